@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+
+namespace arena {
+
+class Engine;
+class SceneObject;
+class Transform;
+class Collider;
+struct Collision;
+struct ControllerContact;
+
+// Game logic attached to a scene object. The frame loop calls the hooks; a component never
+// outlives its object.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    SceneObject& Object() const { return *m_Object; }
+    Transform& GetTransform() const;
+    Engine& GetEngine() const;
+
+    bool enabled = true;
+    bool IsActiveAndEnabled() const;
+
+    // Once, when the component joins its object (after the whole template was built).
+    virtual void OnCreate() {}
+    // Once, before the first frame or fixed step in which the component is active.
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnGuiPass() {}
+    virtual void OnTriggerContact(Collider& /*other*/) {}
+    virtual void OnCollisionContact(const Collision& /*collision*/) {}
+    virtual void OnControllerContact(const ControllerContact& /*contact*/) {}
+    virtual void OnDestroyed() {}
+
+    // Runs the routine until its first wait; the frame loop resumes it. It ends with this
+    // component, or when the object is deactivated.
+    void StartRoutine(Routine routine);
+    void StopRoutines();
+    // Calls action after delaySeconds of game time, unless this component is gone by then.
+    void Invoke(float delaySeconds, std::function<void()> action);
+
+    bool HasStarted() const { return m_Started; }
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* m_Object = nullptr;
+    bool m_Created = false;
+    bool m_Started = false;
+};
+
+}  // namespace arena

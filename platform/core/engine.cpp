@@ -1,0 +1,253 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+
+#include "platform/core/real_clock.h"
+
+namespace arena {
+
+Engine::Engine(EngineConfig config)
+    : m_Clock(config.clock ? std::move(config.clock) : std::make_unique<RealClock>()),
+      m_Random(config.seed),
+      m_Data(std::move(config.dataRoot)),
+      m_Store(config.prefsDirectory.empty() ? PersistentStore::DefaultDirectory("arena") : config.prefsDirectory,
+              m_Log) {
+    m_LastNow = m_Clock->Now();
+}
+
+Engine::~Engine() {
+    DestroySceneObjects(false);
+    m_Released.clear();
+    m_Objects.clear();
+    while (!m_Systems.empty()) m_Systems.pop_back();
+    m_PerEngine.clear();
+}
+
+void Engine::Tick() {
+    const std::chrono::nanoseconds now = m_Clock->Now();
+    const std::chrono::nanoseconds delta = std::clamp(now - m_LastNow, std::chrono::nanoseconds(0), kMaxFrameDelta);
+    m_LastNow = now;
+    const float frameDelta = std::chrono::duration<float>(delta).count();
+    m_Time.time += std::chrono::duration<double>(delta).count();
+    ++m_Time.frameCount;
+
+    m_Scenes.CompletePendingLoads();
+    for (const auto& system : m_Systems) system->BeforeFrame();
+
+    m_Accumulator += delta;
+    while (m_Accumulator >= kFixedStep) {
+        m_Accumulator -= kFixedStep;
+        RunFixedStep();
+    }
+
+    m_Time.deltaTime = frameDelta;
+    RunFrameHooks();
+    m_Routines.RunDue(m_Time.time);
+    RunDelayedDestroys();
+    for (const auto& system : m_Systems) system->AfterFrame();
+    for (const auto& system : m_Systems) system->Render();
+    RunGuiPass();
+    for (const auto& system : m_Systems) system->Present();
+    ReleaseDestroyed();
+}
+
+void Engine::RunFixedStep() {
+    m_Time.inFixedStep = true;
+    m_Time.deltaTime = m_Time.fixedDeltaTime;
+    m_Time.fixedTime += m_Time.fixedDeltaTime;
+    RunPendingStarts();
+    for (SceneObject* object : Objects()) {
+        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+        for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            Component& component = *object->Components()[i];
+            if (component.m_Started && component.IsActiveAndEnabled()) component.OnFixedStep();
+        }
+    }
+    for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
+    m_Time.inFixedStep = false;
+}
+
+void Engine::RunFrameHooks() {
+    RunPendingStarts();
+    for (SceneObject* object : Objects()) {
+        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+        for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            Component& component = *object->Components()[i];
+            if (component.m_Started && component.IsActiveAndEnabled()) component.OnFrame();
+        }
+    }
+}
+
+void Engine::RunGuiPass() {
+    for (SceneObject* object : Objects()) {
+        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+        for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            Component& component = *object->Components()[i];
+            if (component.m_Started && component.IsActiveAndEnabled()) component.OnGuiPass();
+        }
+    }
+}
+
+void Engine::RunPendingStarts() {
+    // Inactive components stay pending; components made by an OnStart start in this pass.
+    for (std::size_t i = 0; i < m_PendingStart.size();) {
+        Component* component = m_PendingStart[i];
+        if (component->Object().IsDestroyed()) {
+            m_PendingStart.erase(m_PendingStart.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (!component->IsActiveAndEnabled()) {
+            ++i;
+            continue;
+        }
+        m_PendingStart.erase(m_PendingStart.begin() + static_cast<std::ptrdiff_t>(i));
+        component->m_Started = true;
+        component->OnStart();
+    }
+}
+
+void Engine::RunDelayedDestroys() {
+    const double now = m_Time.time;
+    std::vector<Ref<SceneObject>> due;
+    std::erase_if(m_DelayedDestroys, [&](const DelayedDestroy& entry) {
+        if (entry.due > now) return false;
+        due.push_back(entry.object);
+        return true;
+    });
+    for (const Ref<SceneObject>& object : due) {
+        if (SceneObject* target = object.Get()) DestroyNow(*target);
+    }
+}
+
+void Engine::ReleaseDestroyed() {
+    auto firstDead = std::stable_partition(m_Objects.begin(), m_Objects.end(),
+                                           [](const auto& object) { return !object->IsDestroyed(); });
+    std::move(firstDead, m_Objects.end(), std::back_inserter(m_Released));
+    m_Objects.erase(firstDead, m_Objects.end());
+    m_Released.clear();
+}
+
+SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
+    const SceneHandle scene = m_InSceneBuild ? m_BuildingScene : m_Scenes.ActiveScene();
+    auto object = std::make_unique<SceneObject>(*this, ++m_LastId, std::move(name), scene);
+    SceneObject& created = *object;
+    Register(std::move(object), parent);
+    return created;
+}
+
+void Engine::Register(std::unique_ptr<SceneObject> object, Transform* parent) {
+    if (m_InSceneBuild && parent == nullptr) object->placementIndex = m_NextPlacementIndex++;
+    if (parent != nullptr) {
+        object->m_Scene = parent->Object().Scene();
+        object->transform.SetParent(parent, false);
+    }
+    m_ById[object->Id()] = object.get();
+    m_Objects.push_back(std::move(object));
+}
+
+SceneObject& Engine::CreateInstance(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                                    Transform* parent) {
+    SceneObject& object = CreateObject(source.Name() + "(Clone)", parent);
+    object.transform.SetPosition(position);
+    object.transform.SetRotation(rotation);
+    object.m_Building = true;
+    source.BuildInto(object);
+    object.CreatePendingComponents();
+    return object;
+}
+
+SceneObject& Engine::CreateInstance(const Template& source) {
+    return CreateInstance(source, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void Engine::OnComponentAttached(Component& component) {
+    component.m_Created = true;
+    m_PendingStart.push_back(&component);
+    component.OnCreate();
+}
+
+void Engine::Destroy(SceneObject& object, float delaySeconds) {
+    if (object.IsDestroyed()) return;
+    if (delaySeconds > 0.0f) {
+        m_DelayedDestroys.push_back({object.SelfRef(), m_Time.time + delaySeconds});
+        return;
+    }
+    DestroyNow(object);
+}
+
+void Engine::DestroyNow(SceneObject& object) {
+    if (object.IsDestroyed()) return;
+    std::vector<SceneObject*> subtree{&object};
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        for (Transform* child : subtree[i]->transform.Children()) subtree.push_back(&child->Object());
+    }
+    for (SceneObject* dying : subtree) {
+        dying->MarkDestroyed();
+        m_ById.erase(dying->Id());
+    }
+    for (SceneObject* dying : subtree) {
+        for (const auto& component : dying->Components()) {
+            m_Routines.StopOwner(*component, true);
+            std::erase(m_PendingStart, component.get());
+            if (component->m_Created) component->OnDestroyed();
+        }
+    }
+    if (Transform* parent = object.transform.Parent()) parent->DetachChild(&object.transform);
+    object.transform.m_Parent = nullptr;
+}
+
+void Engine::MarkPersistent(SceneObject& object) {
+    Transform& root = object.transform.Root();
+    std::vector<Transform*> subtree{&root};
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        subtree[i]->Object().m_Scene = kPersistentScene;
+        for (Transform* child : subtree[i]->Children()) subtree.push_back(child);
+    }
+}
+
+void Engine::DestroySceneObjects(bool keepPersistent) {
+    for (SceneObject* object : Objects()) {
+        if (object->IsDestroyed() || object->transform.Parent() != nullptr) continue;
+        if (keepPersistent && object->Scene() == kPersistentScene) continue;
+        DestroyNow(*object);
+    }
+}
+
+void Engine::BeginSceneBuild(SceneHandle scene) {
+    m_InSceneBuild = true;
+    m_BuildingScene = scene;
+    m_NextPlacementIndex = 0;
+}
+
+void Engine::EndSceneBuild() { m_InSceneBuild = false; }
+
+SceneObject* Engine::FindById(ObjectId id) const {
+    const auto found = m_ById.find(id);
+    return found == m_ById.end() ? nullptr : found->second;
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    for (const auto& object : m_Objects) {
+        if (!object->IsDestroyed() && object->name == name && object->ActiveInHierarchy()) return object.get();
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
+    for (const auto& object : m_Objects) {
+        if (!object->IsDestroyed() && object->tag == tag && object->ActiveInHierarchy()) found.push_back(object.get());
+    }
+    return found;
+}
+
+std::vector<SceneObject*> Engine::Objects() const {
+    std::vector<SceneObject*> live;
+    live.reserve(m_Objects.size());
+    for (const auto& object : m_Objects) {
+        if (!object->IsDestroyed()) live.push_back(object.get());
+    }
+    return live;
+}
+
+}  // namespace arena

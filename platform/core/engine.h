@@ -1,0 +1,164 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/data_folder.h"
+#include "platform/core/engine_config.h"
+#include "platform/core/engine_system.h"
+#include "platform/core/frame_time.h"
+#include "platform/core/layer_table.h"
+#include "platform/core/log.h"
+#include "platform/core/network_session.h"
+#include "platform/core/persistent_store.h"
+#include "platform/core/random.h"
+#include "platform/core/routine_scheduler.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/template.h"
+#include "platform/core/template_registry.h"
+
+namespace arena {
+
+// One game instance: its objects, scenes, clock and services. Everything the game calls
+// "process-wide" lives here, so one process can run several engines side by side.
+class Engine {
+public:
+    static constexpr std::chrono::nanoseconds kFixedStep = std::chrono::milliseconds(20);
+    // A long stall is not caught up in full, so one slow frame cannot snowball.
+    static constexpr std::chrono::nanoseconds kMaxFrameDelta = std::chrono::milliseconds(250);
+
+    explicit Engine(EngineConfig config = {});
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    // One frame: pending loads, fixed steps from the accumulator, frame hooks, routines,
+    // delayed destroys, network flush, render and GUI pass.
+    void Tick();
+    void Quit() { m_QuitRequested = true; }
+    bool QuitRequested() const { return m_QuitRequested; }
+
+    const FrameTime& GetTime() const { return m_Time; }
+    Clock& GetClock() { return *m_Clock; }
+    Log& GetLog() { return m_Log; }
+    Random& GetRandom() { return m_Random; }
+    PersistentStore& GetStore() { return m_Store; }
+    DataFolder& GetData() { return m_Data; }
+    LayerTable& GetLayers() { return m_Layers; }
+    SceneManager& GetScenes() { return m_Scenes; }
+    TemplateRegistry& GetTemplates() { return m_Templates; }
+    RoutineScheduler& GetRoutines() { return m_Routines; }
+
+    // Objects.
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    SceneObject& CreateInstance(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                                Transform* parent = nullptr);
+    SceneObject& CreateInstance(const Template& source);
+    // At once (with delaySeconds 0): the object and its children are gone from every lookup
+    // and their components' OnDestroyed have run; the memory goes at the end of the frame.
+    void Destroy(SceneObject& object, float delaySeconds = 0.0f);
+    void MarkPersistent(SceneObject& object);
+
+    SceneObject* FindById(ObjectId id) const;
+    // First active object with this name.
+    SceneObject* Find(std::string_view name) const;
+    std::vector<SceneObject*> FindWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindFirst() const {
+        for (const auto& object : m_Objects) {
+            if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+            for (const auto& component : object->Components()) {
+                auto* match = dynamic_cast<T*>(component.get());
+                if (match != nullptr && match->enabled) return match;
+            }
+        }
+        return nullptr;
+    }
+    // Live objects in creation order.
+    std::vector<SceneObject*> Objects() const;
+
+    // A per-engine instance of T, made on first use and kept until the engine goes: the home
+    // of what the game calls static.
+    template <class T>
+    T& PerEngine() {
+        auto& slot = m_PerEngine[std::type_index(typeid(T))];
+        if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(slot.get());
+    }
+
+    // Subsystems, driven in the order added.
+    template <class T>
+    T& AddSystem(std::unique_ptr<T> system) {
+        T& added = *system;
+        m_Systems.push_back(std::move(system));
+        return added;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& system : m_Systems) {
+            if (auto* match = dynamic_cast<T*>(system.get())) return match;
+        }
+        return nullptr;
+    }
+
+    void SetNetworkSession(NetworkSession* session) { m_NetworkSession = session; }
+    NetworkSession* GetNetworkSession() const { return m_NetworkSession; }
+
+    // Scene building: objects made while a builder runs belong to that scene.
+    void BeginSceneBuild(SceneHandle scene);
+    void EndSceneBuild();
+    void DestroySceneObjects(bool keepPersistent);
+
+private:
+    friend class SceneObject;
+    void Register(std::unique_ptr<SceneObject> object, Transform* parent);
+    void OnComponentAttached(Component& component);
+    void RunPendingStarts();
+    void RunFixedStep();
+    void RunFrameHooks();
+    void RunGuiPass();
+    void RunDelayedDestroys();
+    void ReleaseDestroyed();
+    void DestroyNow(SceneObject& object);
+
+    std::unique_ptr<Clock> m_Clock;
+    FrameTime m_Time;
+    std::chrono::nanoseconds m_LastNow{0};
+    std::chrono::nanoseconds m_Accumulator{0};
+    bool m_QuitRequested = false;
+
+    Log m_Log;
+    Random m_Random;
+    DataFolder m_Data;
+    PersistentStore m_Store;
+    LayerTable m_Layers;
+    TemplateRegistry m_Templates;
+    RoutineScheduler m_Routines;
+    SceneManager m_Scenes{*this};
+    NetworkSession* m_NetworkSession = nullptr;
+
+    ObjectId m_LastId = 0;
+    std::vector<std::unique_ptr<SceneObject>> m_Objects;
+    std::unordered_map<ObjectId, SceneObject*> m_ById;
+    std::vector<Component*> m_PendingStart;
+    std::vector<std::unique_ptr<SceneObject>> m_Released;
+    struct DelayedDestroy {
+        Ref<SceneObject> object;
+        double due;
+    };
+    std::vector<DelayedDestroy> m_DelayedDestroys;
+    SceneHandle m_BuildingScene = kPersistentScene;
+    bool m_InSceneBuild = false;
+    int m_NextPlacementIndex = 0;
+
+    std::vector<std::unique_ptr<EngineSystem>> m_Systems;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_PerEngine;
+};
+
+}  // namespace arena

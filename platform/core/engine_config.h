@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/clock.h"
+
+namespace arena {
+
+struct EngineConfig {
+    std::unique_ptr<Clock> clock;       // real time when empty
+    std::uint32_t seed = 0;
+    std::filesystem::path dataRoot;     // read-only data folder
+    std::filesystem::path prefsDirectory;  // persistent store; the user's data directory when empty
+};
+
+}  // namespace arena
