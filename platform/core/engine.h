@@ -41,8 +41,13 @@ public:
     // One frame: pending loads, fixed steps from the accumulator, frame hooks, routines,
     // delayed destroys, network flush, render and GUI pass.
     void Tick();
-    void Quit() { m_QuitRequested = true; }
+    // Asks the frame loop to stop; the first exit code asked for is kept.
+    void Quit(int exitCode = 0) {
+        if (!m_QuitRequested) m_ExitCode = exitCode;
+        m_QuitRequested = true;
+    }
     bool QuitRequested() const { return m_QuitRequested; }
+    int ExitCode() const { return m_ExitCode; }
 
     const FrameTime& GetTime() const { return m_Time; }
     Clock& GetClock() { return *m_Clock; }
@@ -132,6 +137,7 @@ private:
     std::chrono::nanoseconds m_LastNow{0};
     std::chrono::nanoseconds m_Accumulator{0};
     bool m_QuitRequested = false;
+    int m_ExitCode = 0;
 
     Log m_Log;
     Random m_Random;

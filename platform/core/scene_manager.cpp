@@ -70,6 +70,7 @@ void SceneManager::Load(const Entry& entry, LoadSceneMode mode) {
     m_Engine.BeginSceneBuild(handle);
     scene.builder(m_Engine);
     m_Engine.EndSceneBuild();
+    m_Engine.GetLog().Info("Loaded scene " + m_ActiveName);
     sceneLoaded.Invoke(m_ActiveName, mode);
 }
 

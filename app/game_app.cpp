@@ -1,0 +1,62 @@
+#include "app/game_app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "app/game_scenes.h"
+#include "platform/core/console_log_sink.h"
+#include "platform/core/engine.h"
+#include "platform/core/file_log_sink.h"
+
+namespace arena {
+
+namespace {
+// Without a window there is no vsync to pace the loop; this keeps a server near 100 frames a
+// second instead of spinning a core.
+constexpr std::chrono::milliseconds kHeadlessFrame{10};
+}  // namespace
+
+GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
+
+GameApp::~GameApp() = default;
+
+int GameApp::Run() {
+    EngineConfig config;
+    config.seed = m_Options.seed ? *m_Options.seed : std::random_device{}();
+    config.dataRoot = DataFolder::Locate(m_Options.dataDirectory);
+    config.prefsDirectory = m_Options.prefsDirectory;
+    m_Engine = std::make_unique<Engine>(std::move(config));
+    Engine& engine = *m_Engine;
+
+    engine.GetLog().AddSink(std::make_shared<ConsoleLogSink>());
+    if (!m_Options.logFile.empty()) {
+        auto file = std::make_shared<FileLogSink>(m_Options.logFile);
+        if (!file->IsOpen()) {
+            engine.GetLog().Error("Cannot open log file " + m_Options.logFile);
+            return 2;
+        }
+        engine.GetLog().AddSink(file);
+    }
+
+    GameScenes::Register(engine);
+    engine.GetScenes().LoadScene(0);
+
+    const auto started = std::chrono::steady_clock::now();
+    while (!engine.QuitRequested()) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        engine.Tick();
+        const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
+        if (m_Options.quitAfterSeconds && ran.count() >= *m_Options.quitAfterSeconds) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Quitting after %g seconds of run time", *m_Options.quitAfterSeconds);
+            engine.GetLog().Info(line);
+            break;
+        }
+        if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);
+    }
+    return engine.ExitCode();
+}
+
+}  // namespace arena

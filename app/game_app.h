@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "app/command_line.h"
+
+namespace arena {
+
+class Engine;
+
+// Builds the engine the command line asks for and runs its frame loop.
+class GameApp {
+public:
+    explicit GameApp(CommandLine options);
+    ~GameApp();
+
+    // Returns the process exit code.
+    int Run();
+
+private:
+    CommandLine m_Options;
+    std::unique_ptr<Engine> m_Engine;
+};
+
+}  // namespace arena

@@ -1,0 +1,24 @@
+#include "app/game_scenes.h"
+
+#include "platform/core/engine.h"
+#include "scene_flow/scene_transition_handler.h"
+
+namespace arena {
+
+void GameScenes::Register(Engine& engine) {
+    SceneManager& scenes = engine.GetScenes();
+    scenes.Register(kLaunch, 0, &GameScenes::BuildLaunch);
+    scenes.Register(kStartMenu, 1, &GameScenes::BuildStartMenu);
+    scenes.Register(kInGame, 2, &GameScenes::BuildInGame);
+}
+
+void GameScenes::BuildLaunch(Engine& engine) {
+    SceneObject& handler = engine.CreateObject("SceneTransitionHandler");
+    handler.AddComponent<SceneTransitionHandler>();
+}
+
+void GameScenes::BuildStartMenu(Engine& /*engine*/) {}
+
+void GameScenes::BuildInGame(Engine& /*engine*/) {}
+
+}  // namespace arena

@@ -1,0 +1,144 @@
+#include "scene_flow/scene_transition_handler.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+
+namespace arena {
+
+namespace {
+struct RecordedHandler {
+    Ref<SceneTransitionHandler> handler;
+};
+
+// Removes CR and LF, remembering where each kept byte was in the original text so a parse
+// error can name the byte the author sees in the file.
+std::string StripLineBreaks(const std::string& text, std::vector<std::size_t>& originalOffsets) {
+    std::string stripped;
+    stripped.reserve(text.size());
+    originalOffsets.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') continue;
+        stripped.push_back(text[i]);
+        originalOffsets.push_back(i);
+    }
+    originalOffsets.push_back(text.size());
+    return stripped;
+}
+}  // namespace
+
+SceneTransitionHandler* SceneTransitionHandler::sceneTransitionHandler(Engine& engine) {
+    return engine.PerEngine<RecordedHandler>().handler.Get();
+}
+
+void SceneTransitionHandler::OnCreate() {
+    Engine& engine = GetEngine();
+    SceneTransitionHandler* older = sceneTransitionHandler(engine);
+    if (older != nullptr && older != this) engine.Destroy(older->Object());
+    engine.PerEngine<RecordedHandler>().handler = MakeRef(this);
+    SetSceneState(SceneStates::Init);
+    engine.MarkPersistent(Object());
+}
+
+void SceneTransitionHandler::OnStart() {
+    if (m_SceneState == SceneStates::Init) GetEngine().GetScenes().LoadScene(DefaultMainMenu, LoadSceneMode::Single);
+    _level = 1;
+    if (!LoadCatalogue()) GetEngine().Quit(kBadCatalogueExitCode);
+}
+
+void SceneTransitionHandler::OnDestroyed() { UnsubscribeLoadComplete(); }
+
+bool SceneTransitionHandler::LoadCatalogue() {
+    Log& log = GetEngine().GetLog();
+    const std::optional<std::string> text = RequestJsonString(kCatalogueFile);
+    if (!text) return false;
+    std::vector<std::size_t> originalOffsets;
+    _data = StripLineBreaks(*text, originalOffsets);
+    const std::string file = GetEngine().GetData().FullPath(kCatalogueFile).string();
+    try {
+        _mapList = nlohmann::json::parse(_data).get<MapList>();
+    } catch (const nlohmann::json::parse_error& error) {
+        const std::size_t at = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, originalOffsets.size() - 1);
+        log.Error("Level catalogue " + file + " is not valid JSON at byte " + std::to_string(originalOffsets[at]) +
+                  ": " + error.what());
+        return false;
+    } catch (const nlohmann::json::exception& error) {
+        log.Error("Level catalogue " + file + " does not hold a level list: " + error.what());
+        return false;
+    }
+    log.Info("Loaded level catalogue " + file + ": " + std::to_string(_mapList.mapInfo.size()) + " levels");
+    if (_mapList.mapInfo.size() < static_cast<std::size_t>(kExpectedLevels)) {
+        log.Warning("Level catalogue " + file + " holds " + std::to_string(_mapList.mapInfo.size()) +
+                    " levels; a full game needs " + std::to_string(kExpectedLevels));
+    }
+    return true;
+}
+
+std::optional<std::string> SceneTransitionHandler::RequestJsonString(const std::string& fileName) {
+    DataFolder::ReadResult result = GetEngine().GetData().ReadWholeFile(fileName);
+    if (!result.text) GetEngine().GetLog().Error("Cannot read " + result.error);
+    return std::move(result.text);
+}
+
+const MapInfo& SceneTransitionHandler::GetMap() {
+    const std::size_t count = _mapList.mapInfo.size();
+    if (_level < 1 || static_cast<std::size_t>(_level) > count) {
+        GetEngine().GetLog().Error("Level " + std::to_string(_level) + " is not in the level catalogue (" +
+                                   std::to_string(count) + " levels); the arena stays empty");
+        _currentMap = MapInfo{};
+    } else {
+        _currentMap = _mapList.mapInfo[static_cast<std::size_t>(_level - 1)];
+    }
+    return _currentMap;
+}
+
+void SceneTransitionHandler::SetSceneState(SceneStates sceneState) {
+    m_SceneState = sceneState;
+    OnSceneStateChanged.Invoke(sceneState);
+}
+
+void SceneTransitionHandler::RegisterCallbacks() {
+    NetworkSession* session = GetEngine().GetNetworkSession();
+    if (session == nullptr || m_LoadCompleteToken) return;
+    m_LoadCompleteToken = session->LoadComplete().Subscribe(
+        [this](std::uint64_t clientId, const std::string& sceneName, LoadSceneMode mode) {
+            OnLoadComplete(clientId, sceneName, mode);
+        });
+}
+
+void SceneTransitionHandler::UnsubscribeLoadComplete() {
+    NetworkSession* session = GetEngine().GetNetworkSession();
+    if (session != nullptr && m_LoadCompleteToken) session->LoadComplete().Unsubscribe(*m_LoadCompleteToken);
+    m_LoadCompleteToken.reset();
+}
+
+void SceneTransitionHandler::SwitchScene(const std::string& scenename) {
+    NetworkSession* session = GetEngine().GetNetworkSession();
+    if (session == nullptr || !session->IsListening()) {
+        GetEngine().GetScenes().LoadSceneAsync(scenename, LoadSceneMode::Single);
+        return;
+    }
+    m_numberOfClientLoaded = 0;
+    session->LoadSceneForAll(scenename);
+}
+
+void SceneTransitionHandler::OnLoadComplete(std::uint64_t clientId, const std::string& /*sceneName*/,
+                                            LoadSceneMode /*loadMode*/) {
+    m_numberOfClientLoaded += 1;
+    OnClientLoadedScene.Invoke(clientId);
+}
+
+bool SceneTransitionHandler::AllClientsAreLoaded() const {
+    const NetworkSession* session = GetEngine().GetNetworkSession();
+    const std::size_t connected = session == nullptr ? 0 : session->ConnectedClientCount();
+    return static_cast<std::size_t>(m_numberOfClientLoaded) == connected;
+}
+
+void SceneTransitionHandler::ExitAndLoadStartMenu() {
+    UnsubscribeLoadComplete();
+    OnClientLoadedScene.Clear();
+    SetSceneState(SceneStates::Start);
+    GetEngine().GetScenes().LoadScene(1, LoadSceneMode::Single);
+}
+
+}  // namespace arena
