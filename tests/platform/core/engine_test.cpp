@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/euler.h"
+#include "tests/platform/core/manual_engine.h"
+
+namespace arena {
+namespace {
+
+using testing::ManualEngine;
+
+// Records every hook it receives, with the names of the sibling components it could see.
+struct Recorder : Component {
+    std::vector<std::string>* calls;
+    std::string label;
+    Recorder(std::vector<std::string>* out, std::string name) : calls(out), label(std::move(name)) {}
+    void OnCreate() override { calls->push_back(label + ":create"); }
+    void OnStart() override { calls->push_back(label + ":start"); }
+    void OnFixedStep() override { calls->push_back(label + ":fixed"); }
+    void OnFrame() override { calls->push_back(label + ":frame"); }
+    void OnDestroyed() override { calls->push_back(label + ":destroyed"); }
+};
+
+struct Counter : Component {
+    int fixedSteps = 0;
+    int frames = 0;
+    void OnFixedStep() override { ++fixedSteps; }
+    void OnFrame() override { ++frames; }
+};
+
+TEST(FrameLoop, FixedStepsComeFromTheAccumulator) {
+    ManualEngine m;
+    Counter& counter = m.engine->CreateObject("counter").AddComponent<Counter>();
+    struct Case {
+        double frame;
+        int expectedSteps;
+    };
+    // 50 Hz: 7 ms frames give a step every third frame (21 ms), with the remainder carried.
+    const std::vector<Case> cases = {{0.05, 2}, {0.05, 3}, {0.007, 0}, {0.007, 0}, {0.007, 1}, {0.02, 1}};
+    int total = 0;
+    for (const Case& c : cases) {
+        m.Step(c.frame);
+        total += c.expectedSteps;
+        EXPECT_EQ(counter.fixedSteps, total) << "after a frame of " << c.frame;
+    }
+    EXPECT_EQ(counter.frames, static_cast<int>(cases.size()));
+}
+
+TEST(FrameLoop, OneSecondOfOddFramesGivesFiftyStepsAndTheTimeAdds) {
+    ManualEngine m;
+    Counter& counter = m.engine->CreateObject("counter").AddComponent<Counter>();
+    for (int i = 0; i < 60; ++i) m.clock->Advance(std::chrono::nanoseconds(16'666'667)), m.engine->Tick();
+    EXPECT_EQ(counter.fixedSteps, 50);
+    EXPECT_NEAR(m.engine->GetTime().time, 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(m.engine->GetTime().deltaTime, 0.016666667f);
+}
+
+TEST(FrameLoop, ALongStallIsNotCaughtUpInFull) {
+    ManualEngine m;
+    Counter& counter = m.engine->CreateObject("counter").AddComponent<Counter>();
+    m.Step(10.0);
+    EXPECT_EQ(counter.fixedSteps, 12);  // 250 ms of the stall at 20 ms a step
+}
+
+TEST(Lifecycle, HooksRunInOrderAndStartWaitsForActivation) {
+    ManualEngine m;
+    std::vector<std::string> calls;
+    SceneObject& object = m.engine->CreateObject("thing");
+    object.SetActive(false);
+    object.AddComponent<Recorder>(&calls, "a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:create"}));
+    m.Step(0.02);
+    EXPECT_EQ(calls.size(), 1u) << "an inactive component neither starts nor runs";
+    object.SetActive(true);
+    m.Step(0.02);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:create", "a:start", "a:fixed", "a:frame"}));
+    m.engine->Destroy(object);
+    EXPECT_EQ(calls.back(), "a:destroyed");
+    m.Step(0.02);
+    EXPECT_EQ(calls.back(), "a:destroyed") << "a destroyed component gets no more hooks";
+}
+
+TEST(Lifecycle, DestroyTakesChildrenAndClearsReferencesAtOnce) {
+    ManualEngine m;
+    std::vector<std::string> calls;
+    SceneObject& parent = m.engine->CreateObject("parent");
+    SceneObject& child = m.engine->CreateObject("child", &parent.transform);
+    child.AddComponent<Recorder>(&calls, "child");
+    const Ref<SceneObject> childRef = MakeRef(&child);
+    const ObjectId childId = child.Id();
+    m.engine->Destroy(parent);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(m.engine->FindById(childId), nullptr);
+    EXPECT_EQ(m.engine->Find("child"), nullptr);
+    EXPECT_EQ(calls.back(), "child:destroyed");
+    m.Step();
+    EXPECT_TRUE(m.engine->Objects().empty());
+}
+
+TEST(Lifecycle, DelayedDestroyWaitsForGameTime) {
+    ManualEngine m;
+    SceneObject& object = m.engine->CreateObject("short-lived");
+    const Ref<SceneObject> ref = MakeRef(&object);
+    m.engine->Destroy(object, 1.0f);
+    m.Run(0.98);
+    EXPECT_TRUE(ref);
+    m.Run(0.04);
+    EXPECT_FALSE(ref);
+}
+
+TEST(Templates, InstancesAreNamedAfterTheTemplateAndSeeTheirWholeBuild) {
+    std::vector<std::string> calls;  // outlives the engine, whose teardown still reports
+    ManualEngine m;
+    struct SeesSibling : Component {
+        bool sawRecorder = false;
+        void OnCreate() override { sawRecorder = Object().GetComponent<Recorder>() != nullptr; }
+    };
+    const Template crate("Crate", [&](SceneObject& object) {
+        object.tag = "Box1";
+        object.AddComponent<SeesSibling>();
+        object.AddComponent<Recorder>(&calls, "crate");
+    });
+    SceneObject& made = m.engine->CreateInstance(crate, {1.0f, 2.0f, 3.0f}, QuatFromEuler({0.0f, 90.0f, 0.0f}));
+    EXPECT_EQ(made.name, "Crate(Clone)");
+    EXPECT_TRUE(made.GetComponent<SeesSibling>()->sawRecorder);
+    EXPECT_EQ(made.transform.Position(), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(made.transform.Forward().x, 1.0f, 1e-6f);
+    EXPECT_EQ(crate.Id(), Template::IdOf("Crate"));
+    EXPECT_EQ(m.engine->FindWithTag("Box1").size(), 1u);
+}
+
+TEST(Find, ByNameTagAndTypeSeeOnlyActiveObjects) {
+    ManualEngine m;
+    SceneObject& hidden = m.engine->CreateObject("Target");
+    hidden.AddComponent<Counter>();
+    hidden.tag = "Enemy";
+    hidden.SetActive(false);
+    EXPECT_EQ(m.engine->Find("Target"), nullptr);
+    EXPECT_TRUE(m.engine->FindWithTag("Enemy").empty());
+    EXPECT_EQ(m.engine->FindFirst<Counter>(), nullptr);
+    SceneObject& shown = m.engine->CreateObject("Target");
+    Counter& counter = shown.AddComponent<Counter>();
+    EXPECT_EQ(m.engine->Find("Target"), &shown);
+    EXPECT_EQ(m.engine->FindFirst<Counter>(), &counter);
+    counter.enabled = false;
+    EXPECT_EQ(m.engine->FindFirst<Counter>(), nullptr);
+}
+
+TEST(Transform, ChildrenFollowTheirParent) {
+    ManualEngine m;
+    SceneObject& parent = m.engine->CreateObject("parent");
+    SceneObject& child = m.engine->CreateObject("child");
+    child.transform.SetPosition({0.0f, 0.0f, 1.0f});
+    child.transform.SetParent(&parent.transform);
+    parent.transform.SetPosition({5.0f, 0.0f, 0.0f});
+    parent.transform.SetEulerAngles({0.0f, 90.0f, 0.0f});
+    const glm::vec3 world = child.transform.Position();
+    EXPECT_NEAR(world.x, 6.0f, 1e-5f);
+    EXPECT_NEAR(world.z, 0.0f, 1e-5f);
+    child.transform.SetParent(nullptr);
+    EXPECT_NEAR(child.transform.localPosition.x, 6.0f, 1e-5f) << "the world pose stays";
+}
+
+}  // namespace
+}  // namespace arena
