@@ -25,6 +25,26 @@ std::string StripLineBreaks(const std::string& text, std::vector<std::size_t>& o
     originalOffsets.push_back(text.size());
     return stripped;
 }
+
+std::string LineAndColumn(const std::string& text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// The library's message names a position in the text without line breaks; keep only its reason.
+std::string ParseErrorReason(const nlohmann::json::parse_error& error) {
+    const std::string message = error.what();
+    const std::size_t column = message.find("column ");
+    const std::size_t colon = message.find(": ", column == std::string::npos ? 0 : column);
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
 }  // namespace
 
 SceneTransitionHandler* SceneTransitionHandler::sceneTransitionHandler(Engine& engine) {
@@ -60,7 +80,7 @@ bool SceneTransitionHandler::LoadCatalogue() {
     } catch (const nlohmann::json::parse_error& error) {
         const std::size_t at = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, originalOffsets.size() - 1);
         log.Error("Level catalogue " + file + " is not valid JSON at byte " + std::to_string(originalOffsets[at]) +
-                  ": " + error.what());
+                  " (" + LineAndColumn(*text, originalOffsets[at]) + "): " + ParseErrorReason(error));
         return false;
     } catch (const nlohmann::json::exception& error) {
         log.Error("Level catalogue " + file + " does not hold a level list: " + error.what());
