@@ -13,8 +13,8 @@ void RandomPositionPlayerSpawner::OnCreate() {
                                    "\", so joining clients get no spawn position");
         return;
     }
-    // The runtime outlives nothing on its own object, but a weak reference keeps the hook safe
-    // should this component ever go first.
+    // Both live on one object; the weak reference keeps the hook harmless should this
+    // component be destroyed first.
     const Ref<RandomPositionPlayerSpawner> self = MakeRef(this);
     ConnectionApprovalHook earlier = runtime->GetConnectionApprovalHook();
     runtime->SetConnectionApprovalHook(
