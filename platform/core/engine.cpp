@@ -25,7 +25,7 @@ Engine::~Engine() {
 
 void Engine::Tick() {
     const std::chrono::nanoseconds now = m_Clock->Now();
-    const std::chrono::nanoseconds delta = std::clamp(now - m_LastNow, std::chrono::nanoseconds(0), kMaxFrameDelta);
+    const std::chrono::nanoseconds delta = std::max(now - m_LastNow, std::chrono::nanoseconds(0));
     m_LastNow = now;
     const float frameDelta = std::chrono::duration<float>(delta).count();
     m_Time.time += std::chrono::duration<double>(delta).count();
@@ -34,7 +34,7 @@ void Engine::Tick() {
     m_Scenes.CompletePendingLoads();
     for (const auto& system : m_Systems) system->BeforeFrame();
 
-    m_Accumulator += delta;
+    m_Accumulator += std::min(delta, kMaxFrameDelta);
     while (m_Accumulator >= kFixedStep) {
         m_Accumulator -= kFixedStep;
         RunFixedStep();
@@ -161,6 +161,10 @@ SceneObject& Engine::CreateInstance(const Template& source) {
 }
 
 void Engine::OnComponentAttached(Component& component) {
+    if (m_InSceneBuild) {
+        m_PendingCreate.push_back(&component);
+        return;
+    }
     component.m_Created = true;
     m_PendingStart.push_back(&component);
     component.OnCreate();
@@ -189,6 +193,7 @@ void Engine::DestroyNow(SceneObject& object) {
         for (const auto& component : dying->Components()) {
             m_Routines.StopOwner(*component, true);
             std::erase(m_PendingStart, component.get());
+            std::erase(m_PendingCreate, component.get());
             if (component->m_Created) component->OnDestroyed();
         }
     }
@@ -219,7 +224,14 @@ void Engine::BeginSceneBuild(SceneHandle scene) {
     m_NextPlacementIndex = 0;
 }
 
-void Engine::EndSceneBuild() { m_InSceneBuild = false; }
+void Engine::EndSceneBuild() {
+    m_InSceneBuild = false;
+    const std::vector<Component*> pending = std::move(m_PendingCreate);
+    m_PendingCreate.clear();
+    for (Component* component : pending) {
+        if (!component->Object().IsDestroyed()) OnComponentAttached(*component);
+    }
+}
 
 SceneObject* Engine::FindById(ObjectId id) const {
     const auto found = m_ById.find(id);

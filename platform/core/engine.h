@@ -30,7 +30,8 @@ namespace arena {
 class Engine {
 public:
     static constexpr std::chrono::nanoseconds kFixedStep = std::chrono::milliseconds(20);
-    // A long stall is not caught up in full, so one slow frame cannot snowball.
+    // Fixed steps do not catch up a long stall in full, so one slow frame cannot snowball;
+    // the frame's own delta still reports the whole stall.
     static constexpr std::chrono::nanoseconds kMaxFrameDelta = std::chrono::milliseconds(250);
 
     explicit Engine(EngineConfig config = {});
@@ -115,7 +116,9 @@ public:
     void SetNetworkSession(NetworkSession* session) { m_NetworkSession = session; }
     NetworkSession* GetNetworkSession() const { return m_NetworkSession; }
 
-    // Scene building: objects made while a builder runs belong to that scene.
+    // Scene building: objects made while a builder runs belong to that scene, and their
+    // components' OnCreate run when the builder has finished, so the builder can fill in
+    // their settings first.
     void BeginSceneBuild(SceneHandle scene);
     void EndSceneBuild();
     void DestroySceneObjects(bool keepPersistent);
@@ -153,6 +156,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_Objects;
     std::unordered_map<ObjectId, SceneObject*> m_ById;
     std::vector<Component*> m_PendingStart;
+    std::vector<Component*> m_PendingCreate;
     std::vector<std::unique_ptr<SceneObject>> m_Released;
     struct DelayedDestroy {
         Ref<SceneObject> object;

@@ -54,6 +54,19 @@ TEST_F(ScenesFixture, BackgroundLoadCompletesOnTheNextFrame) {
     EXPECT_NE(m.engine->Find("Arena"), nullptr);
 }
 
+TEST_F(ScenesFixture, ABuilderFillsInSettingsBeforeOnCreateRuns) {
+    struct Configured : Component {
+        int setting = 0;
+        int seenAtCreate = -1;
+        void OnCreate() override { seenAtCreate = setting; }
+    };
+    m.engine->GetScenes().Register("Configured", 3, [](Engine& engine) {
+        engine.CreateObject("thing").AddComponent<Configured>().setting = 7;
+    });
+    m.engine->GetScenes().LoadScene("Configured");
+    EXPECT_EQ(m.engine->FindFirst<Configured>()->seenAtCreate, 7);
+}
+
 TEST_F(ScenesFixture, UnknownScenesAreRefusedWithALogLine) {
     SceneManager& scenes = m.engine->GetScenes();
     EXPECT_FALSE(scenes.LoadScene("Nowhere"));
