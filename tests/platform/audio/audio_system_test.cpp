@@ -1,0 +1,70 @@
+#include "platform/audio/audio_system.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/audio/sound_library.h"
+#include "platform/audio/sound_source.h"
+#include "tests/platform/core/manual_engine.h"
+
+namespace arena {
+namespace {
+
+// The play state a game sees: the explosion plays for its length on game time.
+void ExpectExplosionPlaysOnGameTime(testing::ManualEngine& world) {
+    Engine& engine = *world.engine;
+    auto& source = engine.CreateObject("effects").AddComponent<SoundSource>();
+    source.clip = engine.PerEngine<SoundLibrary>().explosion;
+    source.Play();
+    world.Run(source.clip->Length() - 0.05);
+    EXPECT_TRUE(source.IsPlaying());
+    world.Run(0.1);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST(AudioSystemTest, HeadlessOpensNoDeviceAndSaysSo) {
+    testing::ManualEngine world;
+    auto& audio = world.engine->AddSystem(std::make_unique<AudioSystem>(*world.engine, AudioSystem::Output::Silent));
+    EXPECT_FALSE(audio.HasDevice());
+    EXPECT_TRUE(audio.DeviceName().empty());
+    EXPECT_TRUE(world.log->Contains("Audio: headless, sounds are silent"));
+    EXPECT_TRUE(world.log->ContainsSubstring("Audio: 18 clips synthesised in "));
+    EXPECT_EQ(world.log->Count(LogLevel::Error), 0);
+    ExpectExplosionPlaysOnGameTime(world);
+}
+
+TEST(AudioSystemTest, DeviceThatCannotOpenFallsBackToSilenceWithAnInformationLine) {
+    testing::ManualEngine world;
+    auto& audio = world.engine->AddSystem(
+        std::make_unique<AudioSystem>(*world.engine, AudioSystem::Output::Device, "no such sound device"));
+    EXPECT_FALSE(audio.HasDevice());
+    EXPECT_TRUE(world.log->Contains("Audio: no sound device, sounds are silent"));
+    EXPECT_EQ(world.log->Count(LogLevel::Error), 0);
+    EXPECT_EQ(world.log->Count(LogLevel::Warning), 0);
+    ExpectExplosionPlaysOnGameTime(world);
+    EXPECT_EQ(audio.DeviceVoicesPlaying(), 0);
+}
+
+TEST(AudioSystemTest, DefaultDeviceOrSilenceTheGameSeesTheSame) {
+    testing::ManualEngine world;
+    auto& audio = world.engine->AddSystem(std::make_unique<AudioSystem>(*world.engine));
+    if (audio.HasDevice()) {
+        EXPECT_TRUE(world.log->Contains("Audio: device \"" + audio.DeviceName() + "\""));
+    } else {
+        EXPECT_TRUE(world.log->Contains("Audio: no sound device, sounds are silent"));
+    }
+    EXPECT_EQ(world.log->Count(LogLevel::Error), 0);
+    ExpectExplosionPlaysOnGameTime(world);
+}
+
+TEST(AudioSystemTest, SynthesisesTheLibraryOfItsOwnEngineOnly) {
+    testing::ManualEngine first;
+    testing::ManualEngine second;
+    first.engine->AddSystem(std::make_unique<AudioSystem>(*first.engine, AudioSystem::Output::Silent));
+    second.engine->AddSystem(std::make_unique<AudioSystem>(*second.engine, AudioSystem::Output::Silent));
+    EXPECT_NE(first.engine->PerEngine<SoundLibrary>().fire, second.engine->PerEngine<SoundLibrary>().fire);
+}
+
+}  // namespace
+}  // namespace arena
