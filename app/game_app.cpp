@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/game_scenes.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
@@ -39,6 +40,9 @@ int GameApp::Run() {
         }
         engine.GetLog().AddSink(file);
     }
+
+    engine.AddSystem(std::make_unique<AudioSystem>(
+        engine, m_Options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
 
     GameScenes::Register(engine);
     engine.GetScenes().LoadScene(0);
