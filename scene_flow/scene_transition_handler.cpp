@@ -1,8 +1,7 @@
 #include "scene_flow/scene_transition_handler.h"
 
-#include <algorithm>
-
 #include "platform/core/engine.h"
+#include "scene_flow/map_list_reader.h"
 
 namespace arena {
 
@@ -10,41 +9,6 @@ namespace {
 struct RecordedHandler {
     Ref<SceneTransitionHandler> handler;
 };
-
-// Removes CR and LF, remembering where each kept byte was in the original text so a parse
-// error can name the byte the author sees in the file.
-std::string StripLineBreaks(const std::string& text, std::vector<std::size_t>& originalOffsets) {
-    std::string stripped;
-    stripped.reserve(text.size());
-    originalOffsets.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') continue;
-        stripped.push_back(text[i]);
-        originalOffsets.push_back(i);
-    }
-    originalOffsets.push_back(text.size());
-    return stripped;
-}
-
-std::string LineAndColumn(const std::string& text, std::size_t offset) {
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
-}
-
-// The library's message names a position in the text without line breaks; keep only its reason.
-std::string ParseErrorReason(const nlohmann::json::parse_error& error) {
-    const std::string message = error.what();
-    const std::size_t column = message.find("column ");
-    const std::size_t colon = message.find(": ", column == std::string::npos ? 0 : column);
-    return colon == std::string::npos ? message : message.substr(colon + 2);
-}
 }  // namespace
 
 SceneTransitionHandler* SceneTransitionHandler::sceneTransitionHandler(Engine& engine) {
@@ -72,20 +36,14 @@ bool SceneTransitionHandler::LoadCatalogue() {
     Log& log = GetEngine().GetLog();
     const std::optional<std::string> text = RequestJsonString(kCatalogueFile);
     if (!text) return false;
-    std::vector<std::size_t> originalOffsets;
-    _data = StripLineBreaks(*text, originalOffsets);
+    MapListReader::Result parsed = MapListReader::Parse(*text);
+    _data = std::move(parsed.text);
     const std::string file = GetEngine().GetData().FullPath(kCatalogueFile).string();
-    try {
-        _mapList = nlohmann::json::parse(_data).get<MapList>();
-    } catch (const nlohmann::json::parse_error& error) {
-        const std::size_t at = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, originalOffsets.size() - 1);
-        log.Error("Level catalogue " + file + " is not valid JSON at byte " + std::to_string(originalOffsets[at]) +
-                  " (" + LineAndColumn(*text, originalOffsets[at]) + "): " + ParseErrorReason(error));
-        return false;
-    } catch (const nlohmann::json::exception& error) {
-        log.Error("Level catalogue " + file + " does not hold a level list: " + error.what());
+    if (!parsed.mapList) {
+        log.Error("Level catalogue " + file + " " + parsed.error);
         return false;
     }
+    _mapList = std::move(*parsed.mapList);
     log.Info("Loaded level catalogue " + file + ": " + std::to_string(_mapList.mapInfo.size()) + " levels");
     if (_mapList.mapInfo.size() < static_cast<std::size_t>(kExpectedLevels)) {
         log.Warning("Level catalogue " + file + " holds " + std::to_string(_mapList.mapInfo.size()) +
