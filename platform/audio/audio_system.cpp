@@ -16,7 +16,7 @@ AudioSystem::AudioSystem(Engine& engine, Output output, const std::string& devic
     const SoundLibrary& library = engine.PerEngine<SoundLibrary>();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
     char line[96];
-    std::snprintf(line, sizeof line, "Audio: %zu clips synthesised in %.1f ms", library.All().size(), took.count());
+    std::snprintf(line, sizeof line, "Audio: %zu clips ready in %.1f ms", library.All().size(), took.count());
     engine.GetLog().Info(line);
 
     if (output == Output::Silent) {

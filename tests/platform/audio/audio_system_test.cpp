@@ -29,7 +29,7 @@ TEST(AudioSystemTest, HeadlessOpensNoDeviceAndSaysSo) {
     EXPECT_FALSE(audio.HasDevice());
     EXPECT_TRUE(audio.DeviceName().empty());
     EXPECT_TRUE(world.log->Contains("Audio: headless, sounds are silent"));
-    EXPECT_TRUE(world.log->ContainsSubstring("Audio: 18 clips synthesised in "));
+    EXPECT_TRUE(world.log->ContainsSubstring("Audio: 18 clips ready in "));
     EXPECT_EQ(world.log->Count(LogLevel::Error), 0);
     ExpectExplosionPlaysOnGameTime(world);
 }
