@@ -1,0 +1,371 @@
+#include "platform/net/net_protocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace arena::net_protocol {
+
+namespace {
+
+constexpr float kPositionScale = 128.0f;
+constexpr float kRotationRange = 0.70710678f;  // the smallest three never exceed 1/sqrt(2)
+constexpr std::uint32_t kRotationSteps = 1023;
+// The fewest bytes one encoded spawn record takes, to check a record count before reserving.
+constexpr std::size_t kMinimumSpawnRecordSize = 8 + 8 + 1 + 4 + 8 + 40 + 2;
+
+enum SpawnFlags : std::uint8_t {
+    kSceneObject = 1,
+    kDestroyWithScene = 2,
+    kActiveSelf = 4,
+    kPlayerObject = 8,
+    kLocalSpace = 16,
+    kKnownSpawnFlags = 31,
+};
+
+void WriteKind(PayloadWriter& writer, MessageKind kind) { writer.WriteByte(static_cast<std::uint8_t>(kind)); }
+
+void WritePose(PayloadWriter& writer, const Pose& pose) {
+    writer.WriteVector3(pose.position);
+    writer.WriteQuaternion(pose.rotation);
+    writer.WriteVector3(pose.scale);
+}
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool ReadPose(PayloadReader& reader, Pose& pose) {
+    if (!reader.ReadVector3(pose.position) || !reader.ReadQuaternion(pose.rotation) || !reader.ReadVector3(pose.scale)) {
+        return false;
+    }
+    const glm::quat& q = pose.rotation;
+    if (!Finite(pose.position) || !Finite(pose.scale) || !std::isfinite(q.w) || !Finite(glm::vec3(q.x, q.y, q.z))) {
+        return reader.Fail();
+    }
+    // A zero quaternion would turn every matrix built from it into NaN.
+    const float length = glm::length(q);
+    if (length < 1e-3f) return reader.Fail();
+    pose.rotation = q / length;
+    return true;
+}
+
+bool ReadMode(PayloadReader& reader, LoadSceneMode& mode) {
+    std::uint8_t value = 0;
+    if (!reader.ReadByte(value)) return false;
+    if (value > static_cast<std::uint8_t>(LoadSceneMode::Additive)) return reader.Fail();
+    mode = static_cast<LoadSceneMode>(value);
+    return true;
+}
+
+void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
+    writer.WriteUInt64(record.networkObjectId);
+    writer.WriteUInt64(record.ownerClientId);
+    std::uint8_t flags = 0;
+    if (record.isSceneObject) flags |= kSceneObject;
+    if (record.destroyWithScene) flags |= kDestroyWithScene;
+    if (record.activeSelf) flags |= kActiveSelf;
+    if (record.isPlayerObject) flags |= kPlayerObject;
+    if (record.transformInLocalSpace) flags |= kLocalSpace;
+    writer.WriteByte(flags);
+    if (record.isSceneObject) {
+        writer.WriteUInt64(record.sceneKey);
+    } else {
+        writer.WriteUInt32(record.templateId);
+    }
+    writer.WriteUInt64(record.parentId);
+    WritePose(writer, record.pose);
+    writer.WriteUInt16(static_cast<std::uint16_t>(record.componentStates.size()));
+    for (const auto& state : record.componentStates) {
+        writer.WriteUInt32(static_cast<std::uint32_t>(state.size()));
+        writer.WriteBytes(state);
+    }
+}
+
+bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
+    std::uint8_t flags = 0;
+    if (!reader.ReadUInt64(record.networkObjectId) || !reader.ReadUInt64(record.ownerClientId) ||
+        !reader.ReadByte(flags)) {
+        return false;
+    }
+    if (record.networkObjectId == kNoNetworkObject || (flags & ~kKnownSpawnFlags) != 0) return reader.Fail();
+    record.isSceneObject = (flags & kSceneObject) != 0;
+    record.destroyWithScene = (flags & kDestroyWithScene) != 0;
+    record.activeSelf = (flags & kActiveSelf) != 0;
+    record.isPlayerObject = (flags & kPlayerObject) != 0;
+    record.transformInLocalSpace = (flags & kLocalSpace) != 0;
+    if (record.isSceneObject) {
+        if (!reader.ReadUInt64(record.sceneKey)) return false;
+    } else {
+        if (!reader.ReadUInt32(record.templateId)) return false;
+    }
+    if (!reader.ReadUInt64(record.parentId) || !ReadPose(reader, record.pose)) return false;
+    if (record.parentId == record.networkObjectId) return reader.Fail();
+    std::uint16_t componentCount = 0;
+    if (!reader.ReadUInt16(componentCount)) return false;
+    if (static_cast<std::size_t>(componentCount) * 4 > reader.Remaining()) return reader.Fail();
+    record.componentStates.clear();
+    record.componentStates.reserve(componentCount);
+    for (std::uint16_t i = 0; i < componentCount; ++i) {
+        std::uint32_t length = 0;
+        std::span<const std::uint8_t> bytes;
+        if (!reader.ReadUInt32(length) || !reader.ReadBytes(length, bytes)) return false;
+        record.componentStates.emplace_back(bytes.begin(), bytes.end());
+    }
+    return true;
+}
+
+bool End(PayloadReader& reader) { return reader.AtEnd() || reader.Fail(); }
+
+}  // namespace
+
+void Encode(PayloadWriter& writer, const ConnectionRequest& message) {
+    WriteKind(writer, MessageKind::ConnectionRequest);
+    writer.WriteUInt32(static_cast<std::uint32_t>(message.payload.size()));
+    writer.WriteBytes(message.payload);
+}
+
+void Encode(PayloadWriter& writer, const ConnectionApproved& message) {
+    WriteKind(writer, MessageKind::ConnectionApproved);
+    writer.WriteUInt64(message.clientId);
+}
+
+void Encode(PayloadWriter& writer, const SceneLoad& message) {
+    WriteKind(writer, MessageKind::SceneLoad);
+    writer.WriteName(message.sceneName);
+    writer.WriteByte(static_cast<std::uint8_t>(message.mode));
+    writer.WriteUInt32(static_cast<std::uint32_t>(message.spawns.size()));
+    for (const SpawnRecord& record : message.spawns) WriteRecordBody(writer, record);
+}
+
+void Encode(PayloadWriter& writer, const LoadComplete& message) {
+    WriteKind(writer, MessageKind::LoadComplete);
+    writer.WriteName(message.sceneName);
+    writer.WriteByte(static_cast<std::uint8_t>(message.mode));
+}
+
+void Encode(PayloadWriter& writer, const SpawnRecord& message) {
+    WriteKind(writer, MessageKind::Spawn);
+    WriteRecordBody(writer, message);
+}
+
+void Encode(PayloadWriter& writer, const Despawn& message) {
+    WriteKind(writer, MessageKind::Despawn);
+    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteBool(message.destroy);
+}
+
+void Encode(PayloadWriter& writer, const ValueUpdate& message) {
+    WriteKind(writer, MessageKind::Value);
+    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteUInt16(message.componentIndex);
+    writer.WriteUInt16(message.valueIndex);
+    writer.WriteBytes(message.value);
+}
+
+void Encode(PayloadWriter& writer, const RemoteCall& message) {
+    WriteKind(writer, MessageKind::RemoteCall);
+    writer.WriteUInt32(message.messageId);
+    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteBytes(message.payload);
+}
+
+void Encode(PayloadWriter& writer, const ParentChange& message) {
+    WriteKind(writer, MessageKind::Parent);
+    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteUInt64(message.parentId);
+    WritePose(writer, message.pose);
+}
+
+void Encode(PayloadWriter& writer, const ActiveChange& message) {
+    WriteKind(writer, MessageKind::Active);
+    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteBool(message.active);
+}
+
+void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
+    writer.WriteVarUInt(entry.networkObjectId);
+    writer.WriteByte(entry.flags);
+    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
+        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
+            writer.WriteVector3(entry.fullPosition);
+        } else {
+            for (const std::int16_t axis : entry.position) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
+        }
+    }
+    if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
+}
+
+void Encode(PayloadWriter& writer, const TransformBatch& message) {
+    WriteKind(writer, MessageKind::Transforms);
+    writer.WriteUInt32(message.sendTimeMs);
+    for (const TransformEntry& entry : message.entries) EncodeEntry(writer, entry);
+}
+
+bool Decode(PayloadReader& reader, ConnectionRequest& message) {
+    std::uint32_t length = 0;
+    std::span<const std::uint8_t> bytes;
+    if (!reader.ReadUInt32(length) || !reader.ReadBytes(length, bytes)) return false;
+    message.payload.assign(bytes.begin(), bytes.end());
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, ConnectionApproved& message) {
+    if (!reader.ReadUInt64(message.clientId)) return false;
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, SceneLoad& message) {
+    std::uint32_t count = 0;
+    if (!reader.ReadName(message.sceneName) || !ReadMode(reader, message.mode) || !reader.ReadUInt32(count)) {
+        return false;
+    }
+    if (static_cast<std::uint64_t>(count) * kMinimumSpawnRecordSize > reader.Remaining()) return reader.Fail();
+    message.spawns.clear();
+    message.spawns.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SpawnRecord record;
+        if (!ReadRecordBody(reader, record)) return false;
+        message.spawns.push_back(std::move(record));
+    }
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, LoadComplete& message) {
+    if (!reader.ReadName(message.sceneName) || !ReadMode(reader, message.mode)) return false;
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, SpawnRecord& message) {
+    if (!ReadRecordBody(reader, message)) return false;
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, Despawn& message) {
+    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadBool(message.destroy)) return false;
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, ValueUpdate& message) {
+    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadUInt16(message.componentIndex) ||
+        !reader.ReadUInt16(message.valueIndex)) {
+        return false;
+    }
+    // The value's own type decides how many bytes it takes; the receiver checks it reads them all.
+    return reader.ReadBytes(reader.Remaining(), message.value);
+}
+
+bool Decode(PayloadReader& reader, RemoteCall& message) {
+    if (!reader.ReadUInt32(message.messageId) || !reader.ReadUInt64(message.networkObjectId)) return false;
+    return reader.ReadBytes(reader.Remaining(), message.payload);
+}
+
+bool Decode(PayloadReader& reader, ParentChange& message) {
+    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadUInt64(message.parentId) ||
+        !ReadPose(reader, message.pose)) {
+        return false;
+    }
+    if (message.parentId == message.networkObjectId) return reader.Fail();
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, ActiveChange& message) {
+    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadBool(message.active)) return false;
+    return End(reader);
+}
+
+bool Decode(PayloadReader& reader, TransformBatch& message) {
+    if (!reader.ReadUInt32(message.sendTimeMs)) return false;
+    message.entries.clear();
+    // Every entry takes at least two bytes, so this bounds the vector by the datagram.
+    message.entries.reserve(reader.Remaining() / 2);
+    while (reader.Remaining() > 0) {
+        TransformEntry entry;
+        if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
+        if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
+        if ((entry.flags & TransformEntry::kHasPosition) != 0) {
+            if ((entry.flags & TransformEntry::kFullPosition) != 0) {
+                if (!reader.ReadVector3(entry.fullPosition)) return false;
+                if (!Finite(entry.fullPosition)) return reader.Fail();
+            } else {
+                for (std::int16_t& axis : entry.position) {
+                    std::uint16_t raw = 0;
+                    if (!reader.ReadUInt16(raw)) return false;
+                    axis = static_cast<std::int16_t>(raw);
+                }
+            }
+        }
+        if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+        message.entries.push_back(entry);
+    }
+    return End(reader);
+}
+
+bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const float scaled = std::round(position[i] * kPositionScale);
+        if (!(std::fabs(scaled) <= 32767.0f)) return false;
+        out[i] = static_cast<std::int16_t>(scaled);
+    }
+    return true;
+}
+
+glm::vec3 DequantizePosition(const std::int16_t in[3]) {
+    return glm::vec3(in[0], in[1], in[2]) / kPositionScale;
+}
+
+std::uint32_t QuantizeRotation(const glm::quat& rotation) {
+    const float components[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+    int largest = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (std::fabs(components[i]) > std::fabs(components[largest])) largest = i;
+    }
+    // q and -q are one rotation: make the dropped component positive so it can be rebuilt.
+    const float sign = components[largest] < 0.0f ? -1.0f : 1.0f;
+    std::uint32_t packed = static_cast<std::uint32_t>(largest) << 30;
+    int shift = 20;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest) continue;
+        const float normalised = std::clamp(components[i] * sign / kRotationRange, -1.0f, 1.0f);
+        const auto step = static_cast<std::uint32_t>(std::lround((normalised + 1.0f) * 0.5f * kRotationSteps));
+        packed |= step << shift;
+        shift -= 10;
+    }
+    return packed;
+}
+
+glm::quat DequantizeRotation(std::uint32_t packed) {
+    const int largest = static_cast<int>(packed >> 30);
+    float components[4];
+    float sumSquares = 0.0f;
+    int shift = 20;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest) continue;
+        const auto step = static_cast<float>((packed >> shift) & kRotationSteps);
+        components[i] = (step / kRotationSteps * 2.0f - 1.0f) * kRotationRange;
+        sumSquares += components[i] * components[i];
+        shift -= 10;
+    }
+    components[largest] = std::sqrt(std::max(0.0f, 1.0f - sumSquares));
+    return glm::normalize(glm::quat(components[3], components[0], components[1], components[2]));
+}
+
+glm::vec3 EntryPosition(const TransformEntry& entry) {
+    return (entry.flags & TransformEntry::kFullPosition) != 0 ? entry.fullPosition : DequantizePosition(entry.position);
+}
+
+const char* KindName(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::ConnectionRequest: return "connection request";
+        case MessageKind::ConnectionApproved: return "connection approval";
+        case MessageKind::SceneLoad: return "scene load";
+        case MessageKind::LoadComplete: return "load complete";
+        case MessageKind::Spawn: return "spawn";
+        case MessageKind::Despawn: return "despawn";
+        case MessageKind::Value: return "value update";
+        case MessageKind::RemoteCall: return "remote call";
+        case MessageKind::Parent: return "parent change";
+        case MessageKind::Active: return "active change";
+        case MessageKind::Transforms: return "transforms";
+    }
+    return "unknown message";
+}
+
+}  // namespace arena::net_protocol

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/scene_manager.h"
+#include "platform/core/template.h"
+#include "platform/net/net_ids.h"
+#include "platform/net/payload_reader.h"
+#include "platform/net/payload_writer.h"
+
+namespace arena {
+
+// The messages peers exchange. Each starts with its kind byte; everything after it is
+// decoded by the matching Decode function, which fails on short, long or inconsistent input.
+namespace net_protocol {
+
+// Carried in ENet's connect data; a peer with another number is refused.
+constexpr std::uint32_t kProtocolVersion = 1;
+
+// Reasons sent with a server-side disconnect, so the client can log why it was let go.
+enum class DisconnectReason : std::uint32_t {
+    None = 0,
+    ProtocolMismatch = 1,
+    NotApproved = 2,
+    ServerShutdown = 3,
+    ClientShutdown = 4,
+};
+
+constexpr std::uint8_t kReliableChannel = 0;
+constexpr std::uint8_t kTransformChannel = 1;
+constexpr std::size_t kChannelCount = 2;
+
+enum class MessageKind : std::uint8_t {
+    ConnectionRequest = 1,
+    ConnectionApproved = 2,
+    SceneLoad = 3,
+    LoadComplete = 4,
+    Spawn = 5,
+    Despawn = 6,
+    Value = 7,
+    RemoteCall = 8,
+    Parent = 9,
+    Active = 10,
+    Transforms = 11,
+};
+
+// A local pose: relative to the parent when there is one, else in the world.
+struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+};
+
+// Everything a peer needs to make its copy of a spawned object.
+struct SpawnRecord {
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    ClientId ownerClientId = kServerClientId;
+    bool isSceneObject = false;
+    bool destroyWithScene = false;
+    bool activeSelf = true;
+    bool isPlayerObject = false;
+    bool transformInLocalSpace = false;
+    // Scene-placed objects are matched by sceneKey, run-time ones made from templateId.
+    std::uint64_t sceneKey = 0;
+    TemplateId templateId = 0;
+    NetworkObjectId parentId = kNoNetworkObject;
+    Pose pose;
+    // One state blob per networked component, in component order.
+    std::vector<std::vector<std::uint8_t>> componentStates;
+};
+
+struct ConnectionRequest {
+    std::vector<std::uint8_t> payload;
+};
+struct ConnectionApproved {
+    ClientId clientId = 0;
+};
+struct SceneLoad {
+    std::string sceneName;
+    LoadSceneMode mode = LoadSceneMode::Single;
+    std::vector<SpawnRecord> spawns;
+};
+struct LoadComplete {
+    std::string sceneName;
+    LoadSceneMode mode = LoadSceneMode::Single;
+};
+struct Despawn {
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    // Scene-placed objects are only destroyed on clients when the server destroyed its own.
+    bool destroy = true;
+};
+struct ValueUpdate {
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::uint16_t componentIndex = 0;
+    std::uint16_t valueIndex = 0;
+    std::span<const std::uint8_t> value;
+};
+struct RemoteCall {
+    std::uint32_t messageId = 0;
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::span<const std::uint8_t> payload;
+};
+struct ParentChange {
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    NetworkObjectId parentId = kNoNetworkObject;
+    Pose pose;
+};
+struct ActiveChange {
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    bool active = true;
+};
+
+// One object's synchronised transform, quantised: positions in 1/128 units where they fit
+// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits.
+struct TransformEntry {
+    static constexpr std::uint8_t kHasPosition = 1;
+    static constexpr std::uint8_t kHasRotation = 2;
+    static constexpr std::uint8_t kFullPosition = 4;
+    static constexpr std::uint8_t kLocalSpace = 8;
+    static constexpr std::uint8_t kTeleport = 16;
+    static constexpr std::uint8_t kKnownFlags = 31;
+
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::uint8_t flags = 0;
+    std::int16_t position[3] = {0, 0, 0};
+    glm::vec3 fullPosition{0.0f};
+    std::uint32_t rotation = 0;
+};
+struct TransformBatch {
+    // The sender's clock in milliseconds, for spacing the states on receivers.
+    std::uint32_t sendTimeMs = 0;
+    std::vector<TransformEntry> entries;
+};
+
+void Encode(PayloadWriter& writer, const ConnectionRequest& message);
+void Encode(PayloadWriter& writer, const ConnectionApproved& message);
+void Encode(PayloadWriter& writer, const SceneLoad& message);
+void Encode(PayloadWriter& writer, const LoadComplete& message);
+void Encode(PayloadWriter& writer, const SpawnRecord& message);
+void Encode(PayloadWriter& writer, const Despawn& message);
+void Encode(PayloadWriter& writer, const ValueUpdate& message);
+void Encode(PayloadWriter& writer, const RemoteCall& message);
+void Encode(PayloadWriter& writer, const ParentChange& message);
+void Encode(PayloadWriter& writer, const ActiveChange& message);
+void Encode(PayloadWriter& writer, const TransformBatch& message);
+void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry);
+
+// Each reads one message body (after the kind byte) and requires the reader to end there.
+bool Decode(PayloadReader& reader, ConnectionRequest& message);
+bool Decode(PayloadReader& reader, ConnectionApproved& message);
+bool Decode(PayloadReader& reader, SceneLoad& message);
+bool Decode(PayloadReader& reader, LoadComplete& message);
+bool Decode(PayloadReader& reader, SpawnRecord& message);
+bool Decode(PayloadReader& reader, Despawn& message);
+bool Decode(PayloadReader& reader, ValueUpdate& message);
+bool Decode(PayloadReader& reader, RemoteCall& message);
+bool Decode(PayloadReader& reader, ParentChange& message);
+bool Decode(PayloadReader& reader, ActiveChange& message);
+bool Decode(PayloadReader& reader, TransformBatch& message);
+
+bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]);
+glm::vec3 DequantizePosition(const std::int16_t in[3]);
+std::uint32_t QuantizeRotation(const glm::quat& rotation);
+glm::quat DequantizeRotation(std::uint32_t packed);
+glm::vec3 EntryPosition(const TransformEntry& entry);
+
+const char* KindName(MessageKind kind);
+
+}  // namespace net_protocol
+}  // namespace arena

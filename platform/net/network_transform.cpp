@@ -1,0 +1,174 @@
+#include "platform/net/network_transform.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/transform.h"
+#include "platform/net/replicated_object.h"
+
+namespace arena {
+
+namespace {
+constexpr std::size_t kMaxBufferedStates = 32;
+using net_protocol::TransformEntry;
+}  // namespace
+
+glm::vec3 NetworkTransform::CurrentPosition() const {
+    const Transform& transform = GetTransform();
+    return inLocalSpace ? transform.localPosition : transform.Position();
+}
+
+glm::quat NetworkTransform::CurrentRotation() const {
+    const Transform& transform = GetTransform();
+    return inLocalSpace ? transform.localRotation : transform.Rotation();
+}
+
+void NetworkTransform::Apply(const glm::vec3& position, const glm::quat& rotation) {
+    Transform& transform = GetTransform();
+    if (inLocalSpace) {
+        transform.localPosition = position;
+        transform.localRotation = rotation;
+    } else {
+        transform.SetPosition(position);
+        transform.SetRotation(rotation);
+    }
+}
+
+void NetworkTransform::OnNetSpawn() {
+    const double now = GetEngine().GetTime().time;
+    m_SentLocal = inLocalSpace;
+    m_SentFull = !net_protocol::QuantizePosition(CurrentPosition(), m_SentPosition);
+    m_SentFullPosition = CurrentPosition();
+    m_SentRotation = net_protocol::QuantizeRotation(CurrentRotation());
+    m_RepeatsLeft = 0;
+    m_LastSendTime = now;
+    m_ReceivedLocal = inLocalSpace;
+    m_ReceivedPosition = CurrentPosition();
+    m_ReceivedRotation = m_SentRotation;
+    m_Buffer.clear();
+    m_Settled = true;
+    m_RelayActive = false;
+    m_RelayDirty = false;
+    m_RelayRepeatsLeft = 0;
+    m_LastRelayTime = now;
+}
+
+TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
+    TransformEntry entry;
+    entry.networkObjectId = NetworkObjectId();
+    entry.flags = flags;
+    if (inLocalSpace) entry.flags |= TransformEntry::kLocalSpace;
+    if ((flags & TransformEntry::kHasPosition) != 0) {
+        const glm::vec3 position = CurrentPosition();
+        if (!net_protocol::QuantizePosition(position, entry.position)) {
+            entry.flags |= TransformEntry::kFullPosition;
+            entry.fullPosition = position;
+        }
+    }
+    if ((flags & TransformEntry::kHasRotation) != 0) entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
+    return entry;
+}
+
+std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
+    constexpr std::uint8_t kBoth = TransformEntry::kHasPosition | TransformEntry::kHasRotation;
+    const glm::vec3 position = CurrentPosition();
+    std::int16_t quantized[3];
+    const bool fits = net_protocol::QuantizePosition(position, quantized);
+    const std::uint32_t rotation = net_protocol::QuantizeRotation(CurrentRotation());
+    const bool positionChanged = fits ? (m_SentFull || !std::equal(quantized, quantized + 3, m_SentPosition))
+                                      : (!m_SentFull || position != m_SentFullPosition);
+    const bool rotationChanged = rotation != m_SentRotation;
+
+    std::uint8_t flags = 0;
+    if (inLocalSpace != m_SentLocal) {
+        flags = kBoth | TransformEntry::kTeleport;
+        m_RepeatsLeft = kRepeats;
+    } else if (positionChanged || rotationChanged) {
+        if (positionChanged) flags |= TransformEntry::kHasPosition;
+        if (rotationChanged) flags |= TransformEntry::kHasRotation;
+        m_RepeatsLeft = kRepeats;
+    } else if (m_RepeatsLeft > 0) {
+        flags = kBoth;
+        --m_RepeatsLeft;
+    } else if (now - m_LastSendTime >= kKeyframeSeconds) {
+        flags = kBoth;
+    } else {
+        return std::nullopt;
+    }
+    m_SentLocal = inLocalSpace;
+    m_SentFull = !fits;
+    std::copy(quantized, quantized + 3, m_SentPosition);
+    m_SentFullPosition = position;
+    m_SentRotation = rotation;
+    m_LastSendTime = now;
+    return MakeEntry(flags);
+}
+
+std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
+    if (!m_RelayActive) return std::nullopt;
+    if (m_RelayDirty) {
+        m_RelayDirty = false;
+        m_RelayRepeatsLeft = kRepeats;
+    } else if (m_RelayRepeatsLeft > 0) {
+        --m_RelayRepeatsLeft;
+    } else if (now - m_LastRelayTime < kKeyframeSeconds) {
+        return std::nullopt;
+    }
+    m_LastRelayTime = now;
+    TransformEntry entry;
+    entry.networkObjectId = NetworkObjectId();
+    entry.flags = TransformEntry::kHasPosition | TransformEntry::kHasRotation;
+    if (m_ReceivedLocal) entry.flags |= TransformEntry::kLocalSpace;
+    if (!net_protocol::QuantizePosition(m_ReceivedPosition, entry.position)) {
+        entry.flags |= TransformEntry::kFullPosition;
+        entry.fullPosition = m_ReceivedPosition;
+    }
+    entry.rotation = m_ReceivedRotation;
+    return entry;
+}
+
+void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds) {
+    const bool local = (entry.flags & TransformEntry::kLocalSpace) != 0;
+    const bool snap = (entry.flags & TransformEntry::kTeleport) != 0 || local != m_ReceivedLocal || !interpolate;
+    if ((entry.flags & TransformEntry::kHasPosition) != 0) m_ReceivedPosition = net_protocol::EntryPosition(entry);
+    if ((entry.flags & TransformEntry::kHasRotation) != 0) m_ReceivedRotation = entry.rotation;
+    m_ReceivedLocal = local;
+    inLocalSpace = local;
+    m_RelayActive = true;
+    m_RelayDirty = true;
+
+    State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation)};
+    m_Settled = false;
+    if (snap) {
+        m_Buffer.clear();
+        m_Buffer.push_back(state);
+        return;
+    }
+    // Playback starts from where the copy stands, one tick before the first state.
+    if (m_Buffer.empty()) m_Buffer.push_back({stateTime - tickSeconds, CurrentPosition(), CurrentRotation()});
+    if (state.time <= m_Buffer.back().time) {
+        state.time = m_Buffer.back().time;
+        m_Buffer.back() = state;
+    } else {
+        m_Buffer.push_back(state);
+    }
+    while (m_Buffer.size() > kMaxBufferedStates) m_Buffer.pop_front();
+}
+
+void NetworkTransform::Interpolate(double now, double delaySeconds) {
+    if (m_Settled || m_Buffer.empty()) return;
+    const double playback = now - delaySeconds;
+    while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
+    const State& from = m_Buffer.front();
+    if (m_Buffer.size() == 1) {
+        Apply(from.position, from.rotation);
+        m_Settled = playback >= from.time;
+        return;
+    }
+    const State& to = m_Buffer[1];
+    const double span = to.time - from.time;
+    const float blend = span <= 0.0 ? 1.0f : static_cast<float>(std::clamp((playback - from.time) / span, 0.0, 1.0));
+    Apply(glm::mix(from.position, to.position, blend), glm::slerp(from.rotation, to.rotation, blend));
+}
+
+}  // namespace arena

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/net/net_component.h"
+#include "platform/net/net_protocol.h"
+
+namespace arena {
+
+// Owner-authoritative transform synchronisation: the owner's copy sends its position and
+// rotation when they change (quantised, at the runtime's transform tick rate, on the
+// unreliable channel), the server relays a client owner's states to the other clients, and
+// every other copy plays the states back interpolated, a little behind, so motion looks
+// smooth between ticks. In local space the pose is taken relative to the parent.
+class NetworkTransform : public NetComponent {
+public:
+    // After a change a state is sent this many more times, so a lost datagram does not leave
+    // a copy at a stale place once the object stops.
+    static constexpr int kRepeats = 3;
+    // A still object's state is sent again this often, for the same reason.
+    static constexpr double kKeyframeSeconds = 1.0;
+
+    bool inLocalSpace = false;
+    bool interpolate = true;
+
+    void SetInLocalSpace(bool local) { inLocalSpace = local; }
+
+    void OnNetSpawn() override;
+
+private:
+    friend class NetworkRuntime;
+
+    struct State {
+        double time = 0.0;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+
+    // Owner: the entry to send this tick, if any.
+    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now);
+    // Server: the entry to pass on from a client owner this tick, if any.
+    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now);
+    void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
+    void Interpolate(double now, double delaySeconds);
+    void Apply(const glm::vec3& position, const glm::quat& rotation);
+    net_protocol::TransformEntry MakeEntry(std::uint8_t flags) const;
+    glm::vec3 CurrentPosition() const;
+    glm::quat CurrentRotation() const;
+
+    // What the owner last sent.
+    bool m_SentLocal = false;
+    bool m_SentFull = false;
+    std::int16_t m_SentPosition[3] = {0, 0, 0};
+    glm::vec3 m_SentFullPosition{0.0f};
+    std::uint32_t m_SentRotation = 0;
+    int m_RepeatsLeft = 0;
+    double m_LastSendTime = 0.0;
+
+    // What this copy last received, merged into a full state.
+    bool m_ReceivedLocal = false;
+    glm::vec3 m_ReceivedPosition{0.0f};
+    std::uint32_t m_ReceivedRotation = 0;
+    std::deque<State> m_Buffer;
+    // The last buffered state has been applied and nothing newer came: leave the pose alone.
+    bool m_Settled = true;
+    // Server: relay bookkeeping for a client-owned object.
+    bool m_RelayActive = false;
+    bool m_RelayDirty = false;
+    int m_RelayRepeatsLeft = 0;
+    double m_LastRelayTime = 0.0;
+};
+
+}  // namespace arena

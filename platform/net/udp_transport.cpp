@@ -1,0 +1,99 @@
+#include "platform/net/udp_transport.h"
+
+#include <arpa/inet.h>
+
+namespace arena {
+
+namespace {
+
+bool Resolve(const std::string& text, std::uint16_t port, ENetAddress& out, std::string& error) {
+    out.port = port;
+    if (text.empty() || text == "0.0.0.0") {
+        out.host = ENET_HOST_ANY;
+        return true;
+    }
+    if (enet_address_set_host_ip(&out, text.c_str()) == 0) return true;
+    if (enet_address_set_host(&out, text.c_str()) == 0) return true;
+    error = "cannot resolve address '" + text + "'";
+    return false;
+}
+
+}  // namespace
+
+void UdpTransport::SetConnectionData(std::string address, std::uint16_t port, std::string listenAddress) {
+    connectionData.address = std::move(address);
+    connectionData.port = port;
+    connectionData.serverListenAddress = std::move(listenAddress);
+}
+
+bool UdpTransport::Listen(std::size_t channelCount, std::string& error) {
+    Close(0, true);
+    if (enet_initialize() != 0) {
+        error = "ENet could not be initialised";
+        return false;
+    }
+    const std::string& bindText =
+        connectionData.serverListenAddress.empty() ? connectionData.address : connectionData.serverListenAddress;
+    ENetAddress address{};
+    if (!Resolve(bindText, connectionData.port, address, error)) return false;
+    m_Host = enet_host_create(&address, maxConnections, channelCount, 0, 0);
+    if (m_Host == nullptr) {
+        error = "cannot listen on " + Describe(address);
+        return false;
+    }
+    return true;
+}
+
+bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error) {
+    Close(0, true);
+    if (enet_initialize() != 0) {
+        error = "ENet could not be initialised";
+        return false;
+    }
+    ENetAddress address{};
+    if (connectionData.address.empty()) {
+        error = "no server address";
+        return false;
+    }
+    if (!Resolve(connectionData.address, connectionData.port, address, error)) return false;
+    if (address.host == ENET_HOST_ANY || connectionData.port == 0) {
+        error = "cannot connect to " + Describe(address);
+        return false;
+    }
+    m_Host = enet_host_create(nullptr, 1, channelCount, 0, 0);
+    if (m_Host == nullptr) {
+        error = "cannot open a UDP socket";
+        return false;
+    }
+    m_ServerPeer = enet_host_connect(m_Host, &address, channelCount, connectData);
+    if (m_ServerPeer == nullptr) {
+        error = "cannot connect to " + Describe(address);
+        Close(0, true);
+        return false;
+    }
+    return true;
+}
+
+void UdpTransport::Close(std::uint32_t disconnectData, bool discardQueued) {
+    if (m_Host == nullptr) return;
+    if (!discardQueued) enet_host_flush(m_Host);
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        if (peer.state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect(&peer, disconnectData);
+    }
+    // The disconnect notices go out now; a peer that misses one notices by its timeout.
+    enet_host_flush(m_Host);
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    m_ServerPeer = nullptr;
+}
+
+std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }
+
+std::string UdpTransport::Describe(const ENetAddress& address) {
+    char text[64] = "?";
+    enet_address_get_host_ip(&address, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(address.port);
+}
+
+}  // namespace arena

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <enet/enet.h>
+
+#include "platform/core/component.h"
+
+namespace arena {
+
+// Where a client connects to and where a server listens. An empty listen address means the
+// server listens on the connect address.
+struct ConnectionData {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 7777;
+    std::string serverListenAddress;
+};
+
+// The UDP transport of the network root object: its connection data and the ENet host of a
+// running session. The runtime drives the host; this class only opens and closes it.
+class UdpTransport : public Component {
+public:
+    static constexpr std::uint16_t kDefaultPort = 7777;
+
+    ConnectionData connectionData;
+    std::size_t maxConnections = 16;
+
+    void SetConnectionData(std::string address, std::uint16_t port, std::string listenAddress = {});
+
+    // Both return false with a reason in error; the host is then closed.
+    bool Listen(std::size_t channelCount, std::string& error);
+    bool Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error);
+    // Sends what is queued unless discarded, tells every peer the reason, and closes.
+    void Close(std::uint32_t disconnectData, bool discardQueued);
+
+    ENetHost* Host() const { return m_Host; }
+    ENetPeer* ServerPeer() const { return m_ServerPeer; }
+    bool IsOpen() const { return m_Host != nullptr; }
+    // The port the host is bound to (the real one when 0 was asked for).
+    std::uint16_t BoundPort() const;
+    static std::string Describe(const ENetAddress& address);
+
+    void OnDestroyed() override { Close(0, true); }
+
+private:
+    ENetHost* m_Host = nullptr;
+    ENetPeer* m_ServerPeer = nullptr;
+};
+
+}  // namespace arena

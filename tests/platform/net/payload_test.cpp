@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net_test_harness.h"
+#include "platform/net/net_protocol.h"
+#include "platform/net/payload_reader.h"
+#include "platform/net/payload_writer.h"
+
+namespace arena {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class... Args>
+Bytes Encode(const Args&... args) {
+    PayloadWriter writer;
+    (writer.Write(args), ...);
+    return writer.Take();
+}
+
+// 1.0f, 2.0f, 3.0f, 0.0f, 90.0f, 0.5f and -6.0f as little-endian bytes.
+#define F1 0x00, 0x00, 0x80, 0x3F
+#define F2 0x00, 0x00, 0x00, 0x40
+#define F3 0x00, 0x00, 0x40, 0x40
+#define F0 0x00, 0x00, 0x00, 0x00
+#define F90 0x00, 0x00, 0xB4, 0x42
+#define FHALF 0x00, 0x00, 0x00, 0x3F
+#define FM6 0x00, 0x00, 0xC0, 0xC0
+
+TEST(PayloadTest, FireServerRpcIsTwentyEightBytes) {
+    const Bytes bytes = Encode(glm::vec3(1, 2, 3), glm::vec3(0, 90, 0), std::int32_t{2});
+    const Bytes expected = {F1, F2, F3, F0, F90, F0, 0x02, 0x00, 0x00, 0x00};
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes.size(), 28u);
+}
+
+TEST(PayloadTest, MissileExplosionClientRpcIsSixtyFiveBytes) {
+    const std::optional<std::vector<glm::vec3>> destroyed =
+        std::vector<glm::vec3>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    const Bytes bytes = Encode(destroyed, glm::vec3(0.5f, 0, -6));
+    const Bytes expected = {0x01, 0x04, 0x00, 0x00, 0x00, F1, F0, F0, F0, F1, F0, F0, F0, F1, F0, F0, F0,
+                            FHALF, F0, FM6};
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes.size(), 65u);
+}
+
+TEST(PayloadTest, TextIsPresenceCountAndUtf16Units) {
+    EXPECT_EQ(Encode(std::optional<std::string>("AB")), (Bytes{0x01, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00, 0x42, 0x00}));
+    EXPECT_EQ(Encode(std::optional<std::string>()), (Bytes{0x00}));
+    EXPECT_EQ(Encode(std::optional<std::string>("")), (Bytes{0x01, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Encode(std::string("玩家")), (Bytes{0x01, 0x02, 0x00, 0x00, 0x00, 0xA9, 0x73, 0xB6, 0x5B}));
+    // Outside the basic plane a character is two code units.
+    EXPECT_EQ(Encode(std::string("\xF0\x9F\x98\x80")), (Bytes{0x01, 0x02, 0x00, 0x00, 0x00, 0x3D, 0xD8, 0x00, 0xDE}));
+}
+
+TEST(PayloadTest, ScalarsAreRawLittleEndian) {
+    EXPECT_EQ(Encode(true, false), (Bytes{0x01, 0x00}));
+    EXPECT_EQ(Encode(std::int32_t{-2}), (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Encode(std::uint64_t{0x0102030405060708ull}), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST(PayloadTest, WhatIsWrittenReadsBack) {
+    const Bytes bytes = Encode(std::uint64_t{77}, std::int32_t{-5}, glm::vec3(1, 2, 3), std::optional<std::string>("玩家 3"),
+                               std::optional<std::vector<glm::vec3>>(), true);
+    PayloadReader reader(bytes);
+    std::uint64_t id = 0;
+    std::int32_t damage = 0;
+    glm::vec3 at{0.0f};
+    std::optional<std::string> text;
+    std::optional<std::vector<glm::vec3>> list{std::vector<glm::vec3>{}};
+    bool flag = false;
+    ASSERT_TRUE(reader.Read(id) && reader.Read(damage) && reader.Read(at) && reader.Read(text) && reader.Read(list) &&
+                reader.Read(flag));
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(id, 77u);
+    EXPECT_EQ(damage, -5);
+    EXPECT_EQ(at, glm::vec3(1, 2, 3));
+    EXPECT_EQ(text, std::optional<std::string>("玩家 3"));
+    EXPECT_FALSE(list.has_value());
+    EXPECT_TRUE(flag);
+}
+
+// Feeds bytes to a registered call the way a received message is handled.
+class CallDecodeTest : public ::testing::Test {
+protected:
+    static EngineConfig Config() {
+        EngineConfig config;
+        config.prefsDirectory = std::filesystem::temp_directory_path() / "arena-net-test-prefs";
+        return config;
+    }
+
+    CallDecodeTest() {
+        RemoteCallTable& table = engine.PerEngine<RemoteCallTable>();
+        table.RegisterServerRpc<net_testing::Probe, glm::vec3, glm::vec3, std::int32_t>(
+            1, true, [this](net_testing::Probe&, glm::vec3, glm::vec3, std::int32_t) { ++runs; });
+        table.RegisterClientRpc<net_testing::Probe, std::optional<std::vector<glm::vec3>>, glm::vec3>(
+            2, [this](net_testing::Probe&, const std::optional<std::vector<glm::vec3>>&, glm::vec3) { ++runs; });
+        table.RegisterClientRpc<net_testing::Probe, std::optional<std::string>>(
+            3, [this](net_testing::Probe&, const std::optional<std::string>&) { ++runs; });
+        table.RegisterServerRpc<net_testing::Probe, bool>(4, false, [this](net_testing::Probe&, bool) { ++runs; });
+        SceneObject& object = engine.CreateObject("target");
+        object.AddComponent<net_testing::Probe>();
+        target = &object;
+    }
+
+    RemoteCallResult Run(std::uint32_t id, const Bytes& bytes) {
+        PayloadReader reader(bytes);
+        return engine.PerEngine<RemoteCallTable>().Find(id)->invoke(*target, reader, {});
+    }
+
+    Engine engine{Config()};
+    SceneObject* target = nullptr;
+    int runs = 0;
+};
+
+TEST_F(CallDecodeTest, MalformedPayloadsChangeNothing) {
+    const Bytes fire = Encode(glm::vec3(1, 2, 3), glm::vec3(0, 90, 0), std::int32_t{2});
+    Bytes shortFire(fire.begin(), fire.end() - 1);
+    Bytes longFire = fire;
+    longFire.push_back(0);
+    // Four vectors announced, three present.
+    Bytes overCount = {0x01, 0x04, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 3 * 12 + 12; ++i) overCount.push_back(0);
+    // A count that would need 48 GB.
+    const Bytes hugeCount = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, F0, F0, F0};
+    const Bytes oddText = {0x01, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00, 0x42};
+    const Bytes badPresence = {0x02, 0x00, 0x00, 0x00, 0x00};
+    const Bytes badBool = {0x02};
+    const Bytes empty;
+
+    const struct {
+        const char* name;
+        std::uint32_t id;
+        const Bytes& bytes;
+    } cases[] = {
+        {"short", 1, shortFire},       {"long", 1, longFire},          {"count over bytes", 2, overCount},
+        {"huge count", 2, hugeCount},  {"odd text", 3, oddText},       {"presence 2", 3, badPresence},
+        {"bool 2", 4, badBool},        {"empty", 1, empty},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Run(testCase.id, testCase.bytes), RemoteCallResult::BadPayload) << testCase.name;
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(Run(1, fire), RemoteCallResult::Handled);
+    EXPECT_EQ(Run(3, Bytes{0x00}), RemoteCallResult::Handled);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(CallDecodeTest, MissingComponentIsReported) {
+    SceneObject& bare = engine.CreateObject("bare");
+    PayloadReader reader(Bytes{0x01});
+    EXPECT_EQ(engine.PerEngine<RemoteCallTable>().Find(4)->invoke(bare, reader, {}), RemoteCallResult::MissingComponent);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(FixedText32Test, KeepsAtMostTwentyNineBytesOfWholeCharacters) {
+    EXPECT_EQ(FixedText32("Player 12").View(), "Player 12");
+    EXPECT_EQ(FixedText32(std::string(40, 'x')).Length(), 29u);
+    // Ten three-byte characters are 30 bytes: the tenth does not fit.
+    std::string wide;
+    for (int i = 0; i < 10; ++i) wide += "玩";
+    EXPECT_EQ(FixedText32(wide).Length(), 27u);
+}
+
+TEST(FixedText32Test, TravelsAsLengthAndBytes) {
+    EXPECT_EQ(Encode(FixedText32("Pl")), (Bytes{0x02, 'P', 'l'}));
+    const Bytes tooLong = {30, 'x'};
+    PayloadReader reader(tooLong);
+    FixedText32 text;
+    EXPECT_FALSE(reader.Read(text));
+}
+
+TEST(ProtocolTest, QuantisedTransformsStayClose) {
+    using namespace net_protocol;
+    for (const glm::vec3 position : {glm::vec3(0.0f), glm::vec3(-6.3f, 0.5f, 12.25f), glm::vec3(200.0f, -255.0f, 3.1f)}) {
+        std::int16_t packed[3];
+        ASSERT_TRUE(QuantizePosition(position, packed));
+        EXPECT_LE(glm::length(DequantizePosition(packed) - position), 0.005f);
+    }
+    std::int16_t packed[3];
+    EXPECT_FALSE(QuantizePosition(glm::vec3(300.0f, 0.0f, 0.0f), packed));
+    for (const glm::vec3 euler : {glm::vec3(0.0f), glm::vec3(0, 90, 0), glm::vec3(10, 200, -30), glm::vec3(0, 180, 0)}) {
+        const glm::quat rotation = glm::quat(glm::radians(euler));
+        const glm::quat back = DequantizeRotation(QuantizeRotation(rotation));
+        const float angle = glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(rotation, back)))));
+        EXPECT_LT(angle, 0.3f) << euler.y;
+    }
+}
+
+TEST(ProtocolTest, SpawnRecordsRoundTripAndRejectImpossibleCounts) {
+    using namespace net_protocol;
+    SceneLoad load;
+    load.sceneName = "InGame";
+    SpawnRecord record;
+    record.networkObjectId = 4;
+    record.ownerClientId = 2;
+    record.templateId = 99;
+    record.parentId = 3;
+    record.pose.position = glm::vec3(1, 2, 3);
+    record.componentStates = {{1, 2, 3}, {}};
+    load.spawns = {record};
+    PayloadWriter writer;
+    Encode(writer, load);
+    Bytes bytes = writer.Take();
+    {
+        PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        SceneLoad decoded;
+        ASSERT_TRUE(Decode(reader, decoded));
+        ASSERT_EQ(decoded.spawns.size(), 1u);
+        EXPECT_EQ(decoded.spawns[0].templateId, 99u);
+        EXPECT_EQ(decoded.spawns[0].parentId, 3u);
+        EXPECT_EQ(decoded.spawns[0].componentStates, record.componentStates);
+    }
+    // Claim a million records in a datagram that holds one.
+    const std::size_t countAt = 1 + 2 + load.sceneName.size() + 1;
+    bytes[countAt + 2] = 0x10;
+    PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+    SceneLoad decoded;
+    EXPECT_FALSE(Decode(reader, decoded));
+    EXPECT_TRUE(decoded.spawns.capacity() < 2);
+}
+
+}  // namespace
+}  // namespace arena
