@@ -1,0 +1,35 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/core/component.h"
+
+namespace arena {
+
+struct Screen;
+
+// A perspective camera looking along its object's forward (+z) direction.
+class Camera : public Component {
+public:
+    static constexpr const char* kMainCameraTag = "MainCamera";
+
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
+
+    // The active camera tagged "MainCamera", else the first active camera; null when none.
+    static Camera* Main(Engine& engine);
+
+    glm::mat4 ViewMatrix() const;
+    glm::mat4 ProjectionMatrix(float aspect) const;
+
+    // Pixels from the left and from the bottom of the screen; z is the distance in front of
+    // the camera (negative behind it).
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world, const Screen& screen) const;
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+};
+
+}  // namespace arena

@@ -1,0 +1,437 @@
+#include "platform/render/gl_renderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/render_list.h"
+#include "platform/render/screen.h"
+#include "platform/render/texture.h"
+
+namespace arena {
+
+namespace {
+
+constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vNormal;
+out vec4 vLightPosition;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vNormal = uNormalMatrix * aNormal;
+    vLightPosition = uLightViewProjection * world;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec4 vLightPosition;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform float uIntensity;
+uniform float uAmbient;
+uniform int uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+out vec4 fragColor;
+
+float Lighting(vec3 normal, float facing) {
+    if (uShadows == 0 || facing <= 0.0) return 1.0;
+    vec3 p = vLightPosition.xyz / vLightPosition.w * 0.5 + 0.5;
+    if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
+    float bias = mix(0.0025, 0.0008, facing);
+    float sum = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+    return sum / 9.0;
+}
+
+void main() {
+    vec3 normal = normalize(vNormal);
+    float facing = max(dot(normal, -uLightDirection), 0.0);
+    float direct = facing * uIntensity * Lighting(normal, facing);
+    vec3 light = vec3(uAmbient) + (1.0 - uAmbient) * direct * uLightColor;
+    fragColor = vec4(uColor.rgb * light, uColor.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+constexpr const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in float aSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform float uPixelsPerUnit;
+out vec4 vColor;
+void main() {
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    gl_PointSize = clamp(aSize * uPixelsPerUnit / max(gl_Position.w, 0.01), 1.0, 128.0);
+    vColor = aColor;
+}
+)";
+
+constexpr const char* kParticleFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    vec2 offset = gl_PointCoord * 2.0 - 1.0;
+    float fade = 1.0 - smoothstep(0.6, 1.0, dot(offset, offset));
+    if (fade <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * fade);
+}
+)";
+
+struct ParticleVertex {
+    float position[3];
+    float size;
+    float color[4];
+};
+
+unsigned Compile(GLenum kind, const char* source, const char* name, Log& log) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        char text[1024] = {};
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log.Error(std::string("Shader ") + name + " does not compile: " + text);
+        throw std::runtime_error("shader compile failed");
+    }
+    return shader;
+}
+
+int Location(unsigned program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(Log& log) : m_Log(log) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_Log.Info(std::string("OpenGL ") + (version != nullptr ? version : "?") + " on " + (device != nullptr ? device : "?"));
+    m_LitProgram = Program(kLitVertex, kLitFragment, "lit");
+    m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
+    m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
+
+    for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
+        const PrimitiveMesh source = PrimitiveMesh::Build(static_cast<Shape>(index));
+        Mesh& mesh = m_Meshes[static_cast<std::size_t>(index)];
+        glGenVertexArrays(1, &mesh.vertexArray);
+        glGenBuffers(1, &mesh.vertexBuffer);
+        glGenBuffers(1, &mesh.indexBuffer);
+        glBindVertexArray(mesh.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.Vertices().size() * sizeof(PrimitiveMesh::Vertex)),
+                     source.Vertices().data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.Indices().size() * sizeof(std::uint32_t)),
+                     source.Indices().data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PrimitiveMesh::Vertex),
+                              reinterpret_cast<void*>(offsetof(PrimitiveMesh::Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(PrimitiveMesh::Vertex),
+                              reinterpret_cast<void*>(offsetof(PrimitiveMesh::Vertex, normal)));
+        mesh.indexCount = static_cast<int>(source.Indices().size());
+        mesh.extents = source.Extents();
+    }
+
+    glGenVertexArrays(1, &m_ParticleArray);
+    glGenBuffers(1, &m_ParticleBuffer);
+    glBindVertexArray(m_ParticleArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_ParticleBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, size)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &m_ShadowTexture);
+    glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &m_ShadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_ShadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_Log.Error("Shadow map framebuffer is incomplete; shadows are off");
+        glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+        m_ShadowFramebuffer = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+GlRenderer::~GlRenderer() {
+    for (Mesh& mesh : m_Meshes) {
+        glDeleteVertexArrays(1, &mesh.vertexArray);
+        glDeleteBuffers(1, &mesh.vertexBuffer);
+        glDeleteBuffers(1, &mesh.indexBuffer);
+    }
+    for (auto& [texture, cached] : m_Textures) glDeleteTextures(1, &cached.name);
+    glDeleteVertexArrays(1, &m_ParticleArray);
+    glDeleteBuffers(1, &m_ParticleBuffer);
+    if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+    glDeleteTextures(1, &m_ShadowTexture);
+    glDeleteProgram(m_LitProgram);
+    glDeleteProgram(m_DepthProgram);
+    glDeleteProgram(m_ParticleProgram);
+}
+
+unsigned GlRenderer::Program(const char* vertexSource, const char* fragmentSource, const char* name) {
+    const unsigned vertex = Compile(GL_VERTEX_SHADER, vertexSource, name, m_Log);
+    const unsigned fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, name, m_Log);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == 0) {
+        char text[1024] = {};
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
+        m_Log.Error(std::string("Shader program ") + name + " does not link: " + text);
+        throw std::runtime_error("shader link failed");
+    }
+    return program;
+}
+
+glm::mat4 GlRenderer::LightViewProjection(const RenderList& list) const {
+    // The shadow map covers a box around everything drawn, seen along the light.
+    glm::vec3 low(1e30f);
+    glm::vec3 high(-1e30f);
+    for (const RenderList::Item& item : list.items) {
+        const glm::vec3 extents = m_Meshes[static_cast<std::size_t>(item.shape)].extents;
+        const glm::mat3 axes(item.model);
+        const glm::vec3 half = glm::abs(axes[0]) * extents.x + glm::abs(axes[1]) * extents.y + glm::abs(axes[2]) * extents.z;
+        const glm::vec3 centre(item.model[3]);
+        low = glm::min(low, centre - half);
+        high = glm::max(high, centre + half);
+    }
+    if (list.items.empty()) return glm::mat4(1.0f);
+    const glm::vec3 centre = 0.5f * (low + high);
+    const float radius = std::max(0.5f * glm::length(high - low), 1.0f);
+    const glm::vec3 direction = list.light.direction;
+    const glm::vec3 up = std::abs(direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 view = glm::lookAtLH(centre - direction * (radius * 2.0f), centre, up);
+    const glm::mat4 projection = glm::orthoLH_NO(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f);
+    return projection * view;
+}
+
+void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Back faces into the map keep the lit fronts free of self-shadowing.
+    glCullFace(GL_FRONT);
+    glUseProgram(m_DepthProgram);
+    glUniformMatrix4fv(Location(m_DepthProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (const RenderList::Item& item : list.items) {
+        if (!item.castShadows || item.color.a < 0.5f) continue;
+        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item.shape)];
+        // Flat shapes have no back faces to draw.
+        if (item.shape == Shape::Plane) continue;
+        glUniformMatrix4fv(Location(m_DepthProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
+        glBindVertexArray(mesh.vertexArray);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent) {
+    glUseProgram(m_LitProgram);
+    const glm::mat4 viewProjection = list.projection * list.view;
+    glUniformMatrix4fv(Location(m_LitProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(Location(m_LitProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(Location(m_LitProgram, "uLightDirection"), 1, glm::value_ptr(list.light.direction));
+    glUniform3fv(Location(m_LitProgram, "uLightColor"), 1, glm::value_ptr(list.light.color));
+    glUniform1f(Location(m_LitProgram, "uIntensity"), list.light.intensity);
+    glUniform1f(Location(m_LitProgram, "uAmbient"), list.light.ambient);
+    glUniform1i(Location(m_LitProgram, "uShadows"), list.light.shadows && m_ShadowFramebuffer != 0 ? 1 : 0);
+    glUniform1i(Location(m_LitProgram, "uShadowMap"), 0);
+    const float texel = 1.0f / static_cast<float>(kShadowMapSize);
+    glUniform2f(Location(m_LitProgram, "uShadowTexel"), texel, texel);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
+
+    std::vector<const RenderList::Item*> order;
+    for (const RenderList::Item& item : list.items) {
+        if ((item.color.a < 1.0f) == transparent) order.push_back(&item);
+    }
+    if (transparent) {
+        // Far to near, so nearer see-through shapes blend over farther ones.
+        std::sort(order.begin(), order.end(), [&list](const RenderList::Item* a, const RenderList::Item* b) {
+            return glm::length(glm::vec3(a->model[3]) - list.cameraPosition) >
+                   glm::length(glm::vec3(b->model[3]) - list.cameraPosition);
+        });
+    }
+    for (const RenderList::Item* item : order) {
+        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item->shape)];
+        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item->model));
+        glUniformMatrix4fv(Location(m_LitProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item->model));
+        glUniformMatrix3fv(Location(m_LitProgram, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform4fv(Location(m_LitProgram, "uColor"), 1, glm::value_ptr(item->color));
+        glBindVertexArray(mesh.vertexArray);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+}
+
+void GlRenderer::DrawParticles(const RenderList& list, const Screen& screen) {
+    if (list.particles.empty()) return;
+    std::vector<ParticleVertex> vertices;
+    vertices.reserve(list.particles.size());
+    for (const RenderList::Particle& particle : list.particles) {
+        vertices.push_back({{particle.position.x, particle.position.y, particle.position.z},
+                            particle.size,
+                            {particle.color.r, particle.color.g, particle.color.b, particle.color.a}});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_ParticleBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ParticleVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glUseProgram(m_ParticleProgram);
+    const glm::mat4 viewProjection = list.projection * list.view;
+    glUniformMatrix4fv(Location(m_ParticleProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    // A world-sized point spans size * focal length pixels at distance 1.
+    glUniform1f(Location(m_ParticleProgram, "uPixelsPerUnit"),
+                list.projection[1][1] * 0.5f * static_cast<float>(screen.height));
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBindVertexArray(m_ParticleArray);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size()));
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
+    DropStaleTextures();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Meshes are wound so that cross(b - a, c - a) points outwards; in a left-handed view
+    // space that is clockwise on screen.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+
+    const glm::mat4 lightViewProjection = LightViewProjection(list);
+    if (list.hasCamera && list.light.shadows && m_ShadowFramebuffer != 0) DrawShadowMap(list, lightViewProjection);
+
+    glViewport(0, 0, screen.width, screen.height);
+    glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!list.hasCamera) return;
+
+    DrawItems(list, lightViewProjection, false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawItems(list, lightViewProjection, true);
+    DrawParticles(list, screen);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void GlRenderer::DropStaleTextures() {
+    for (auto entry = m_Textures.begin(); entry != m_Textures.end();) {
+        if (entry->second.source.expired()) {
+            glDeleteTextures(1, &entry->second.name);
+            entry = m_Textures.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+std::uintptr_t GlRenderer::TextureHandle(const std::shared_ptr<const Texture>& texture) {
+    if (!texture) return 0;
+    auto found = m_Textures.find(texture.get());
+    // A new texture may sit at the address of one that is gone.
+    if (found != m_Textures.end() && found->second.source.lock() == texture) return found->second.name;
+    if (found != m_Textures.end()) {
+        glDeleteTextures(1, &found->second.name);
+        m_Textures.erase(found);
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture->Pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_Textures[texture.get()] = CachedTexture{texture, name};
+    return name;
+}
+
+FrameImage GlRenderer::ReadFrame(const Screen& screen) {
+    FrameImage image;
+    image.width = screen.width;
+    image.height = screen.height;
+    std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(screen.width) * screen.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    image.rgba.resize(bottomUp.size());
+    const std::size_t row = static_cast<std::size_t>(screen.width) * 4;
+    for (int y = 0; y < screen.height; ++y) {
+        std::copy_n(&bottomUp[static_cast<std::size_t>(screen.height - 1 - y) * row], row,
+                    &image.rgba[static_cast<std::size_t>(y) * row]);
+    }
+    // The window has no use for alpha; a PNG with holes in it would look broken.
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+    return image;
+}
+
+}  // namespace arena

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/render/primitive_mesh.h"
+#include "platform/render/renderer.h"
+
+namespace arena {
+
+class Log;
+
+// OpenGL 3.3 core: lit flat-coloured shapes with one directional light and a shadow map,
+// point-sprite particles, and textures for the GUI. Needs a current context for its whole life.
+class GlRenderer final : public Renderer {
+public:
+    static constexpr int kShadowMapSize = 2048;
+
+    explicit GlRenderer(Log& log);
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+    ~GlRenderer() override;
+
+    void DrawWorld(const RenderList& list, const Screen& screen) override;
+    std::uintptr_t TextureHandle(const std::shared_ptr<const Texture>& texture) override;
+    FrameImage ReadFrame(const Screen& screen) override;
+
+private:
+    struct Mesh {
+        unsigned vertexArray = 0;
+        unsigned vertexBuffer = 0;
+        unsigned indexBuffer = 0;
+        int indexCount = 0;
+        glm::vec3 extents{0.5f};
+    };
+    struct CachedTexture {
+        std::weak_ptr<const Texture> source;
+        unsigned name = 0;
+    };
+
+    unsigned Program(const char* vertexSource, const char* fragmentSource, const char* name);
+    void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
+    void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
+    void DrawParticles(const RenderList& list, const Screen& screen);
+    glm::mat4 LightViewProjection(const RenderList& list) const;
+    void DropStaleTextures();
+
+    Log& m_Log;
+    std::array<Mesh, 6> m_Meshes{};
+    unsigned m_LitProgram = 0;
+    unsigned m_DepthProgram = 0;
+    unsigned m_ParticleProgram = 0;
+    unsigned m_ShadowFramebuffer = 0;
+    unsigned m_ShadowTexture = 0;
+    unsigned m_ParticleArray = 0;
+    unsigned m_ParticleBuffer = 0;
+    std::map<const Texture*, CachedTexture> m_Textures;
+};
+
+}  // namespace arena

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/render/primitive_mesh.h"
+
+namespace arena {
+
+class Engine;
+struct Screen;
+
+// What one frame shows, gathered from the scene: the same for the GPU renderer and for tests.
+struct RenderList {
+    struct Item {
+        Shape shape;
+        glm::mat4 model;
+        glm::vec4 color;
+        bool castShadows;
+    };
+    struct Particle {
+        glm::vec3 position;
+        float size;
+        glm::vec4 color;
+    };
+    struct Light {
+        glm::vec3 direction{0.3f, -1.0f, 0.4f};
+        glm::vec3 color{1.0f};
+        float intensity = 1.0f;
+        float ambient = 0.35f;
+        bool shadows = false;
+    };
+
+    bool hasCamera = false;
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    glm::vec3 cameraPosition{0.0f};
+    glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Light light;
+    std::vector<Item> items;
+    std::vector<Particle> particles;
+
+    static RenderList Gather(Engine& engine, const Screen& screen);
+};
+
+}  // namespace arena

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <glm/vec4.hpp>
+
+#include "platform/core/component.h"
+#include "platform/render/primitive_mesh.h"
+
+namespace arena {
+
+// Draws one built-in shape with its object's transform in a flat colour. `enabled` hides it.
+class ShapeRenderer : public Component {
+public:
+    ShapeRenderer() = default;
+    explicit ShapeRenderer(Shape shapeToDraw, const glm::vec4& shapeColor = glm::vec4(1.0f))
+        : shape(shapeToDraw), color(shapeColor) {}
+
+    Shape shape = Shape::Box;
+    glm::vec4 color{1.0f};
+    bool castShadows = true;
+};
+
+}  // namespace arena

@@ -1,0 +1,38 @@
+#include "platform/ui/gui_pass.h"
+
+#include "platform/core/engine.h"
+#include "platform/render/texture.h"
+
+namespace arena {
+
+GuiPass& GuiPass::Of(Engine& engine) {
+    return engine.PerEngine<GuiPass>();
+}
+
+void GuiPass::BeginFrame(float screenWidth, float screenHeight) {
+    m_Commands.clear();
+    m_Tint = glm::vec4(1.0f);
+    m_ScreenWidth = screenWidth;
+    m_ScreenHeight = screenHeight;
+}
+
+void GuiPass::Label(const GuiRect& rect, std::string_view text, const TextStyle& style) {
+    Command command;
+    command.kind = Command::Kind::Label;
+    command.rect = rect;
+    command.text = std::string(text);
+    command.fontSize = style.fontSize;
+    command.color = style.color;
+    m_Commands.push_back(std::move(command));
+}
+
+void GuiPass::DrawTexture(const GuiRect& rect, std::shared_ptr<const Texture> texture) {
+    Command command;
+    command.kind = Command::Kind::Texture;
+    command.rect = rect;
+    command.color = m_Tint;
+    command.texture = std::move(texture);
+    m_Commands.push_back(std::move(command));
+}
+
+}  // namespace arena

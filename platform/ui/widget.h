@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/gui_rect.h"
+
+namespace arena {
+
+class UiContext;
+
+// A control on the reference canvas. It shows while its object is active in the hierarchy and
+// the component is enabled; widgets draw in the order of their objects' creation.
+class Widget : public Component {
+public:
+    CanvasRect rect;
+
+    // Where it is on the screen: on the open frame's canvas, else on the engine's screen size.
+    GuiRect ScreenRect() const;
+
+    void OnGuiPass() final;
+
+protected:
+    // Called inside an open GUI frame, with this widget's ImGui id pushed.
+    virtual void Draw(UiContext& ui) = 0;
+};
+
+}  // namespace arena

@@ -1,0 +1,65 @@
+#include "platform/render/render_list.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/animator.h"
+#include "platform/render/camera.h"
+#include "platform/render/directional_light.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/screen.h"
+#include "platform/render/shape_renderer.h"
+#include "tests/platform/core/manual_engine.h"
+
+namespace arena {
+namespace {
+
+TEST(RenderListTest, GathersWhatIsShownWithItsPose) {
+    testing::ManualEngine world;
+    Engine& engine = *world.engine;
+    SceneObject& cameraObject = engine.CreateObject("camera");
+    Camera& camera = cameraObject.AddComponent<Camera>();
+    camera.backgroundColor = {0.1f, 0.2f, 0.3f, 1.0f};
+    SceneObject& sun = engine.CreateObject("sun");
+    sun.AddComponent<DirectionalLight>();
+    sun.transform.SetEulerAngles({90.0f, 0.0f, 0.0f});
+
+    SceneObject& figure = engine.CreateObject("figure");
+    figure.transform.SetPosition({2.0f, 0.0f, 5.0f});
+    figure.AddComponent<ShapeRenderer>(Shape::Capsule, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    Animator& animator = figure.AddComponent<Animator>();
+    SceneObject& gun = engine.CreateObject("gun", &figure.transform);
+    gun.transform.localPosition = {0.0f, 0.0f, 1.0f};
+    gun.AddComponent<ShapeRenderer>(Shape::Box);
+    engine.CreateObject("hidden").AddComponent<ShapeRenderer>().enabled = false;
+    engine.CreateObject("inactive").AddComponent<ShapeRenderer>().Object().SetActive(false);
+
+    world.Step();
+    animator.Play("die");
+    world.Run(animator.fallSeconds + animator.fadeSeconds * 0.5);
+
+    const RenderList list = RenderList::Gather(engine, Screen{});
+    ASSERT_TRUE(list.hasCamera);
+    EXPECT_EQ(list.clearColor, camera.backgroundColor);
+    EXPECT_NEAR(list.light.direction.y, -1.0f, 1e-5f);
+    EXPECT_TRUE(list.light.shadows);
+    ASSERT_EQ(list.items.size(), 2u);
+    // Both shapes sank and fell on their back together: the gun, in front of the figure,
+    // now points up from it.
+    EXPECT_NEAR(list.items[0].model[3].y, -animator.sinkDepth, 1e-4f);
+    EXPECT_NEAR(list.items[1].model[3].y, -animator.sinkDepth + 1.0f, 1e-3f);
+    EXPECT_NEAR(list.items[1].model[3].z, 5.0f, 1e-3f);
+    EXPECT_NEAR(list.items[0].color.a, animator.Opacity(), 1e-6f);
+    EXPECT_LT(list.items[0].color.a, 1.0f);
+}
+
+TEST(RenderListTest, ParticlesAndNoCamera) {
+    testing::ManualEngine world;
+    world.engine->CreateObject("effect").AddComponent<ParticleSystem>(ParticleBurst::Sparkle());
+    world.Step();
+    const RenderList list = RenderList::Gather(*world.engine, Screen{});
+    EXPECT_FALSE(list.hasCamera);
+    EXPECT_EQ(list.particles.size(), static_cast<std::size_t>(ParticleBurst::Sparkle().count));
+}
+
+}  // namespace
+}  // namespace arena

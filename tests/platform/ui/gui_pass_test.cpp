@@ -1,0 +1,41 @@
+#include "platform/ui/gui_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/texture.h"
+
+namespace arena {
+namespace {
+
+TEST(GuiPassTest, TintStaysUntilChangedAndLabelsIgnoreIt) {
+    GuiPass gui;
+    gui.BeginFrame(1920, 1080);
+    EXPECT_FLOAT_EQ(gui.ScreenHeight(), 1080.0f);
+    const auto box = Texture::Solid(glm::vec4(1.0f));
+    gui.SetColor({0.5f, 0.5f, 0.5f, 1.0f});
+    gui.DrawTexture({10, 20, 82, 15}, box);
+    gui.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    gui.DrawTexture({11, 21, 56, 13}, box);
+    gui.Label({0, 0, 300, 30}, "Player 1", TextStyle{30.0f, {1.0f, 0.92f, 0.016f, 1.0f}});
+    gui.DrawTexture({0, 0, 1, 1}, nullptr);
+
+    const auto& commands = gui.Commands();
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0].color, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(commands[1].color, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(commands[1].rect.width, 56.0f);
+    EXPECT_EQ(commands[1].texture, box);
+    EXPECT_EQ(commands[2].kind, GuiPass::Command::Kind::Label);
+    EXPECT_EQ(commands[2].text, "Player 1");
+    EXPECT_FLOAT_EQ(commands[2].fontSize, 30.0f);
+    EXPECT_EQ(commands[2].color, glm::vec4(1.0f, 0.92f, 0.016f, 1.0f));
+    EXPECT_EQ(commands[3].color, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(gui.Color(), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+
+    gui.BeginFrame(1280, 720);
+    EXPECT_TRUE(gui.Commands().empty());
+    EXPECT_EQ(gui.Color(), glm::vec4(1.0f));
+}
+
+}  // namespace
+}  // namespace arena
