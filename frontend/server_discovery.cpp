@@ -1,0 +1,48 @@
+#include "frontend/server_discovery.h"
+
+#include "platform/core/engine.h"
+
+namespace arena {
+
+void ServerDiscovery::OnCreate() {
+    m_Discovery = MakeRef(Object().GetComponent<LanDiscovery>());
+    if (LanDiscovery* discovery = m_Discovery.Get()) {
+        m_FoundToken = discovery->serverFound.Subscribe(
+            [this](const DiscoveryEndpoint& sender, const DiscoveredServer& response) {
+                OnServerFound(sender, response);
+            });
+    } else {
+        GetEngine().GetLog().Error("ServerDiscovery: no LanDiscovery on \"" + Object().name + "\"");
+    }
+}
+
+void ServerDiscovery::OnDestroyed() {
+    LanDiscovery* discovery = m_Discovery.Get();
+    if (discovery != nullptr && m_FoundToken) discovery->serverFound.Unsubscribe(*m_FoundToken);
+    m_FoundToken.reset();
+}
+
+void ServerDiscovery::StrarClientDiscovery() {
+    LanDiscovery* discovery = m_Discovery.Get();
+    if (discovery == nullptr) return;
+    discovery->StartClient();
+    discovery->SendRequest();
+}
+
+void ServerDiscovery::RefshClientDiscovery() {
+    discoveredServers.Clear();
+    if (LanDiscovery* discovery = m_Discovery.Get()) discovery->SendRequest();
+}
+
+void ServerDiscovery::StopClientDiscover() {
+    if (LanDiscovery* discovery = m_Discovery.Get()) discovery->Stop();
+    discoveredServers.Clear();
+}
+
+void ServerDiscovery::OnServerFound(const DiscoveryEndpoint& sender, const DiscoveredServer& response) {
+    GetEngine().GetLog().Info("server found");
+    discoveredServers.InsertOrAssign(sender.address, response);
+    onServerChange.Invoke("ok");
+}
+
+}  // namespace arena

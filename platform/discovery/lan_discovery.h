@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/discovery/discovered_server.h"
+#include "platform/discovery/discovery_endpoint.h"
+
+namespace arena {
+
+class NetworkRuntime;
+
+// Finds game servers on the local network. A searching peer (client mode) broadcasts a request;
+// a serving peer (server mode) answers each valid request by unicast with its game port and
+// name. One non-blocking UDP socket, read each frame on the main thread, so nothing here ever
+// waits.
+class LanDiscovery : public Component {
+public:
+    static constexpr std::uint16_t kDefaultDiscoveryPort = 47777;
+    // Peers answer and accept only datagrams that carry their own identifier.
+    static constexpr std::int64_t kApplicationIdentifier = 0x4E414C616E657241;  // on the wire: "ArenaLAN"
+    static constexpr const char* kDefaultServerName = "EnterName";
+    static constexpr const char* kDefaultBroadcastAddress = "255.255.255.255";
+    static constexpr const char* kBroadcastEnvironmentVariable = "ARENA_DISCOVERY_BROADCAST";
+    // A flood of datagrams must not hold up one frame; the rest are read next frame.
+    static constexpr int kMaxDatagramsPerFrame = 64;
+
+    // The broadcast address comes from kBroadcastEnvironmentVariable when that is set.
+    LanDiscovery();
+    ~LanDiscovery() override;
+
+    // Settings.
+    std::uint16_t discoveryPort = kDefaultDiscoveryPort;
+    std::int64_t applicationIdentifier = kApplicationIdentifier;
+    std::string serverName = kDefaultServerName;
+    // Start server mode by itself, once, when the network runtime on this object runs as a server.
+    bool startWithServer = true;
+    // Where requests go: an IPv4 broadcast (or unicast) address in dotted form.
+    std::string broadcastAddress;
+
+    // Each stops whatever ran before. False (with an error line) when the socket cannot be opened.
+    bool StartClient();
+    bool StartServer();
+    // Client mode only: one request to the broadcast address at the discovery port, sent without
+    // waiting. False (with an error line) when it could not be sent.
+    bool SendRequest();
+    void Stop();
+
+    bool IsRunning() const { return m_Mode != Mode::Stopped; }
+    bool IsServer() const { return m_Mode == Mode::Server; }
+    bool IsClient() const { return m_Mode == Mode::Client; }
+    // The local endpoint of the open socket (port 0 when stopped).
+    std::uint16_t LocalPort() const { return m_LocalPort; }
+
+    // Every valid answer, repeated ones included, with the endpoint it came from.
+    Event<const DiscoveryEndpoint&, const DiscoveredServer&> serverFound;
+
+    void OnFrame() override;
+    void OnDestroyed() override;
+
+    // Reads what has arrived; the frame hook calls it.
+    void Poll();
+
+private:
+    enum class Mode { Stopped, Client, Server };
+
+    bool Open(Mode mode, std::uint16_t port);
+    void HandleRequest(std::span<const std::uint8_t> datagram, const DiscoveryEndpoint& sender);
+    void HandleAnswer(std::span<const std::uint8_t> datagram, const DiscoveryEndpoint& sender);
+    bool Send(const std::vector<std::uint8_t>& datagram, const DiscoveryEndpoint& target, const char* what);
+    NetworkRuntime* Runtime() const;
+    void LogError(const std::string& text) const;
+
+    Mode m_Mode = Mode::Stopped;
+    int m_Socket = -1;
+    std::uint16_t m_LocalPort = 0;
+    bool m_StartedWithServer = false;
+    std::vector<std::uint8_t> m_Buffer;
+};
+
+}  // namespace arena
