@@ -1,0 +1,65 @@
+#include "platform/physics/fixed_joint.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/engine.h"
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace arena {
+
+FixedJoint::FixedJoint() = default;
+
+FixedJoint::~FixedJoint() {
+    if (m_World != nullptr) m_World->Unregister(*this);
+}
+
+void FixedJoint::OnCreate() {
+    if (auto* world = GetEngine().GetSystem<PhysicsWorld>()) world->Register(*this);
+}
+
+void FixedJoint::OnDestroyed() {
+    if (m_World != nullptr) m_World->Unregister(*this);
+}
+
+bool FixedJoint::Uses(const RigidBody& body) const {
+    return m_Constraint && (m_OwnBody == &body || m_ConstraintOther == &body);
+}
+
+void FixedJoint::RemoveConstraint() {
+    if (!m_Constraint) return;
+    m_World->Bullet().removeConstraint(m_Constraint.get());
+    m_Constraint.reset();
+    m_ConstraintOther = nullptr;
+}
+
+void FixedJoint::Sync() {
+    if (m_OwnBody == nullptr) {
+        RigidBody* own = Object().GetComponent<RigidBody>();
+        if (own != nullptr && own->m_World == m_World) m_OwnBody = own;
+    }
+    RigidBody* other = connectedBody.Get();
+    if (other != nullptr && other->m_World != m_World) other = nullptr;
+    const bool wanted = m_OwnBody != nullptr && other != nullptr && other != m_OwnBody && m_OwnBody->m_InWorld &&
+                        other->m_InWorld && (!m_OwnBody->m_AppliedKinematic || !other->m_AppliedKinematic);
+    if (m_Constraint && (!wanted || other != m_ConstraintOther)) RemoveConstraint();
+    if (!wanted || m_Constraint) return;
+
+    btRigidBody& a = *m_OwnBody->m_Rigid;
+    btRigidBody& b = *other->m_Rigid;
+    if (m_FramesFor != other->Serial()) {
+        const btTransform relative = b.getWorldTransform().inverse() * a.getWorldTransform();
+        m_FramePosition = ToGlm(relative.getOrigin());
+        m_FrameRotation = ToGlm(relative.getRotation());
+        m_FramesFor = other->Serial();
+    }
+    m_Constraint = std::make_unique<btFixedConstraint>(a, b, btTransform::getIdentity(),
+                                                       ToBullet(m_FramePosition, m_FrameRotation));
+    m_World->Bullet().addConstraint(m_Constraint.get(), !enableCollision);
+    m_ConstraintOther = other;
+    a.activate(true);
+    b.activate(true);
+}
+
+}  // namespace arena

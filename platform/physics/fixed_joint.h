@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+class btTypedConstraint;
+
+namespace arena {
+
+class PhysicsWorld;
+class RigidBody;
+
+// Holds the body on this object rigidly to connectedBody, in the relative pose the two had
+// when the joint first took hold of that body. The joint acts while both bodies are in the
+// world and at least one of them is dynamic; without a connected body it does nothing.
+class FixedJoint final : public Component {
+public:
+    Ref<RigidBody> connectedBody;
+    bool enableCollision = false;  // whether the two joined bodies still collide
+
+    FixedJoint();
+    ~FixedJoint() override;
+
+    void OnCreate() override;
+    void OnDestroyed() override;
+
+    bool IsActing() const { return m_Constraint != nullptr; }
+
+private:
+    friend class PhysicsWorld;
+
+    void Sync();
+    void RemoveConstraint();
+    bool Uses(const RigidBody& body) const;
+
+    PhysicsWorld* m_World = nullptr;
+    RigidBody* m_OwnBody = nullptr;
+    std::unique_ptr<btTypedConstraint> m_Constraint;
+    RigidBody* m_ConstraintOther = nullptr;
+    std::uint32_t m_FramesFor = 0;  // serial of the body the relative pose was taken against
+    glm::vec3 m_FramePosition{0.0f};
+    glm::quat m_FrameRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace arena
