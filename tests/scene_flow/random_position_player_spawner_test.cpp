@@ -7,6 +7,7 @@
 
 #include "scene_flow/server_player_spawn_points.h"
 #include "tests/platform/core/manual_engine.h"
+#include "tests/platform/net/net_test_harness.h"
 
 namespace arena {
 namespace {
@@ -128,6 +129,34 @@ TEST(SpawnerWithoutRuntime, LogsThatNoHookCanBeInstalled) {
     root.AddComponent<ServerPlayerSpawnPoints>();
     root.AddComponent<RandomPositionPlayerSpawner>();
     EXPECT_EQ(m.log->Count(LogLevel::Error), 1);
+}
+
+TEST(SpawnerOnARunningSession, CharactersOfJoiningClientsStartAtTheHandedOutPositions) {
+    using namespace net_testing;
+    const glm::vec3 p0(-4, 0, 0), p1(0, 0, 4), p2(4, 0, 0);
+    NetPeer host, first, second;
+    auto& spawner = host.runtime->Object().AddComponent<RandomPositionPlayerSpawner>();
+    spawner.SetSpawnMethod(SpawnMethod::RoundRobin);
+    spawner.SetSpawnPositions({p0, p1, p2});
+
+    StartHostWith(host, {&first, &second});
+    ASSERT_TRUE(StepUntil({&host, &first, &second}, [&] {
+        return host.runtime->ConnectedClientCount() == 3 && first.runtime->LocalClient() != nullptr &&
+               second.runtime->LocalClient() != nullptr && first.runtime->LocalClient()->playerObject &&
+               second.runtime->LocalClient()->playerObject;
+    }));
+    // The host's own client is approved first, then the others in the order they were let in.
+    const std::vector<glm::vec3> handedOut = {p1, p2, p0};
+    for (ClientId id = 0; id < 3; ++id) {
+        ReplicatedObject* character = host.runtime->GetPlayerObject(id);
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->Object().transform.Position(), handedOut[id]);
+    }
+    for (NetPeer* client : {&first, &second}) {
+        const NetworkClient* local = client->runtime->LocalClient();
+        EXPECT_EQ(local->playerObject->Object().transform.Position(), handedOut[local->clientId]);
+    }
+    EXPECT_EQ(host.CountLines("GetNextSpawnPosition"), 3u);
 }
 
 }  // namespace
