@@ -40,10 +40,12 @@ bool ReadPose(PayloadReader& reader, Pose& pose) {
     if (!Finite(pose.position) || !Finite(pose.scale) || !std::isfinite(q.w) || !Finite(glm::vec3(q.x, q.y, q.z))) {
         return reader.Fail();
     }
-    // A zero quaternion would turn every matrix built from it into NaN.
-    const float length = glm::length(q);
-    if (length < 1e-3f) return reader.Fail();
-    pose.rotation = q / length;
+    // Far from unit length is no rotation (and a zero one would turn every matrix built from it
+    // into NaN); computed in double so huge components cannot overflow.
+    const double length = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+    if (!(length > 1e-3 && length < 1e3)) return reader.Fail();
+    pose.rotation = glm::quat(static_cast<float>(q.w / length), static_cast<float>(q.x / length),
+                              static_cast<float>(q.y / length), static_cast<float>(q.z / length));
     return true;
 }
 

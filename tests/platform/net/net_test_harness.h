@@ -177,6 +177,22 @@ inline bool StepUntil(std::initializer_list<NetPeer*> peers, const std::function
     return true;
 }
 
+// Puts raw bytes on the wire to a peer, as a misbehaving or foreign program would.
+inline void SendRaw(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel = 0) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    enet_peer_send(peer, channel, packet);
+}
+
+// The server's ENet peer for its connected remote client with the given address port order.
+inline std::vector<ENetPeer*> ConnectedPeers(NetPeer& server) {
+    std::vector<ENetPeer*> peers;
+    ENetHost* host = server.transport->Host();
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) peers.push_back(&host->peers[i]);
+    }
+    return peers;
+}
+
 // Starts the server side and points each client at its port.
 inline void StartHostWith(NetPeer& host, std::initializer_list<NetPeer*> clients, bool dedicated = false) {
     const bool started = dedicated ? host.runtime->StartServer() : host.runtime->StartHost();

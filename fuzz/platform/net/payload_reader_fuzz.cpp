@@ -1,0 +1,81 @@
+// Feeds arbitrary bytes to every decoder a peer's datagram can reach: the payloads of the
+// game's remote calls (each parameter list in use) and every protocol message of the runtime.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/net/net_protocol.h"
+#include "platform/net/payload_reader.h"
+#include "platform/net/payload_writer.h"
+
+namespace {
+
+using namespace arena;
+
+// Decodes a whole payload as the remote-call table does. Payloads without text re-encode to
+// the very same bytes, which checks the reader and the writer against each other.
+template <class... Args>
+void DecodeCall(std::span<const std::uint8_t> bytes, bool canonical) {
+    PayloadReader reader(bytes);
+    std::tuple<Args...> values;
+    const bool decoded = std::apply([&reader](auto&... value) { return (reader.Read(value) && ... && true); }, values);
+    if (!decoded || !reader.AtEnd()) return;
+    if (!canonical) return;
+    PayloadWriter writer;
+    std::apply([&writer](const auto&... value) { (writer.Write(value), ...); }, values);
+    if (writer.Bytes() != std::vector<std::uint8_t>(bytes.begin(), bytes.end())) std::abort();
+}
+
+template <class Message>
+void DecodeMessage(std::span<const std::uint8_t> bytes) {
+    PayloadReader reader(bytes);
+    Message message;
+    if (!net_protocol::Decode(reader, message)) return;
+    // Whatever decoded must encode and decode again.
+    PayloadWriter writer;
+    net_protocol::Encode(writer, message);
+    PayloadReader again(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
+    Message copy;
+    if (!net_protocol::Decode(again, copy)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    using Vec = glm::vec3;
+    // The parameter lists of the game's calls.
+    DecodeCall<>(bytes, true);
+    DecodeCall<Vec>(bytes, true);
+    DecodeCall<bool>(bytes, true);
+    DecodeCall<std::int32_t>(bytes, true);
+    DecodeCall<std::uint64_t>(bytes, true);
+    DecodeCall<Vec, Vec, std::int32_t>(bytes, true);
+    DecodeCall<Vec, std::uint64_t>(bytes, true);
+    DecodeCall<Vec, std::int32_t>(bytes, true);
+    DecodeCall<std::uint64_t, Vec>(bytes, true);
+    DecodeCall<std::uint64_t, std::int32_t>(bytes, true);
+    DecodeCall<std::uint64_t, std::int32_t, Vec, Vec, Vec, std::uint64_t>(bytes, true);
+    DecodeCall<std::optional<std::vector<Vec>>, Vec>(bytes, true);
+    DecodeCall<std::optional<std::string>>(bytes, false);
+    DecodeCall<std::string, bool>(bytes, false);
+    DecodeCall<FixedText32>(bytes, false);
+
+    DecodeMessage<net_protocol::ConnectionRequest>(bytes);
+    DecodeMessage<net_protocol::ConnectionApproved>(bytes);
+    DecodeMessage<net_protocol::SceneLoad>(bytes);
+    DecodeMessage<net_protocol::LoadComplete>(bytes);
+    DecodeMessage<net_protocol::SpawnRecord>(bytes);
+    DecodeMessage<net_protocol::Despawn>(bytes);
+    DecodeMessage<net_protocol::ValueUpdate>(bytes);
+    DecodeMessage<net_protocol::RemoteCall>(bytes);
+    DecodeMessage<net_protocol::ParentChange>(bytes);
+    DecodeMessage<net_protocol::ActiveChange>(bytes);
+    DecodeMessage<net_protocol::TransformBatch>(bytes);
+    return 0;
+}

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "net_test_harness.h"
+#include "platform/net/net_protocol.h"
+
+namespace arena {
+namespace {
+
+using net_testing::kFireServerRpc;
+using net_testing::kPingServerRpc;
+using net_testing::kShowClientRpc;
+using net_testing::kTextClientRpc;
+using net_testing::NetPeer;
+using net_testing::Probe;
+using net_testing::StartHostWith;
+using net_testing::StepAll;
+using net_testing::StepUntil;
+
+constexpr const char* kOwnershipLine = "Only the owner can invoke a ServerRpc that requires ownership!";
+
+class RemoteCallTest : public ::testing::Test {
+protected:
+    void Connect(bool dedicated) {
+        StartHostWith(host, {&first, &second}, dedicated);
+        const std::size_t characters = dedicated ? 2 : 3;
+        ASSERT_TRUE(StepUntil({&host, &first, &second}, [&] {
+            return first.runtime->SpawnedObjects().size() == characters &&
+                   second.runtime->SpawnedObjects().size() == characters;
+        }));
+    }
+    void Pump(int frames = 5) { StepAll({&host, &first, &second}, frames); }
+
+    Probe& Character(NetPeer& peer, ClientId owner) {
+        return *peer.runtime->GetPlayerObject(owner)->Object().GetComponent<Probe>();
+    }
+
+    NetPeer host;
+    NetPeer first;
+    NetPeer second;
+};
+
+TEST_F(RemoteCallTest, ServerCallsRunOnTheServerForTheOwnerOnly) {
+    Connect(false);
+    Character(first, 1).SendServerRpc(kFireServerRpc, glm::vec3(1, 2, 3), glm::vec3(0, 90, 0), std::int32_t{2});
+    // Client 2 does not own client 1's character: nothing goes out, the line is written here.
+    Character(second, 1).SendServerRpc(kFireServerRpc, glm::vec3(9, 9, 9), glm::vec3(0, 0, 0), std::int32_t{1});
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"fire 1 1.000000 90.000000 2"}));
+    EXPECT_EQ(second.CountLines(kOwnershipLine), 1u);
+    EXPECT_EQ(host.CountLines(kOwnershipLine), 0u);
+    // The work runs where it is handled, on the server's copy only.
+    EXPECT_TRUE(Character(first, 1).calls.empty());
+
+    // Without the ownership requirement anyone may call.
+    Character(second, 1).SendServerRpc(kPingServerRpc, std::int32_t{5});
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls.back(), "ping 2 5");
+}
+
+TEST_F(RemoteCallTest, HostCallingItselfRunsLocallyThroughTheSamePath) {
+    Connect(false);
+    Probe& own = Character(host, 0);
+    own.SendServerRpc(kFireServerRpc, glm::vec3(4, 0, 0), glm::vec3(0, 45, 0), std::int32_t{1});
+    EXPECT_EQ(own.calls, (std::vector<std::string>{"fire 0 4.000000 45.000000 1"}));
+    // The host does not own client 1's character either.
+    Character(host, 1).SendServerRpc(kFireServerRpc, glm::vec3(4, 0, 0), glm::vec3(0, 45, 0), std::int32_t{1});
+    EXPECT_EQ(host.CountLines(kOwnershipLine), 1u);
+    EXPECT_TRUE(Character(host, 1).calls.empty());
+
+    own.SendClientRpc(kShowClientRpc, glm::vec3(7, 0, 0));
+    EXPECT_EQ(own.calls.back(), "show 7.000000");
+    Pump();
+    EXPECT_EQ(Character(first, 0).calls, (std::vector<std::string>{"show 7.000000"}));
+    EXPECT_EQ(Character(second, 0).calls, (std::vector<std::string>{"show 7.000000"}));
+}
+
+TEST_F(RemoteCallTest, ClientCallsGoToTheTargetListOnly) {
+    Connect(false);
+    const struct {
+        std::vector<ClientId> targets;
+        bool host;
+        bool first;
+        bool second;
+    } cases[] = {
+        {{2}, false, false, true},
+        {{0, 1}, true, true, false},
+        {{1, 1, 7}, false, true, false},
+        {{}, false, false, false},
+    };
+    for (const auto& testCase : cases) {
+        for (NetPeer* peer : {&host, &first, &second}) Character(*peer, 2).calls.clear();
+        ClientRpcParams params;
+        params.targetClientIds = testCase.targets;
+        Character(host, 2).SendClientRpcTo(kShowClientRpc, params, glm::vec3(1, 0, 0));
+        Pump();
+        EXPECT_EQ(Character(host, 2).calls.size(), testCase.host ? 1u : 0u);
+        EXPECT_EQ(Character(first, 2).calls.size(), testCase.first ? 1u : 0u);
+        EXPECT_EQ(Character(second, 2).calls.size(), testCase.second ? 1u : 0u);
+    }
+    // A client never sends a client call.
+    Character(first, 1).SendClientRpc(kShowClientRpc, glm::vec3(3, 0, 0));
+    Pump();
+    for (NetPeer* peer : {&host, &first, &second}) EXPECT_TRUE(Character(*peer, 1).calls.empty());
+}
+
+TEST_F(RemoteCallTest, TextArrivesWithAndWithoutPresence) {
+    Connect(false);
+    Character(host, 1).SendClientRpc(kTextClientRpc, std::optional<std::string>("玩家 1      总得分 5"));
+    Character(host, 1).SendClientRpc(kTextClientRpc, std::optional<std::string>());
+    Pump();
+    EXPECT_EQ(Character(second, 1).calls, (std::vector<std::string>{"text 玩家 1      总得分 5", "text none"}));
+}
+
+TEST_F(RemoteCallTest, DedicatedServerRunsNoClientCallsAndItsServerCallsDoNothing) {
+    Connect(true);
+    Probe& character = Character(host, 1);
+    character.SendClientRpc(kShowClientRpc, glm::vec3(2, 0, 0));
+    character.SendServerRpc(kPingServerRpc, std::int32_t{1});
+    Pump();
+    EXPECT_TRUE(character.calls.empty());
+    EXPECT_EQ(Character(first, 1).calls, (std::vector<std::string>{"show 2.000000"}));
+    EXPECT_EQ(Character(second, 1).calls, (std::vector<std::string>{"show 2.000000"}));
+}
+
+TEST_F(RemoteCallTest, WrongParameterTypesAreNotSent) {
+    Connect(false);
+    Character(first, 1).SendServerRpc(kFireServerRpc, glm::vec3(1, 2, 3), glm::vec3(0, 90, 0), 2.0f);
+    Pump();
+    EXPECT_TRUE(Character(host, 1).calls.empty());
+    EXPECT_EQ(first.CountLinesContaining("other parameter types"), 1u);
+}
+
+std::vector<std::uint8_t> Call(std::uint32_t messageId, NetworkObjectId object, std::vector<std::uint8_t> payload) {
+    PayloadWriter writer;
+    net_protocol::Encode(writer, net_protocol::RemoteCall{messageId, object, payload});
+    return writer.Take();
+}
+
+TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing) {
+    Connect(false);
+    const NetworkObjectId own = host.runtime->GetPlayerObject(1)->NetworkObjectId();
+    const NetworkObjectId other = host.runtime->GetPlayerObject(2)->NetworkObjectId();
+    PayloadWriter fire;
+    fire.Write(glm::vec3(1, 2, 3));
+    fire.Write(glm::vec3(0, 90, 0));
+    fire.Write(std::int32_t{2});
+    std::vector<std::uint8_t> shortFire = fire.Bytes();
+    shortFire.pop_back();
+    std::vector<std::uint8_t> longFire = fire.Bytes();
+    longFire.push_back(0);
+    PayloadWriter spawn;
+    net_protocol::SpawnRecord forged;
+    forged.networkObjectId = 500;
+    net_protocol::Encode(spawn, forged);
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t channel;
+        const char* line;
+    } cases[] = {
+        {"short payload", Call(kFireServerRpc, own, shortFire), 0, "does not match its parameters"},
+        {"long payload", Call(kFireServerRpc, own, longFire), 0, "does not match its parameters"},
+        {"unknown message id", Call(123456, own, {}), 0, "unknown message id 123456"},
+        {"unknown object", Call(kPingServerRpc, 999, {1, 0, 0, 0}), 0, "unknown object 999"},
+        {"client call from a client", Call(kShowClientRpc, own, fire.Bytes()), 0, "is a client call"},
+        {"not the owner", Call(kFireServerRpc, other, fire.Bytes()), 0, kOwnershipLine},
+        {"server-only message", spawn.Bytes(), 0, "clients may not send it"},
+        {"unknown kind", {200, 1, 2}, 0, "unknown kind"},
+        {"truncated call", {8, 1, 2}, 0, "malformed"},
+        {"call on the transform channel", Call(kPingServerRpc, own, {1, 0, 0, 0}), 1, "wrong channel"},
+    };
+    for (const auto& testCase : cases) {
+        const std::size_t errorsBefore = host.ErrorCount();
+        net_testing::SendRaw(first.transport->ServerPeer(), testCase.bytes, testCase.channel);
+        Pump(3);
+        EXPECT_EQ(host.ErrorCount(), errorsBefore + 1) << testCase.name;
+        EXPECT_EQ(host.CountLinesContaining(testCase.line), 1u) << testCase.name;
+        host.log->Clear();
+    }
+    EXPECT_TRUE(Character(host, 1).calls.empty());
+    EXPECT_TRUE(Character(host, 2).calls.empty());
+    EXPECT_EQ(host.runtime->SpawnedObjects().size(), 3u);
+    // The session is still good.
+    Character(first, 1).SendServerRpc(kPingServerRpc, std::int32_t{8});
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"ping 1 8"}));
+}
+
+TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
+    Connect(false);
+    const NetworkObjectId character = host.runtime->GetPlayerObject(1)->NetworkObjectId();
+    auto value = [&](std::uint16_t component, std::uint16_t index, std::vector<std::uint8_t> bytes) {
+        PayloadWriter writer;
+        net_protocol::Encode(writer, net_protocol::ValueUpdate{character, component, index, bytes});
+        return writer.Take();
+    };
+    PayloadWriter despawn;
+    net_protocol::Encode(despawn, net_protocol::Despawn{777, true});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"value too short", value(0, 0, {1, 0, 0}), "does not match its type"},
+        {"value too long", value(0, 0, {1, 0, 0, 0, 0}), "does not match its type"},
+        {"no such value", value(0, 9, {1, 0, 0, 0}), "no such value"},
+        {"no such component", value(4, 0, {1, 0, 0, 0}), "no such component"},
+        {"unknown despawn", despawn.Bytes(), "unknown object 777"},
+        {"server call to a client", Call(kPingServerRpc, character, {1, 0, 0, 0}), "is a server call"},
+    };
+    const std::vector<ENetPeer*> peers = net_testing::ConnectedPeers(host);
+    ASSERT_EQ(peers.size(), 2u);
+    for (const auto& testCase : cases) {
+        for (ENetPeer* peer : peers) net_testing::SendRaw(peer, testCase.bytes);
+        Pump(3);
+        for (NetPeer* client : {&first, &second}) {
+            EXPECT_EQ(client->ErrorCount(), 1u) << testCase.name;
+            EXPECT_EQ(client->CountLinesContaining(testCase.line), 1u) << testCase.name;
+            client->log->Clear();
+        }
+    }
+    EXPECT_EQ(Character(first, 1).health.Value(), 10);
+    EXPECT_TRUE(Character(first, 1).healthChanges.empty());
+}
+
+}  // namespace
+}  // namespace arena
