@@ -2,7 +2,25 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
 namespace arena {
+
+namespace {
+
+// "WIDTHxHEIGHT" with both sides in a range a screen can have.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    int w = 0;
+    int h = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &end) != 2) return false;
+    if (w < 320 || h < 240 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace
 
 std::optional<int> CommandLine::Parse(int argc, char** argv) {
     CLI::App app{"Arena: a co-operative arena shooter for the local network", "arena"};
@@ -15,6 +33,22 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     app.add_option("--prefs", prefsDirectory, "Folder of the saved best score");
     app.add_option("--seed", seed, "Seed of the random numbers, for repeatable runs");
+    bool windowed = false;
+    auto* fullscreenFlag = app.add_flag("--fullscreen", fullscreen, "Fill the screen (F11 switches while running)");
+    app.add_flag("--windowed", windowed, "Run in a window (the default; F11 switches while running)")
+        ->excludes(fullscreenFlag);
+    app.add_option_function<std::string>(
+           "--size",
+           [this](const std::string& text) { ParseSize(text, windowWidth, windowHeight); },
+           "Window size as WIDTHxHEIGHT, default 1280x720")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                int width = 0;
+                int height = 0;
+                return ParseSize(text, width, height) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1600x900";
+            },
+            "WIDTHxHEIGHT"));
+    app.add_flag("--demo-scene", demoScene, "Show the presentation demo scene instead of the game");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

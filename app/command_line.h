@@ -14,6 +14,10 @@ struct CommandLine {
     std::string dataDirectory;
     std::string prefsDirectory;
     std::optional<std::uint32_t> seed;
+    bool fullscreen = false;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool demoScene = false;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).
     std::optional<int> Parse(int argc, char** argv);

@@ -10,6 +10,8 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
+#include "platform/ui/demo_scene.h"
+#include "platform/ui/presentation_system.h"
 
 namespace arena {
 
@@ -44,8 +46,22 @@ int GameApp::Run() {
     engine.AddSystem(std::make_unique<AudioSystem>(
         engine, m_Options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
 
+    PresentationOptions presentation;
+    presentation.headless = m_Options.headless;
+    presentation.window.fullscreen = m_Options.fullscreen;
+    presentation.window.width = m_Options.windowWidth;
+    presentation.window.height = m_Options.windowHeight;
+    auto display = PresentationSystem::Create(engine, presentation);
+    if (!display) return 1;  // the log says why
+    engine.AddSystem(std::move(display));
+
     GameScenes::Register(engine);
-    engine.GetScenes().LoadScene(0);
+    if (m_Options.demoScene) {
+        engine.GetScenes().Register(DemoScene::kName, -1, DemoScene::Build);
+        engine.GetScenes().LoadScene(DemoScene::kName);
+    } else {
+        engine.GetScenes().LoadScene(0);
+    }
 
     const auto started = std::chrono::steady_clock::now();
     while (!engine.QuitRequested()) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "platform/render/camera.h"
@@ -132,6 +134,29 @@ TEST_F(DemoSceneScreenshotTest, FramesKeepComingAndTheCountIsKept) {
     const long long before = presentation->FramesShown();
     world.Run(0.2);
     EXPECT_EQ(presentation->FramesShown(), before + 10);
+}
+
+TEST_F(DemoSceneScreenshotTest, F12SavesAPictureAndClosingTheWindowQuits) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("arena-pictures-" + std::to_string(::getpid()));
+    ::setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F12;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    world.Step();
+    ::unsetenv("XDG_PICTURES_DIR");
+    ASSERT_TRUE(world.log->ContainsSubstring("Screenshot saved to " + folder.string() + "/arena-"));
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_FALSE(engine().QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    world.Step();
+    EXPECT_TRUE(engine().QuitRequested());
 }
 
 }  // namespace
