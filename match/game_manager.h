@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/ref.h"
+#include "platform/net/net_component.h"
+#include "platform/net/replicated_value.h"
+#include "scene_flow/map_grid.h"
+
+namespace arena {
+
+class Button;
+class ImagePanel;
+class Label;
+class LanDiscovery;
+class SceneObject;
+class SoundClip;
+class SoundSource;
+class Template;
+
+// The match controller of the game scene, one copy per peer. The server's copy builds the
+// level, counts kills, decides a cleared level and a game over, and restarts or advances;
+// the clients' copies show what it replicates.
+class GameManager : public NetComponent {
+public:
+    static constexpr std::uint32_t kDisplayAllScoreClientRpc = 3916733709u;
+    static constexpr std::uint32_t kGameOverClientRpc = 1270757876u;
+    static constexpr std::int32_t kKillsPerLevel = 30;
+    static constexpr std::int32_t kLastLevel = 35;
+    static constexpr float kMusicFadePerSecond = 0.05f;
+    static constexpr const char* kBestScoreKey = "Score";
+
+    // The controller created last on this engine (it may have been destroyed since).
+    static GameManager* Singleton(Engine& engine);
+    // Raised when a controller has recorded itself; outlives scenes.
+    static Event<>& OnSingletonReady(Engine& engine);
+    // Raised when a controller starts its match; outlives scenes.
+    static Event<>& OnGameStart(Engine& engine);
+
+    GameManager();
+
+    // Scene settings.
+    const Template* box1Prefab = nullptr;
+    const Template* box2Prefab = nullptr;
+    const Template* barrierPrefab = nullptr;
+    const Template* tree2Prefab = nullptr;
+    const Template* crystal1Prefab = nullptr;
+    const Template* crystal2Prefab = nullptr;
+    std::vector<const Template*> prizePrefab;
+    std::vector<Ref<SceneObject>> m_SpawnPoints;
+    Ref<SoundSource> gameAudio;
+    std::shared_ptr<const SoundClip> _start;
+    std::shared_ptr<const SoundClip> _end;
+    std::shared_ptr<const SoundClip> _pass;
+    Ref<ImagePanel> _successImage;
+    Ref<Label> _gameOverText;
+    Ref<ImagePanel> _gameOverBg;
+    Ref<Label> _scoreText;
+    Ref<ImagePanel> _allScoreBg;
+    Ref<Label> _allScoreText;
+    Ref<Button> _nextLevelButton;
+    Ref<SceneObject> _enemySpawn;
+    Ref<Label> _levelText;
+    Ref<Label> _enemyNumText;
+    Ref<SceneObject> joystick;
+    Ref<SceneObject> joyButton;
+    Ref<SceneObject> pickButton;
+    Ref<SceneObject> _restartButton;
+
+    Ref<LanDiscovery> m_Discovery;
+    ReplicatedValue<std::int32_t> _level;
+    ReplicatedValue<std::int32_t> _enemyNum;
+    std::int32_t _enemyDeathNum = 0;
+    float _musicVolume = 0.0f;
+
+    void OnCreate() override;
+    void OnNetSpawn() override;
+    void OnNetDespawn() override;
+    void OnStart() override;
+    void OnFrame() override;
+
+    // Server: hands out spawn points from the end of the list.
+    SceneObject* ConsumeNextSpawnPoint();
+    void CreateMap();
+    void CreateObject(const Template& prefab, const glm::vec3& position, const glm::vec3& rotation);
+    void OnLevelChange(std::int32_t previousValue, std::int32_t currentValue);
+    void OnEnemyNumChange(std::int32_t previousValue, std::int32_t currentValue);
+
+    void SetScore(std::int32_t score);
+    void AddEnemyDeath();
+    void AddPrize(const glm::vec3& pos);
+    void DisplayAllScore();
+    void SetGameEnd();
+    void GameOver();
+    void DisplayGameOverText(const std::string& message);
+    std::int32_t GetEnemyDeathNum() const { return _enemyDeathNum; }
+    void DisplayAllScoreClientRpc(const std::string& allScore);
+    void GameOverClientRpc();
+    // The board as DisplayAllScore sends it: one line per connected client with a character.
+    std::string BuildScoreBoard() const;
+
+    void Restart();
+    void NextLevel();
+    void Success();
+    void ReturnToMenu();
+
+private:
+    const Template* TemplateFor(MapGrid::Piece piece) const;
+    void PlayMusic(const std::shared_ptr<const SoundClip>& clip);
+    void SetShown(SceneObject* object, bool shown);
+
+    std::vector<Ref<SceneObject>> m_FullSpawnPoints;
+    Event<const std::int32_t&, const std::int32_t&>::Token m_LevelToken = 0;
+    Event<const std::int32_t&, const std::int32_t&>::Token m_EnemyNumToken = 0;
+};
+
+}  // namespace arena
