@@ -1,12 +1,20 @@
 #include "platform/ui/gui_pass.h"
 
 #include "platform/core/engine.h"
+#include "platform/render/screen.h"
 #include "platform/render/texture.h"
 
 namespace arena {
 
 GuiPass& GuiPass::Of(Engine& engine) {
-    return engine.PerEngine<GuiPass>();
+    GuiPass& gui = engine.PerEngine<GuiPass>();
+    const long long frame = engine.GetTime().frameCount;
+    if (gui.m_Frame != frame) {
+        const Screen& screen = Screen::Of(engine);
+        gui.BeginFrame(static_cast<float>(screen.width), static_cast<float>(screen.height));
+        gui.m_Frame = frame;
+    }
+    return gui;
 }
 
 void GuiPass::BeginFrame(float screenWidth, float screenHeight) {

@@ -21,7 +21,8 @@ struct TextStyle {
 
 // The immediate-mode GUI that components draw into from OnGuiPass, in screen pixels with the
 // origin at the top-left. Calls are recorded for the frame and drawn behind the widgets; the
-// record is what tests look at, and all a headless run keeps.
+// record is what tests look at, and all a headless run keeps. The engine's record starts
+// afresh, with a white tint and the current screen size, in every frame.
 class GuiPass {
 public:
     struct Command {
@@ -34,6 +35,7 @@ public:
         std::shared_ptr<const Texture> texture;
     };
 
+    // The engine's pass for the current frame.
     static GuiPass& Of(Engine& engine);
 
     // Clears the record and resets the tint to white.
@@ -58,6 +60,7 @@ private:
     glm::vec4 m_Tint{1.0f};
     float m_ScreenWidth = 1280.0f;
     float m_ScreenHeight = 720.0f;
+    long long m_Frame = -1;
 };
 
 }  // namespace arena

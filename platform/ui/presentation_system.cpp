@@ -12,7 +12,6 @@
 #include "platform/render/screenshot.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/control_router.h"
-#include "platform/ui/gui_pass.h"
 #include "platform/ui/ui_context.h"
 
 namespace arena {
@@ -95,9 +94,8 @@ void PresentationSystem::HandleWindowEvent(const SDL_Event& event) {
 }
 
 void PresentationSystem::Render() {
-    const Screen& screen = Screen::Of(m_Engine);
-    GuiPass::Of(m_Engine).BeginFrame(static_cast<float>(screen.width), static_cast<float>(screen.height));
     if (!m_Window) return;
+    const Screen& screen = Screen::Of(m_Engine);
     m_Renderer->DrawWorld(RenderList::Gather(m_Engine, screen), screen);
     m_Ui->BeginFrame(screen.width, screen.height, m_Engine.GetTime().deltaTime);
     m_FrameOpen = true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/screen.h"
 #include "platform/render/texture.h"
+#include "tests/platform/core/manual_engine.h"
 
 namespace arena {
 namespace {
@@ -35,6 +37,20 @@ TEST(GuiPassTest, TintStaysUntilChangedAndLabelsIgnoreIt) {
     gui.BeginFrame(1280, 720);
     EXPECT_TRUE(gui.Commands().empty());
     EXPECT_EQ(gui.Color(), glm::vec4(1.0f));
+}
+
+TEST(GuiPassTest, TheEnginesRecordHoldsOneFrameAtTheCurrentScreenSize) {
+    testing::ManualEngine world;
+    Screen::Of(*world.engine) = Screen{1600, 900};
+    world.Step();
+    GuiPass& gui = GuiPass::Of(*world.engine);
+    EXPECT_FLOAT_EQ(gui.ScreenHeight(), 900.0f);
+    gui.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    gui.DrawTexture({0, 0, 10, 10}, nullptr);
+    EXPECT_EQ(GuiPass::Of(*world.engine).Commands().size(), 1u);
+    world.Step();
+    EXPECT_TRUE(GuiPass::Of(*world.engine).Commands().empty());
+    EXPECT_EQ(GuiPass::Of(*world.engine).Color(), glm::vec4(1.0f));
 }
 
 }  // namespace

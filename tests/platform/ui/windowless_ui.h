@@ -9,7 +9,6 @@
 #include "platform/input/input_state.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/control_router.h"
-#include "platform/ui/gui_pass.h"
 #include "platform/ui/ui_context.h"
 #include "tests/platform/core/manual_engine.h"
 
@@ -29,7 +28,6 @@ struct WindowlessUi {
             ControlRouter::Route(*engine, input, Canvas(kWidth, kHeight), ui->PointerOverWidget());
         }
         void Render() override {
-            GuiPass::Of(*engine).BeginFrame(kWidth, kHeight);
             ui->BeginFrame(kWidth, kHeight, 1.0f / 50.0f);
         }
         void Present() override {
