@@ -31,7 +31,6 @@ public:
 
     void Play() { Emit(burst.count); }
     void Emit(int count);
-    void Clear() { m_Particles.clear(); }
     bool IsAlive() const { return !m_Particles.empty(); }
 
     const std::vector<Particle>& Particles() const { return m_Particles; }

@@ -32,7 +32,6 @@ public:
     Canvas(float screenWidth, float screenHeight);
 
     float Scale() const { return m_Scale; }
-    glm::vec2 ScreenSize() const { return m_Screen; }
     GuiRect ToScreen(const CanvasRect& rect) const;
 
 private:

@@ -11,8 +11,6 @@ struct GuiRect {
     float width = 0.0f;
     float height = 0.0f;
 
-    glm::vec2 Min() const { return {x, y}; }
-    glm::vec2 Max() const { return {x + width, y + height}; }
     glm::vec2 Centre() const { return {x + 0.5f * width, y + 0.5f * height}; }
     bool Contains(glm::vec2 point) const {
         return point.x >= x && point.y >= y && point.x < x + width && point.y < y + height;

@@ -40,10 +40,8 @@ public:
     void Render() override;
     void Present() override;
 
-    bool HasWindow() const { return m_Window != nullptr; }
-    Window* GetWindow() const { return m_Window.get(); }
+    // Null when headless.
     UiContext* Ui() const { return m_Ui.get(); }
-    Renderer& GetRenderer() const { return *m_Renderer; }
 
     // The next shown frame is written to this file (a new file in the screenshot folder when
     // empty) and its path logged.
