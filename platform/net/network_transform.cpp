@@ -130,12 +130,18 @@ std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
 void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds) {
     const bool local = (entry.flags & TransformEntry::kLocalSpace) != 0;
     const bool snap = (entry.flags & TransformEntry::kTeleport) != 0 || local != m_ReceivedLocal || !interpolate;
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) m_ReceivedPosition = net_protocol::EntryPosition(entry);
-    if ((entry.flags & TransformEntry::kHasRotation) != 0) m_ReceivedRotation = entry.rotation;
+    const glm::vec3 position =
+        (entry.flags & TransformEntry::kHasPosition) != 0 ? net_protocol::EntryPosition(entry) : m_ReceivedPosition;
+    const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
+    // A repeat or keyframe of a known state needs no relay: the relay keeps its own keyframes.
+    if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation) {
+        m_RelayDirty = true;
+    }
+    m_RelayActive = true;
+    m_ReceivedPosition = position;
+    m_ReceivedRotation = rotation;
     m_ReceivedLocal = local;
     inLocalSpace = local;
-    m_RelayActive = true;
-    m_RelayDirty = true;
 
     State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation)};
     m_Settled = false;

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include "net_test_harness.h"
+
+namespace arena {
+namespace {
+
+using net_testing::kCubeTemplate;
+using net_testing::NetPeer;
+using net_testing::StartHostWith;
+using net_testing::StepAll;
+using net_testing::StepUntil;
+
+TEST(ConnectionTest, ApprovalHookDecidesAndPlacesTheCharacter) {
+    NetPeer host;
+    NetPeer welcome;
+    NetPeer refused;
+    std::vector<ClientId> asked;
+    host.runtime->SetConnectionApprovalHook(
+        [&](const ConnectionApprovalRequest& request, ConnectionApprovalResponse& response) {
+            asked.push_back(request.clientNetworkId);
+            response.approved = request.payload != std::vector<std::uint8_t>{'n', 'o'};
+            response.createPlayerObject = true;
+            response.position = glm::vec3(3, 0, -2);
+            response.rotation = glm::quat(glm::radians(glm::vec3(0, 90, 0)));
+        });
+    refused.runtime->connectionPayload = {'n', 'o'};
+    int lost = 0;
+    refused.runtime->onConnectionLost.Subscribe([&] { ++lost; });
+    StartHostWith(host, {&welcome, &refused});
+    ASSERT_TRUE(StepUntil({&host, &welcome, &refused},
+                          [&] { return welcome.runtime->SpawnedObjects().size() == 2 && !refused.runtime->IsListening(); }));
+    EXPECT_EQ(asked, (std::vector<ClientId>{0, 1, 2}));
+    EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0, 1}));
+    const Transform& placed = welcome.runtime->GetPlayerObject(1)->GetTransform();
+    EXPECT_EQ(placed.Position(), glm::vec3(3, 0, -2));
+    EXPECT_NEAR(placed.EulerAngles().y, 90.0f, 0.01f);
+    EXPECT_EQ(refused.CountLines("Connection refused by the server: not approved"), 1u);
+    EXPECT_EQ(host.CountLines("client 2 was not approved"), 1u);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(refused.runtime->SpawnedObjects().size(), 0u);
+}
+
+TEST(ConnectionTest, PendingDecisionCompletesLater) {
+    NetPeer host;
+    NetPeer client;
+    host.runtime->SetConnectionApprovalHook([](const ConnectionApprovalRequest& request, ConnectionApprovalResponse& response) {
+        response.pending = request.clientNetworkId != 0;
+        response.approved = true;
+    });
+    StartHostWith(host, {&client});
+    StepAll({&host, &client}, 20);
+    EXPECT_FALSE(client.runtime->IsConnectedClient());
+    EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0}));
+    ConnectionApprovalResponse yes;
+    yes.approved = true;
+    yes.createPlayerObject = true;
+    host.runtime->ResolvePendingApproval(1, yes);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->GetPlayerObject(1) != nullptr; }));
+    // The host's own client was approved without a character.
+    EXPECT_EQ(client.runtime->GetPlayerObject(0), nullptr);
+}
+
+TEST(ConnectionTest, OtherProtocolVersionIsRefusedWithTheReasonOnBothSides) {
+    NetPeer host;
+    NetPeer stranger;
+    stranger.runtime->protocolVersion = 7;
+    int lost = 0;
+    stranger.runtime->onConnectionLost.Subscribe([&] { ++lost; });
+    StartHostWith(host, {&stranger});
+    ASSERT_TRUE(StepUntil({&host, &stranger}, [&] { return !stranger.runtime->IsListening(); }));
+    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version 7, this server speaks version 1"), 1u);
+    EXPECT_EQ(stranger.CountLines("Connection refused by the server: it speaks protocol version 1, this client speaks version 7"),
+              1u);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0}));
+}
+
+TEST(ConnectionTest, LeavingClientsObjectsAreDespawnedEverywhere) {
+    NetPeer host;
+    NetPeer leaving;
+    NetPeer staying;
+    StartHostWith(host, {&leaving, &staying});
+    ASSERT_TRUE(StepUntil({&host, &leaving, &staying}, [&] { return staying.runtime->SpawnedObjects().size() == 3; }));
+    SceneObject& owned = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    owned.GetComponent<ReplicatedObject>()->SpawnWithOwnership(1, true);
+    SceneObject& kept = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    kept.GetComponent<ReplicatedObject>()->Spawn(true);
+    ASSERT_TRUE(StepUntil({&host, &leaving, &staying}, [&] { return staying.runtime->SpawnedObjects().size() == 5; }));
+    std::vector<ClientId> gone;
+    host.runtime->onClientDisconnected.Subscribe([&](ClientId client) { gone.push_back(client); });
+
+    leaving.runtime->Shutdown();
+    EXPECT_FALSE(leaving.runtime->IsListening());
+    EXPECT_FALSE(leaving.runtime->IsClient());
+    EXPECT_EQ(leaving.runtime->SpawnedObjects().size(), 0u);
+    ASSERT_TRUE(StepUntil({&host, &staying}, [&] { return staying.runtime->SpawnedObjects().size() == 3; }));
+    EXPECT_EQ(gone, (std::vector<ClientId>{1}));
+    EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0, 2}));
+    EXPECT_EQ(host.runtime->SpawnedObjects().size(), 3u);
+    EXPECT_EQ(host.runtime->GetPlayerObject(1), nullptr);
+    EXPECT_NE(staying.runtime->FindSpawned(kept.GetComponent<ReplicatedObject>()->NetworkObjectId()), nullptr);
+}
+
+TEST(ConnectionTest, TimeoutsAreLanSized) {
+    NetPeer host;
+    NetPeer client;
+    EXPECT_EQ(client.runtime->peerTimeoutMs, 5000u);
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
+    EXPECT_EQ(client.transport->ServerPeer()->timeoutMaximum, 5000u);
+    EXPECT_EQ(net_testing::ConnectedPeers(host).front()->timeoutMaximum, 5000u);
+}
+
+TEST(ConnectionTest, ClientWhoseServerVanishedIsToldWithinTheTimeout) {
+    NetPeer host;
+    NetPeer client;
+    client.runtime->peerTimeoutMs = 1000;
+    int lost = 0;
+    client.runtime->onConnectionLost.Subscribe([&] { ++lost; });
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
+    // The server stops answering without a word: only the client runs on.
+    const auto vanished = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StepUntil({&client}, [&] { return lost == 1; }, 3.0));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - vanished).count();
+    EXPECT_LT(waited, 2.0);
+    EXPECT_FALSE(client.runtime->IsListening());
+    EXPECT_EQ(client.runtime->SpawnedObjects().size(), 0u);
+    EXPECT_EQ(client.CountLines("Lost the connection to the server"), 1u);
+}
+
+TEST(ConnectionTest, ServerShutdownReachesClientsAtOnce) {
+    NetPeer host;
+    NetPeer client;
+    int lost = 0;
+    client.runtime->onConnectionLost.Subscribe([&] { ++lost; });
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
+    host.runtime->Shutdown();
+    EXPECT_FALSE(host.runtime->IsServer());
+    EXPECT_EQ(host.runtime->SpawnedObjects().size(), 0u);
+    ASSERT_TRUE(StepUntil({&client}, [&] { return lost == 1; }, 1.0));
+    EXPECT_EQ(client.CountLines("The server ended the session"), 1u);
+    // The same runtime can start again.
+    EXPECT_TRUE(host.runtime->StartServer());
+}
+
+TEST(ConnectionTest, NobodyAtTheAddressEndsTheClientQuietly) {
+    NetPeer client;
+    client.runtime->peerTimeoutMs = 500;
+    client.transport->SetConnectionData("127.0.0.1", 9);
+    int lost = 0;
+    client.runtime->onConnectionLost.Subscribe([&] { ++lost; });
+    ASSERT_TRUE(client.runtime->StartClient());
+    ASSERT_TRUE(StepUntil({&client}, [&] { return lost == 1; }, 3.0));
+    EXPECT_EQ(client.CountLines("Could not connect to 127.0.0.1:9"), 1u);
+    EXPECT_FALSE(client.runtime->IsListening());
+    client.transport->SetConnectionData("", 7777);
+    EXPECT_FALSE(client.runtime->StartClient());
+}
+
+}  // namespace
+}  // namespace arena

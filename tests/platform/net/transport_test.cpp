@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include "net_test_harness.h"
+
+namespace arena {
+namespace {
+
+using net_testing::kCubeTemplate;
+using net_testing::kPingServerRpc;
+using net_testing::kShowClientRpc;
+using net_testing::NetPeer;
+using net_testing::Probe;
+using net_testing::StartHostWith;
+using net_testing::StepAll;
+using net_testing::StepUntil;
+
+class TransformSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHostWith(host, {&first, &second});
+        ASSERT_TRUE(StepUntil({&host, &first, &second}, [&] {
+            return first.runtime->SpawnedObjects().size() == 3 && second.runtime->SpawnedObjects().size() == 3;
+        }));
+    }
+    NetPeer host;
+    NetPeer first;
+    NetPeer second;
+};
+
+TEST_F(TransformSyncTest, OwnersMotionReachesEveryCopySmoothlyThroughTheServer) {
+    Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
+    Transform& onHost = host.runtime->GetPlayerObject(1)->GetTransform();
+    Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    const float step = 0.05f;  // 2.5 units a second at 50 frames a second
+    float previous = onSecond.Position().x;
+    float largestJump = 0.0f;
+    for (int frame = 0; frame < 100; ++frame) {
+        walker.SetPosition(walker.Position() + glm::vec3(step, 0, 0));
+        walker.SetRotation(glm::quat(glm::radians(glm::vec3(0, frame * 2.0f, 0))));
+        StepAll({&host, &first, &second});
+        const float x = onSecond.Position().x;
+        EXPECT_GE(x, previous - 1e-4f) << "frame " << frame;
+        largestJump = std::max(largestJump, x - previous);
+        previous = x;
+    }
+    // Interpolated, the copy moves about as far each frame as the owner: no tick-sized jumps.
+    EXPECT_LT(largestJump, 2.5f * step);
+    EXPECT_GT(onSecond.Position().x, 0.0f);
+    StepAll({&host, &first, &second}, 20);
+    for (const Transform* copy : {&onHost, &onSecond}) {
+        EXPECT_LT(glm::length(copy->Position() - walker.Position()), 0.01f);
+        EXPECT_NEAR(copy->EulerAngles().y, walker.EulerAngles().y, 0.3f);
+    }
+}
+
+TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
+    SceneObject& enemy = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *enemy.GetComponent<ReplicatedObject>();
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 10);
+    for (int frame = 0; frame < 25; ++frame) {
+        enemy.transform.SetPosition(enemy.transform.Position() + glm::vec3(0, 0, 0.1f));
+        StepAll({&host, &first, &second});
+    }
+    StepAll({&host, &first, &second}, 20);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    EXPECT_LT(glm::length(seen.Position() - enemy.transform.Position()), 0.01f);
+
+    // Nothing moves: in less than a keyframe interval each of the four objects is sent to
+    // each of the two clients at most once, where moving they would go every tick.
+    const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
+    StepAll({&host, &first, &second}, 40);
+    EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
+}
+
+TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
+    // Client 2 claims to move client 1's character.
+    PayloadWriter writer;
+    net_protocol::TransformBatch batch;
+    net_protocol::TransformEntry entry;
+    entry.networkObjectId = host.runtime->GetPlayerObject(1)->NetworkObjectId();
+    entry.flags = net_protocol::TransformEntry::kHasPosition;
+    entry.position[0] = 1000;
+    batch.entries.push_back(entry);
+    net_protocol::Encode(writer, batch);
+    net_testing::SendRaw(second.transport->ServerPeer(), writer.Bytes(), net_protocol::kTransformChannel);
+    StepAll({&host, &first, &second}, 10);
+    EXPECT_EQ(host.runtime->GetPlayerObject(1)->GetTransform().Position(), glm::vec3(0.0f));
+    EXPECT_EQ(host.CountLinesContaining("it does not own object"), 1u);
+}
+
+TEST(LossTest, NoTransformIsDroppedWithoutLoss) {
+    NetPeer host;
+    NetPeer client;
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
+    SceneObject& mover = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    mover.GetComponent<ReplicatedObject>()->Spawn(true);
+    StepAll({&host, &client}, 5);
+    const auto sentBefore = host.runtime->GetStats().transformBatchesSent;
+    const auto receivedBefore = client.runtime->GetStats().transformBatchesReceived;
+    for (int frame = 0; frame < 300; ++frame) {
+        mover.transform.SetPosition(glm::vec3(frame * 0.01f, 0, 0));
+        StepAll({&host, &client});
+    }
+    StepAll({&host, &client}, 10);
+    const auto sent = host.runtime->GetStats().transformBatchesSent - sentBefore;
+    EXPECT_GE(sent, 100u);
+    EXPECT_EQ(client.runtime->GetStats().transformBatchesReceived - receivedBefore, sent);
+}
+
+// Drops one datagram in five, chosen from the datagram's bytes so no state is needed.
+int DropOneInFive(ENetHost* host, ENetEvent*) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < host->receivedDataLength; ++i) {
+        hash ^= host->receivedData[i];
+        hash *= 16777619u;
+    }
+    return hash % 5 == 0 ? 1 : 0;
+}
+
+TEST(LossTest, ReliableCallsArriveOnceAndInOrderAtTwentyPercentLoss) {
+    NetPeer host;
+    NetPeer client;
+    host.runtime->peerTimeoutMs = 20000;
+    client.runtime->peerTimeoutMs = 20000;
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
+    host.transport->Host()->intercept = &DropOneInFive;
+    client.transport->Host()->intercept = &DropOneInFive;
+
+    Probe& onHost = *host.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Probe& onClient = *client.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    constexpr int kCalls = 60;
+    std::vector<std::string> expectedUp;
+    std::vector<std::string> expectedDown;
+    for (int i = 0; i < kCalls; ++i) {
+        onClient.SendServerRpc(kPingServerRpc, std::int32_t{i});
+        onHost.SendClientRpcTo(kShowClientRpc, ClientRpcParams{std::vector<ClientId>{1}}, glm::vec3(float(i), 0, 0));
+        expectedUp.push_back("ping 1 " + std::to_string(i));
+        expectedDown.push_back("show " + std::to_string(float(i)));
+        StepAll({&host, &client});
+    }
+    ASSERT_TRUE(StepUntil({&host, &client},
+                          [&] { return onHost.calls.size() >= kCalls && onClient.calls.size() >= kCalls; }, 15.0));
+    StepAll({&host, &client}, 20);
+    // Loss really happened: ENet had to send reliable packets again.
+    EXPECT_GT(client.transport->ServerPeer()->packetsLost + net_testing::ConnectedPeers(host).front()->packetsLost, 0u);
+    EXPECT_EQ(onHost.calls, expectedUp);
+    EXPECT_EQ(onClient.calls, expectedDown);
+}
+
+}  // namespace
+}  // namespace arena
