@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/core/event.h"
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+#include "platform/net/client_rpc_params.h"
+#include "platform/net/fixed_text32.h"
+#include "platform/net/net_component.h"
+#include "platform/net/net_ids.h"
+#include "platform/net/replicated_value.h"
+
+namespace arena {
+
+class Animator;
+class CharacterController;
+class Engine;
+class Joystick;
+class JoyButton;
+class ReplicatedObject;
+class SceneObject;
+class SoundClip;
+class SoundSource;
+class Template;
+class Texture;
+
+// The networked component of a player's character. Every peer holds a copy of every
+// character: the owner's copy reads the controls and moves, the server's copy writes the
+// replicated values and carries out the owner's requests, remote copies only show it.
+class PlayerMove : public NetComponent {
+public:
+    static constexpr const char* kNetworkTypeName = "PlayerMove";
+
+    static constexpr std::uint32_t kSetCharacterEnabledServerRpc = 3615505337u;
+    static constexpr std::uint32_t kSetSpawnClientRpc = 2461932029u;
+    static constexpr std::uint32_t kPickupObjServerRpc = 3503042086u;
+    static constexpr std::uint32_t kDropObjServerRpc = 1582558202u;
+    static constexpr std::uint32_t kFireServerRpc = 4133449768u;
+    static constexpr std::uint32_t kRunServerRpc = 2840710486u;
+    static constexpr std::uint32_t kNotifyGameOverClientRpc = 3829983222u;
+    static constexpr std::uint32_t kPushServerRpc = 789013858u;
+    static constexpr std::uint32_t kDestroyPrizeServerRpc = 4054336339u;
+    static constexpr std::uint32_t kSetHealthServerRpc = 1538559859u;
+
+    static constexpr std::int32_t kFullHealth = 10;
+    static constexpr float kTurnRate = 10.0f;  // radians per second
+    static constexpr float kBoostSeconds = 5.0f;
+    static constexpr float kPickReach = 1.0f;
+    static constexpr float kCarryHeight = 3.0f;
+    static constexpr float kThrowSpeed = 3.0f;
+
+    // Enters the character's calls into the engine's call table; safe to call again.
+    static void RegisterRemoteCalls(Engine& engine);
+
+    PlayerMove();
+
+    ReplicatedValue<bool> m_HasPicked;
+    // Server's copy only: the box whose chips are carried.
+    Ref<ReplicatedObject> m_PickedUpObj;
+    Ref<CharacterController> m_CharacterController;
+    const Template* bulletPrefab = nullptr;
+    const Template* missilePrefab = nullptr;
+    Ref<SceneObject> gun;
+    Ref<SceneObject> _ring;
+    float m_MoveSpeed = 60.0f;
+    float m_PushForce = 1.0f;
+    std::int32_t _missileNum = 0;
+    float m_V = 0.0f;
+    float m_H = 0.0f;
+    Ref<Animator> animator;
+    Ref<SceneObject> m_MyBullet;
+    // Owner's copy only: the match controller's on-screen controls.
+    Ref<Joystick> joystick;
+    Ref<JoyButton> joyButton;
+    Ref<JoyButton> pickButton;
+    Ref<SoundSource> fireAudio;
+    std::shared_ptr<const SoundClip> _fire;
+    std::shared_ptr<const SoundClip> _pick;
+    Ref<SoundSource> damageAudio;
+    Ref<SoundSource> moveAudio;
+    Ref<SoundSource> prizeAudio;
+    std::shared_ptr<const SoundClip> _prize;
+    std::shared_ptr<const SoundClip> _score;
+    std::shared_ptr<const SoundClip> _die;
+    glm::vec3 _movement{0.0f};
+    glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec2 m_NameLabelOffset{0.0f};
+    glm::vec2 m_ResourceBarsOffset{0.0f};
+    ReplicatedValue<std::int32_t> Health;
+    ReplicatedValue<std::int32_t> Score;
+    std::shared_ptr<Texture> m_Box;
+    std::shared_ptr<Texture> m_Box1;
+    ReplicatedValue<FixedText32> PlayerName;
+    std::int32_t m_MaxHealth = kFullHealth;
+    // Server's copy only: targets the owner's client alone.
+    ClientRpcParams m_OwnerRPCParams;
+    bool IsDeath = false;
+    std::string _playerName;
+    float _speed = 0.0f;
+    // Set by the match controller's game-over call on this peer's own character.
+    bool _isGameOver = false;
+    float m_OriginalPitch = 0.0f;
+    float m_PitchRange = 0.0f;
+
+    void OnCreate() override;
+    void OnNetSpawn() override;
+    void OnNetDespawn() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnFixedStep() override;
+    void OnGuiPass() override;
+    void OnTriggerContact(Collider& other) override;
+    void OnControllerContact(const ControllerContact& contact) override;
+
+    // Match hook-up and placement.
+    void SubscribeToDelegatesAndUpdateValues();
+    void OnGameStart();
+    void SetSpawnClientRpc(const glm::vec3& position);
+    void SetCharacterEnabledServerRpc();
+    Routine Charactor();
+
+    // Movement.
+    void Move();
+    void RunServerRpc(bool isRun);
+    Routine Speed(float speed);
+
+    // Weapons.
+    void Fire1();
+    void FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
+    void Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
+
+    // Carrying, pushing and prizes.
+    void Pick();
+    void PickupObjServerRpc(std::uint64_t objToPickupID);
+    void DropObjServerRpc();
+    void PushServerRpc(const glm::vec3& dir, std::uint64_t objToPickupID);
+    void DestroyPrizeServerRpc(std::uint64_t objToPickupID);
+
+    // Health, death and score (server unless noted).
+    void TakeDamage(std::int32_t amount);
+    void AddScore(std::int32_t score);
+    void ResetPlayer();
+    // Clamped to 0..10: the owner's prize value is the only legitimate sender.
+    void SetHealthServerRpc(std::int32_t health);
+    void NotifyGameOverClientRpc();
+    void NotifyGameOver();
+    void OnHealthChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
+    void OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
+
+private:
+    Event<const std::int32_t&, const std::int32_t&>::Token m_HealthToken = 0;
+    Event<const std::int32_t&, const std::int32_t&>::Token m_ScoreToken = 0;
+    Event<>::Token m_ReadyToken = 0;
+    Event<>::Token m_GameStartToken = 0;
+    bool m_WaitsForReady = false;
+    bool m_ListensForGameStart = false;
+};
+
+}  // namespace arena
