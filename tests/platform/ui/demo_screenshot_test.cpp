@@ -51,7 +51,7 @@ protected:
         PresentationOptions options;
         options.window.vsync = false;
         auto system = PresentationSystem::Create(engine(), options);
-        ASSERT_NE(system, nullptr) << "no window or OpenGL 3.3 context on this display";
+        ASSERT_NE(system, nullptr) << "no window or OpenGL 3.3 context on this display: " << LastLine();
         presentation = &engine().AddSystem(std::move(system));
         engine().GetScenes().Register(DemoScene::kName, -1, DemoScene::Build);
         ASSERT_TRUE(engine().GetScenes().LoadScene(DemoScene::kName));
@@ -64,6 +64,7 @@ protected:
         if (const char* out = std::getenv("ARENA_DEMO_SCREENSHOT")) Screenshot::WritePng(out, image);
     }
     Engine& engine() { return *world.engine; }
+    std::string LastLine() const { return world.log->lines.empty() ? std::string() : world.log->lines.back().text; }
 
     testing::ManualEngine world;
     PresentationSystem* presentation = nullptr;
