@@ -276,7 +276,10 @@ void NetworkRuntime::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>&
     if (peer == nullptr || transport == nullptr || !transport->IsOpen()) return;
     const enet_uint32 flags = channel == net_protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
+    if (enet_peer_send(peer, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        GetEngine().GetLog().Error("Could not send a message of " + std::to_string(bytes.size()) + " bytes");
+    }
 }
 
 void NetworkRuntime::SendToClients(const std::vector<std::uint8_t>& bytes, std::optional<ClientId> except) {

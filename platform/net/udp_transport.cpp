@@ -41,6 +41,7 @@ bool UdpTransport::Listen(std::size_t channelCount, std::string& error) {
         error = "cannot listen on " + Describe(address);
         return false;
     }
+    m_Host->maximumPacketSize = kMaxMessageBytes;
     return true;
 }
 
@@ -65,6 +66,7 @@ bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, 
         error = "cannot open a UDP socket";
         return false;
     }
+    m_Host->maximumPacketSize = kMaxMessageBytes;
     m_ServerPeer = enet_host_connect(m_Host, &address, channelCount, connectData);
     if (m_ServerPeer == nullptr) {
         error = "cannot connect to " + Describe(address);

@@ -22,6 +22,10 @@ struct ConnectionData {
 class UdpTransport : public Component {
 public:
     static constexpr std::uint16_t kDefaultPort = 7777;
+    // ENet reserves a whole message as soon as its first fragment arrives; this caps what one
+    // datagram from a stranger can make us allocate (a late joiner's snapshot of a full level
+    // is well under 100 KB).
+    static constexpr std::size_t kMaxMessageBytes = 1 << 20;
 
     ConnectionData connectionData;
     std::size_t maxConnections = 16;
