@@ -49,6 +49,11 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
             },
             "WIDTHxHEIGHT"));
     app.add_flag("--demo-scene", demoScene, "Show the presentation demo scene instead of the game");
+    app.add_option("--discovery-port", discoveryPort, "UDP port of LAN server discovery (default 47777)")
+        ->check(CLI::Range(1, 65535));
+    app.add_option("--discovery-broadcast", discoveryBroadcast,
+                   "Where discovery requests go (default $ARENA_DISCOVERY_BROADCAST, else 255.255.255.255)")
+        ->check(CLI::ValidIPV4);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

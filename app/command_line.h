@@ -18,6 +18,8 @@ struct CommandLine {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool demoScene = false;
+    std::optional<std::uint16_t> discoveryPort;
+    std::optional<std::string> discoveryBroadcast;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).
     std::optional<int> Parse(int argc, char** argv);

@@ -10,6 +10,7 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
+#include "platform/discovery/lan_discovery.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
 
@@ -55,6 +56,7 @@ int GameApp::Run() {
     if (!display) return 1;  // the log says why
     engine.AddSystem(std::move(display));
 
+    engine.PerEngine<LanDiscoveryOverrides>() = {m_Options.discoveryPort, m_Options.discoveryBroadcast};
     GameScenes::Register(engine);
     if (m_Options.demoScene) {
         engine.GetScenes().Register(DemoScene::kName, -1, DemoScene::Build);

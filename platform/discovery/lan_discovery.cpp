@@ -42,7 +42,15 @@ LanDiscovery::~LanDiscovery() { Stop(); }
 
 bool LanDiscovery::StartClient() { return Open(Mode::Client, 0); }
 
-bool LanDiscovery::StartServer() { return Open(Mode::Server, discoveryPort); }
+bool LanDiscovery::StartServer() { return Open(Mode::Server, DiscoveryPort()); }
+
+std::uint16_t LanDiscovery::DiscoveryPort() const {
+    return GetEngine().PerEngine<LanDiscoveryOverrides>().discoveryPort.value_or(discoveryPort);
+}
+
+std::string LanDiscovery::BroadcastAddress() const {
+    return GetEngine().PerEngine<LanDiscoveryOverrides>().broadcastAddress.value_or(broadcastAddress);
+}
 
 bool LanDiscovery::Open(Mode mode, std::uint16_t port) {
     Stop();
@@ -84,12 +92,13 @@ bool LanDiscovery::SendRequest() {
         LogError("Cannot send client broadcast while not running in client mode. Call StartClient first.");
         return false;
     }
+    const std::string address = BroadcastAddress();
     in_addr target{};
-    if (inet_pton(AF_INET, broadcastAddress.c_str(), &target) != 1) {
-        LogError("LanDiscovery: broadcast address \"" + broadcastAddress + "\" is not an IPv4 address");
+    if (inet_pton(AF_INET, address.c_str(), &target) != 1) {
+        LogError("LanDiscovery: broadcast address \"" + address + "\" is not an IPv4 address");
         return false;
     }
-    return Send(EncodeDiscoveryRequest(applicationIdentifier), DiscoveryEndpoint{ntohl(target.s_addr), discoveryPort},
+    return Send(EncodeDiscoveryRequest(applicationIdentifier), DiscoveryEndpoint{ntohl(target.s_addr), DiscoveryPort()},
                 "request");
 }
 

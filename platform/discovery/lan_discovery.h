@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 namespace arena {
 
 class NetworkRuntime;
+
+// What the command line chose for every LanDiscovery of an engine; it beats the scene settings
+// and the environment. Kept per engine (Engine::PerEngine).
+struct LanDiscoveryOverrides {
+    std::optional<std::uint16_t> discoveryPort;
+    std::optional<std::string> broadcastAddress;
+};
 
 // Finds game servers on the local network. A searching peer (client mode) broadcasts a request;
 // a serving peer (server mode) answers each valid request by unicast with its game port and
@@ -53,6 +61,9 @@ public:
     bool IsRunning() const { return m_Mode != Mode::Stopped; }
     bool IsServer() const { return m_Mode == Mode::Server; }
     bool IsClient() const { return m_Mode == Mode::Client; }
+    // The settings in force: the engine's LanDiscoveryOverrides where set, else the fields above.
+    std::uint16_t DiscoveryPort() const;
+    std::string BroadcastAddress() const;
     // The local endpoint of the open socket (port 0 when stopped).
     std::uint16_t LocalPort() const { return m_LocalPort; }
 

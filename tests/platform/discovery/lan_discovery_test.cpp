@@ -232,6 +232,26 @@ TEST(LanDiscoveryModes, WithoutATransportRequestsAreLoggedAndNotAnswered) {
     EXPECT_TRUE(discovery.IsServer());
 }
 
+TEST(LanDiscoveryModes, TheEnginesOverridesBeatTheSettings) {
+    const std::uint16_t port = UdpPeer::FreePort();
+    DiscoveryPeer peer(1);
+    peer.m.engine->PerEngine<LanDiscoveryOverrides>() = {port, "127.255.255.255"};
+    LanDiscovery& searching = peer.m.engine->CreateObject("Searching").AddComponent<LanDiscovery>();
+    searching.broadcastAddress = "not-an-address";
+    searching.discoveryPort = 2;
+    std::vector<DiscoveredServer> found;
+    searching.serverFound.Subscribe([&](const DiscoveryEndpoint&, const DiscoveredServer& server) { found.push_back(server); });
+
+    ASSERT_TRUE(peer.discovery->StartServer());
+    EXPECT_EQ(peer.discovery->LocalPort(), port);
+    EXPECT_EQ(searching.DiscoveryPort(), port);
+    EXPECT_EQ(searching.BroadcastAddress(), "127.255.255.255");
+    ASSERT_TRUE(searching.StartClient());
+    ASSERT_TRUE(searching.SendRequest());
+    ASSERT_TRUE(StepUntil({&peer.m}, [&] { return !found.empty(); }));
+    EXPECT_EQ(found[0], (DiscoveredServer{kGamePort, "EnterName"}));
+}
+
 struct LanDiscoveryPair : ::testing::Test {
     std::uint16_t port = UdpPeer::FreePort();
     DiscoveryPeer server{port};
