@@ -134,6 +134,7 @@ bool CharacterController::Slide(Attempt& attempt, const glm::vec3& delta, Pass p
         const float travel = std::max(hit.fraction * length - skinWidth / facing, 0.0f);
         attempt.position += direction * travel;
         attempt.flags |= pass == Pass::Land ? kHitBelow : Classify(hit.normal);
+        if (pass == Pass::Horizontal) attempt.blocked = true;
         if (hit.collider != nullptr) {
             const std::uint32_t serial = hit.collider->Serial();
             const bool known = std::any_of(attempt.touches.begin(), attempt.touches.end(),
@@ -187,13 +188,14 @@ unsigned CharacterController::Move(const glm::vec3& delta) {
     float fall = delta.y;
     if (m_Grounded && fall <= 0.0f) fall = std::min(fall, -2.0f * skinWidth);
 
-    Attempt attempt{start, kHitNone, {}};
-    bool stepped = false;
-    if (m_Grounded && stepOffset > 0.0f && glm::length(horizontal) > kTinyMove) {
-        stepped = StepMove(attempt, horizontal, fall);
-        if (!stepped) attempt = Attempt{start, kHitNone, {}};
+    Attempt attempt{start, kHitNone, false, {}};
+    PlainMove(attempt, horizontal, fall);
+    // Blocked while walking on the ground: perhaps by a step low enough to climb.
+    if (m_Grounded && stepOffset > 0.0f && attempt.blocked) {
+        Attempt step{start, kHitNone, false, {}};
+        const auto progress = [&](const Attempt& a) { return glm::dot(a.position - start, horizontal); };
+        if (StepMove(step, horizontal, fall) && progress(step) > progress(attempt) + kTinyMove) attempt = std::move(step);
     }
-    if (!stepped) PlainMove(attempt, horizontal, fall);
 
     m_Grounded = (attempt.flags & kHitBelow) != 0;
     transform.SetPosition(attempt.position - offset);

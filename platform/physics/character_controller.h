@@ -63,6 +63,7 @@ private:
     struct Attempt {
         glm::vec3 position;
         unsigned flags;
+        bool blocked;  // the horizontal part hit something
         std::vector<Touch> touches;
     };
 

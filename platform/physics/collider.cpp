@@ -90,7 +90,10 @@ void Collider::SyncStandalone() {
     m_Proxy.body = body;
     m_Proxy.colliders.assign(1, this);
 
-    int flags = motion == Motion::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+    // Bullet wakes everything whose bounds overlap an awake kinematic object; a character
+    // controller would keep every box around it awake, so it is marked static and the world
+    // wakes only what actually touches it.
+    int flags = motion == Motion::Kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     m_Own->setCollisionFlags(flags);
     // A static collider never wakes anything and need not be looked at against sleeping bodies.

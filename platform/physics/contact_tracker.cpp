@@ -1,5 +1,7 @@
 #include "platform/physics/contact_tracker.h"
 
+#include <algorithm>
+
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
@@ -10,11 +12,25 @@
 
 namespace arena {
 
-std::vector<ContactTracker::Contact> ContactTracker::Update(btDispatcher& dispatcher) {
-    m_Index.clear();
-    m_Order.clear();
-    m_Seen.clear();
+namespace {
+std::uint64_t PairKey(const Collider& a, const Collider& b) {
+    const std::uint64_t x = a.Serial();
+    const std::uint64_t y = b.Serial();
+    return x < y ? (x << 32) | y : (y << 32) | x;
+}
 
+ContactTracker::Contact MakeContact(Collider* a, Collider* b, const btManifoldPoint& point) {
+    return {a, b, ToGlm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f),
+            ToGlm(point.m_normalWorldOnB)};
+}
+}  // namespace
+
+void ContactTracker::Note(Collider* a, Collider* b, bool touching, const Contact& contact) {
+    m_Seen.push_back({PairKey(*a, *b), static_cast<std::uint32_t>(m_Seen.size()), touching, contact});
+}
+
+const std::vector<ContactTracker::Contact>& ContactTracker::Update(btDispatcher& dispatcher) {
+    m_Seen.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -23,47 +39,58 @@ std::vector<ContactTracker::Contact> ContactTracker::Update(btDispatcher& dispat
         const auto* proxyA = static_cast<const PhysicsProxy*>(manifold->getBody0()->getUserPointer());
         const auto* proxyB = static_cast<const PhysicsProxy*>(manifold->getBody1()->getUserPointer());
         if (proxyA == nullptr || proxyB == nullptr) continue;
+        if (proxyA->colliders.size() <= 1 && proxyB->colliders.size() <= 1) {
+            // One collider on each side: the whole manifold is one pair.
+            Collider* a = proxyA->ColliderAt(0);
+            Collider* b = proxyB->ColliderAt(0);
+            if (a == nullptr || b == nullptr) continue;
+            int nearest = 0;
+            for (int p = 1; p < points; ++p) {
+                if (manifold->getContactPoint(p).getDistance() < manifold->getContactPoint(nearest).getDistance()) nearest = p;
+            }
+            const btManifoldPoint& point = manifold->getContactPoint(nearest);
+            Note(a, b, point.getDistance() <= kTouchDistance, MakeContact(a, b, point));
+            continue;
+        }
+        // Compound bodies: each point names the child colliders that touch.
         for (int p = 0; p < points; ++p) {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             Collider* a = proxyA->ColliderAt(point.m_index0);
             Collider* b = proxyB->ColliderAt(point.m_index1);
             if (a == nullptr || b == nullptr || a == b) continue;
-            const std::uint32_t serialA = a->Serial();
-            const std::uint32_t serialB = b->Serial();
-            const std::uint64_t key = serialA < serialB ? (std::uint64_t(serialA) << 32) | serialB
-                                                        : (std::uint64_t(serialB) << 32) | serialA;
-            const bool touching = point.getDistance() <= kTouchDistance;
-            auto [found, inserted] = m_Index.try_emplace(key, m_Seen.size());
-            if (inserted) {
-                Seen seen;
-                seen.contact.a = a;
-                seen.contact.b = b;
-                seen.contact.point = ToGlm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
-                seen.contact.normalOnB = ToGlm(point.m_normalWorldOnB);
-                seen.touching = touching;
-                m_Seen.push_back(seen);
-                m_Order.push_back(key);
-            } else if (touching && !m_Seen[found->second].touching && m_Seen[found->second].contact.a == a) {
-                Seen& seen = m_Seen[found->second];
-                seen.touching = true;
-                seen.contact.point = ToGlm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
-                seen.contact.normalOnB = ToGlm(point.m_normalWorldOnB);
-            }
+            Note(a, b, point.getDistance() <= kTouchDistance, MakeContact(a, b, point));
         }
     }
 
-    std::vector<Contact> started;
-    std::unordered_set<std::uint64_t> current;
-    current.reserve(m_Order.size());
-    for (std::size_t i = 0; i < m_Order.size(); ++i) {
-        const std::uint64_t key = m_Order[i];
-        const bool before = m_Previous.contains(key);
-        if (!m_Seen[i].touching && !before) continue;
-        current.insert(key);
-        if (!before) started.push_back(m_Seen[i].contact);
+    // Merge what was seen per pair: touching if any point touches, described by the first
+    // point seen, or the first touching one.
+    std::sort(m_Seen.begin(), m_Seen.end(),
+              [](const Seen& x, const Seen& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+    m_Current.clear();
+    m_Started.clear();
+    auto previous = m_Previous.begin();
+    for (std::size_t i = 0; i < m_Seen.size();) {
+        std::size_t end = i;
+        Seen merged = m_Seen[i];
+        for (; end < m_Seen.size() && m_Seen[end].key == merged.key; ++end) {
+            if (!merged.touching && m_Seen[end].touching && m_Seen[end].contact.a == merged.contact.a) {
+                merged.touching = true;
+                merged.contact = m_Seen[end].contact;
+            }
+        }
+        i = end;
+        while (previous != m_Previous.end() && *previous < merged.key) ++previous;
+        const bool before = previous != m_Previous.end() && *previous == merged.key;
+        if (!merged.touching && !before) continue;
+        m_Current.push_back(merged.key);
+        if (!before) m_Started.push_back(merged);
     }
-    m_Previous = std::move(current);
-    return started;
+    m_Previous.swap(m_Current);
+
+    std::sort(m_Started.begin(), m_Started.end(), [](const Seen& x, const Seen& y) { return x.order < y.order; });
+    m_Result.clear();
+    for (const Seen& seen : m_Started) m_Result.push_back(seen.contact);
+    return m_Result;
 }
 
 }  // namespace arena

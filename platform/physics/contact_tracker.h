@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -28,18 +26,24 @@ public:
     };
 
     // New pairs in the order Bullet's manifolds list them.
-    std::vector<Contact> Update(btDispatcher& dispatcher);
+    const std::vector<Contact>& Update(btDispatcher& dispatcher);
 
 private:
     struct Seen {
+        std::uint64_t key;
+        std::uint32_t order;
+        bool touching;
         Contact contact;
-        bool touching = false;
     };
 
-    std::unordered_set<std::uint64_t> m_Previous;
-    std::unordered_map<std::uint64_t, std::size_t> m_Index;
-    std::vector<std::uint64_t> m_Order;
+    void Note(Collider* a, Collider* b, bool touching, const Contact& contact);
+
+    // Kept between steps so that a step allocates nothing once the sizes have settled.
+    std::vector<std::uint64_t> m_Previous;  // sorted
+    std::vector<std::uint64_t> m_Current;
     std::vector<Seen> m_Seen;
+    std::vector<Seen> m_Started;
+    std::vector<Contact> m_Result;
 };
 
 }  // namespace arena

@@ -1,7 +1,6 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
-#include <functional>
 #include <unordered_set>
 
 #include <btBulletDynamicsCommon.h>
@@ -89,7 +88,8 @@ glm::vec3 BodyVelocity(const Collider& collider) {
 
 // Tells every started, active component of receiver's object, for as long as both sides
 // stay in the scene; a handler may destroy or deactivate either of them.
-void Tell(const Ref<Collider>& receiver, const Ref<Collider>& other, const std::function<void(Component&)>& hook) {
+template <class Hook>
+void Tell(const Ref<Collider>& receiver, const Ref<Collider>& other, const Hook& hook) {
     for (std::size_t i = 0;; ++i) {
         if (!Present(receiver) || !Present(other)) return;
         const auto& components = receiver->Object().Components();
@@ -112,6 +112,8 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
       m_Placeholder(std::make_unique<btSphereShape>(0.1f)) {
     m_LayerMasks.fill(kAllLayers);
     m_World->getPairCache()->setOverlapFilterCallback(m_Filter.get());
+    // Only awake objects move; whatever is moved by hand gets its bounds updated there and then.
+    m_World->setForceUpdateAllAabbs(false);
     m_World->setGravity(ToBullet(m_Gravity));
 
     // Physics components made before the world joined the engine.
@@ -247,8 +249,25 @@ void PhysicsWorld::SyncIfChanged() {
     if (m_RegistryChanged) SyncTransforms();
 }
 
+void PhysicsWorld::WakeBodiesTouchingControllers() {
+    using Motion = PhysicsProxy::Motion;
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0) continue;
+        auto* object0 = const_cast<btCollisionObject*>(manifold->getBody0());
+        auto* object1 = const_cast<btCollisionObject*>(manifold->getBody1());
+        const auto* proxy0 = static_cast<const PhysicsProxy*>(object0->getUserPointer());
+        const auto* proxy1 = static_cast<const PhysicsProxy*>(object1->getUserPointer());
+        if (proxy0 == nullptr || proxy1 == nullptr) continue;
+        if (proxy0->motion == Motion::Controller && proxy1->motion == Motion::Dynamic) object1->activate();
+        if (proxy1->motion == Motion::Controller && proxy0->motion == Motion::Dynamic) object0->activate();
+    }
+}
+
 void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     SyncTransforms();
+    WakeBodiesTouchingControllers();
     for (RigidBody* body : m_Bodies) body->ApplyPendingForce();
     m_World->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     for (RigidBody* body : m_Bodies) body->WriteBack();

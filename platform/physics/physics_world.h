@@ -76,6 +76,9 @@ private:
     void Unregister(FixedJoint& joint);
 
     void SyncIfChanged();
+    // Controllers do not wake what is near them the way Bullet's kinematic objects do; this
+    // wakes what they touch.
+    void WakeBodiesTouchingControllers();
     void RemoveJointsOf(const RigidBody& body);
     void Dispatch(const std::vector<ContactTracker::Contact>& contacts);
 
