@@ -64,7 +64,7 @@ public:
     // The settings in force: the engine's LanDiscoveryOverrides where set, else the fields above.
     std::uint16_t DiscoveryPort() const;
     std::string BroadcastAddress() const;
-    // The local endpoint of the open socket (port 0 when stopped).
+    // The local port of the open socket (0 when stopped).
     std::uint16_t LocalPort() const { return m_LocalPort; }
 
     // Every valid answer, repeated ones included, with the endpoint it came from.
