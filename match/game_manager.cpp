@@ -1,0 +1,278 @@
+#include "match/game_manager.h"
+
+#include "platform/audio/sound_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/euler.h"
+#include "platform/discovery/lan_discovery.h"
+#include "platform/net/network_runtime.h"
+#include "platform/net/remote_call_table.h"
+#include "platform/net/replicated_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/label.h"
+#include "player/player_move.h"
+#include "scene_flow/scene_transition_handler.h"
+
+namespace arena {
+
+namespace {
+struct MatchStatics {
+    Ref<GameManager> singleton;
+    Event<> onSingletonReady;
+    Event<> onGameStart;
+};
+
+void RegisterCalls(Engine& engine) {
+    RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
+    if (calls.Contains(GameManager::kDisplayAllScoreClientRpc)) return;
+    calls.RegisterClientRpc<GameManager, std::string>(
+        GameManager::kDisplayAllScoreClientRpc,
+        [](GameManager& self, const std::string& allScore) { self.DisplayAllScoreClientRpc(allScore); });
+    calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc,
+                                         [](GameManager& self) { self.GameOverClientRpc(); });
+}
+}  // namespace
+
+GameManager* GameManager::Singleton(Engine& engine) { return engine.PerEngine<MatchStatics>().singleton.Get(); }
+Event<>& GameManager::OnSingletonReady(Engine& engine) { return engine.PerEngine<MatchStatics>().onSingletonReady; }
+Event<>& GameManager::OnGameStart(Engine& engine) { return engine.PerEngine<MatchStatics>().onGameStart; }
+
+GameManager::GameManager() : _level(*this, 1), _enemyNum(*this, 0) {}
+
+void GameManager::OnCreate() {
+    Engine& engine = GetEngine();
+    RegisterCalls(engine);
+    engine.GetLog().Info("gamemanager awake");
+    if (SoundSource* audio = gameAudio.Get()) _musicVolume = audio->volume;
+    m_FullSpawnPoints = m_SpawnPoints;
+    engine.PerEngine<MatchStatics>().singleton = MakeRef(this);
+    OnSingletonReady(engine).Invoke();
+    for (const Ref<SceneObject>& control : {joystick, joyButton, pickButton}) SetShown(control.Get(), true);
+}
+
+void GameManager::OnNetSpawn() {
+    m_LevelToken = _level.onValueChanged.Subscribe(
+        [this](const std::int32_t& previous, const std::int32_t& current) { OnLevelChange(previous, current); });
+    m_EnemyNumToken = _enemyNum.onValueChanged.Subscribe(
+        [this](const std::int32_t& previous, const std::int32_t& current) { OnEnemyNumChange(previous, current); });
+}
+
+void GameManager::OnNetDespawn() {
+    _level.onValueChanged.Unsubscribe(m_LevelToken);
+    _enemyNum.onValueChanged.Unsubscribe(m_EnemyNumToken);
+}
+
+void GameManager::OnStart() {
+    Engine& engine = GetEngine();
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+    if (handler != nullptr) handler->SetSceneState(SceneStates::Ingame);
+    OnGameStart(engine).Invoke();
+    PlayMusic(_start);
+    SceneObject* networkRoot = engine.Find("NetworkManager");
+    _enemyNum.SetValue(kKillsPerLevel);
+    if (networkRoot == nullptr) {
+        engine.GetLog().Info("  network manager not find ");
+        return;
+    }
+    m_Discovery = MakeRef(networkRoot->GetComponent<LanDiscovery>());
+    if (!IsServer()) return;
+    if (LanDiscovery* discovery = m_Discovery.Get()) discovery->StartServer();
+    if (handler != nullptr) _level.SetValue(handler->GetLevel());
+    CreateMap();
+}
+
+void GameManager::OnFrame() {
+    SoundSource* audio = gameAudio.Get();
+    if (audio == nullptr || !audio->IsPlaying() || audio->volume <= 0.0f) return;
+    audio->volume = std::max(0.0f, audio->volume - kMusicFadePerSecond * GetEngine().GetTime().deltaTime);
+}
+
+void GameManager::PlayMusic(const std::shared_ptr<const SoundClip>& clip) {
+    SoundSource* audio = gameAudio.Get();
+    if (audio == nullptr) return;
+    audio->volume = _musicVolume;
+    audio->clip = clip;
+    audio->Play();
+}
+
+void GameManager::SetShown(SceneObject* object, bool shown) {
+    if (object != nullptr) object->SetActive(shown);
+}
+
+SceneObject* GameManager::ConsumeNextSpawnPoint() {
+    if (m_SpawnPoints.empty()) {
+        if (m_FullSpawnPoints.empty()) return nullptr;
+        // More characters than points: the scene's points are handed out again.
+        GetEngine().GetLog().Info("All " + std::to_string(m_FullSpawnPoints.size()) +
+                                  " spawn points are taken; handing them out again from the end");
+        m_SpawnPoints = m_FullSpawnPoints;
+    }
+    SceneObject* point = m_SpawnPoints.back().Get();
+    m_SpawnPoints.pop_back();
+    return point;
+}
+
+const Template* GameManager::TemplateFor(MapGrid::Piece piece) const {
+    switch (piece) {
+        case MapGrid::Piece::Box1:
+            return box1Prefab;
+        case MapGrid::Piece::Box2:
+            return box2Prefab;
+        case MapGrid::Piece::Tree2:
+            return tree2Prefab;
+        case MapGrid::Piece::Barrier:
+            return barrierPrefab;
+        case MapGrid::Piece::Crystal1:
+            return crystal1Prefab;
+        case MapGrid::Piece::Crystal2:
+            return crystal2Prefab;
+    }
+    return nullptr;
+}
+
+void GameManager::CreateMap() {
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine());
+    if (handler == nullptr) return;
+    for (const MapGrid::Placement& placement : MapGrid::Placements(handler->GetMap())) {
+        const Template* prefab = TemplateFor(placement.piece);
+        if (prefab == nullptr) {
+            GetEngine().GetLog().Error("The match controller has no template for a level piece");
+            continue;
+        }
+        CreateObject(*prefab, placement.position, placement.eulerDegrees);
+    }
+}
+
+void GameManager::CreateObject(const Template& prefab, const glm::vec3& position, const glm::vec3& rotation) {
+    SceneObject& object = GetEngine().CreateInstance(prefab, position, QuatFromEuler(rotation));
+    if (auto* replicated = object.GetComponent<ReplicatedObject>()) replicated->Spawn(true);
+}
+
+void GameManager::OnLevelChange(std::int32_t /*previousValue*/, std::int32_t currentValue) {
+    if (Label* label = _levelText.Get()) label->text = "第" + std::to_string(currentValue) + "关";
+}
+
+void GameManager::OnEnemyNumChange(std::int32_t /*previousValue*/, std::int32_t currentValue) {
+    if (Label* label = _enemyNumText.Get()) label->text = "敌人" + std::to_string(currentValue);
+}
+
+void GameManager::SetScore(std::int32_t score) {
+    if (Label* label = _scoreText.Get()) label->text = "分数:" + std::to_string(score);
+    PersistentStore& store = GetEngine().GetStore();
+    if (score > store.GetInt(kBestScoreKey, 0)) store.SetInt(kBestScoreKey, score);
+}
+
+void GameManager::AddEnemyDeath() {
+    _enemyDeathNum += 1;
+    GetEngine().GetLog().Info(std::to_string(_enemyDeathNum));
+    _enemyNum.SetValue(kKillsPerLevel - _enemyDeathNum);
+    if (_enemyDeathNum >= kKillsPerLevel) DisplayAllScore();
+}
+
+void GameManager::AddPrize(const glm::vec3& pos) {
+    if (prizePrefab.empty()) return;
+    const int index = GetEngine().GetRandom().Range(0, static_cast<int>(prizePrefab.size()));
+    const Template* prefab = prizePrefab[static_cast<std::size_t>(index)];
+    if (prefab == nullptr) return;
+    CreateObject(*prefab, {pos.x, 0.5f, pos.z}, glm::vec3(0.0f));
+}
+
+std::string GameManager::BuildScoreBoard() const {
+    std::string board;
+    const NetworkRuntime* runtime = Runtime();
+    if (runtime == nullptr) return board;
+    for (const NetworkClient& client : runtime->ConnectedClientsList()) {
+        const ReplicatedObject* character = client.playerObject.Get();
+        const PlayerMove* player = character != nullptr ? character->Object().GetComponent<PlayerMove>() : nullptr;
+        if (player == nullptr) continue;
+        board += "玩家 " + player->PlayerName.Value().ToString() + "      总得分 " +
+                 std::to_string(player->Score.Value()) + " \n";
+    }
+    return board;
+}
+
+void GameManager::DisplayAllScore() {
+    SendClientRpc(kDisplayAllScoreClientRpc, BuildScoreBoard());
+    if (Button* button = _nextLevelButton.Get()) SetShown(&button->Object(), true);
+}
+
+void GameManager::DisplayAllScoreClientRpc(const std::string& allScore) {
+    PlayMusic(_pass);
+    if (Label* label = _allScoreText.Get()) {
+        label->text = allScore;
+        SetShown(&label->Object(), true);
+    }
+    if (ImagePanel* panel = _allScoreBg.Get()) SetShown(&panel->Object(), true);
+}
+
+void GameManager::SetGameEnd() {
+    Log& log = GetEngine().GetLog();
+    log.Info("游戏结束");
+    if (const NetworkRuntime* runtime = Runtime()) {
+        for (const NetworkClient& client : runtime->ConnectedClientsList()) {
+            const ReplicatedObject* character = client.playerObject.Get();
+            const PlayerMove* player = character != nullptr ? character->Object().GetComponent<PlayerMove>() : nullptr;
+            if (player != nullptr && !player->IsDeath) return;
+        }
+    }
+    log.Info("没有玩家活着，游戏结束");
+    GameOver();
+}
+
+void GameManager::GameOver() {
+    GetEngine().GetLog().Info("gameover");
+    SetShown(_restartButton.Get(), true);
+    SendClientRpc(kGameOverClientRpc);
+}
+
+void GameManager::GameOverClientRpc() {
+    PlayMusic(_end);
+    if (ImagePanel* panel = _gameOverBg.Get()) SetShown(&panel->Object(), true);
+    const NetworkRuntime* runtime = Runtime();
+    const NetworkClient* local = runtime != nullptr ? runtime->LocalClient() : nullptr;
+    const ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;
+    if (character == nullptr) return;
+    if (auto* player = character->Object().GetComponent<PlayerMove>()) player->_isGameOver = true;
+}
+
+void GameManager::DisplayGameOverText(const std::string& message) {
+    Label* label = _gameOverText.Get();
+    if (label == nullptr) return;
+    label->text = message;
+    SetShown(&label->Object(), true);
+    if (ImagePanel* panel = _gameOverBg.Get()) SetShown(&panel->Object(), true);
+}
+
+void GameManager::Restart() {
+    Engine& engine = GetEngine();
+    engine.GetLog().Info(std::string("restart,is server:") + (IsServer() ? "True" : "False"));
+    for (SceneObject* character : engine.FindWithTag("Player")) {
+        if (auto* player = character->GetComponent<PlayerMove>()) player->ResetPlayer();
+    }
+    if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
+        handler->SwitchScene("InGame");
+    }
+}
+
+void GameManager::NextLevel() {
+    if (_level.Value() > kLastLevel - 1) {
+        Success();
+        return;
+    }
+    _level.SetValue(_level.Value() + 1);
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine());
+    if (handler == nullptr) return;
+    handler->SetLevel(_level.Value());
+    handler->SwitchScene("InGame");
+}
+
+void GameManager::Success() {
+    if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine())) {
+        handler->SetLevel(1);
+    }
+    if (ImagePanel* image = _successImage.Get()) SetShown(&image->Object(), true);
+}
+
+void GameManager::ReturnToMenu() { GetEngine().Quit(); }
+
+}  // namespace arena
