@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <btBulletDynamicsCommon.h>
-#include <glm/gtc/constants.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/physics/bullet_convert.h"
@@ -68,11 +67,8 @@ std::unique_ptr<btCollisionShape> CharacterController::BuildShape(const glm::vec
     return std::make_unique<btCapsuleShape>(r, std::max(height - 2.0f * r, 0.0f));
 }
 
-float CharacterController::ShapeVolume(const glm::vec3& /*scale*/) const {
-    const float r = std::max(radius, 1e-3f);
-    const float pi = glm::pi<float>();
-    return pi * r * r * std::max(height - 2.0f * r, 0.0f) + 4.0f / 3.0f * pi * r * r * r;
-}
+// A controller never joins a body, so it never weighs into a centre of mass.
+float CharacterController::ShapeVolume(const glm::vec3& /*scale*/) const { return 0.0f; }
 
 void CharacterController::StandalonePose(glm::vec3& position, glm::quat& rotation) const {
     const Transform& transform = GetTransform();

@@ -22,7 +22,8 @@ class RigidBody;
 class FixedJoint final : public Component {
 public:
     Ref<RigidBody> connectedBody;
-    bool enableCollision = false;  // whether the two joined bodies still collide
+    // Whether the two joined bodies still collide; read when the joint takes hold.
+    bool enableCollision = false;
 
     FixedJoint();
     ~FixedJoint() override;

@@ -19,10 +19,11 @@ namespace arena {
 class Collider;
 class PhysicsWorld;
 
-// A simulated body made of the colliders on its own object; its centre of mass is the
-// volume-weighted centre of those colliders. It is in the world while its object is active.
-// After each step a dynamic body writes its pose to its object; moving the object by hand
-// (or through a parent) moves the body. A kinematic body only follows its object.
+// A simulated body made of the enabled colliders on its own object; its centre of mass is the
+// volume-weighted centre of those colliders. It is in the world while its object is active
+// (it has no switch of its own: enabled is not consulted). After each step a dynamic body
+// writes its pose to its object; moving the object by hand (or through a parent) moves the
+// body. A kinematic body only follows its object.
 class RigidBody final : public Component {
 public:
     float mass = 1.0f;

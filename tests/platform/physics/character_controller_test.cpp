@@ -172,6 +172,17 @@ TEST_F(CharacterControllerTest, FallingBodyLandsOnTheController) {
     Steps(50);
     EXPECT_GT(ball.transform.Position().y, 2.0f);
     EXPECT_EQ(log.collisions.size(), 1u);
+
+    // Resting on the character for a long while, it still drops when the character walks off.
+    Steps(200);
+    EXPECT_GT(ball.transform.Position().y, 2.0f);
+    auto& controller = *walker.GetComponent<CharacterController>();
+    for (int i = 0; i < 25; ++i) {
+        controller.MoveBy({0.08f, 0.0f, 0.0f});
+        Steps(1);
+    }
+    Steps(50);
+    EXPECT_NEAR(ball.transform.Position().y, 0.25f, 0.02f);
 }
 
 }  // namespace

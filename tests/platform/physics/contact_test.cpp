@@ -139,6 +139,28 @@ TEST_F(ContactTest, HandlerThatDeactivatesItsOwnObjectStopsFurtherContacts) {
     EXPECT_EQ(log.triggers.size(), 1u);
 }
 
+TEST_F(ContactTest, SolidBodyCarriesItsTriggerColliderAlong) {
+    SceneObject& wall = StaticBox("wall", {5.0f, 0.0f, 0.0f}, {1.0f, 4.0f, 4.0f});
+    auto& wallLog = wall.AddComponent<ContactRecorder>();
+    SceneObject& probe = Object("probe", {0.0f, 0.0f, 0.0f});
+    probe.AddComponent<BoxCollider>().size = glm::vec3(0.5f);
+    auto& sense = probe.AddComponent<SphereCollider>();
+    sense.radius = 2.0f;
+    sense.isTrigger = true;
+    auto& body = probe.AddComponent<RigidBody>();
+    body.useGravity = false;
+    auto& probeLog = probe.AddComponent<ContactRecorder>();
+    body.SetVelocity({2.0f, 0.0f, 0.0f});
+    Steps(70);  // the sphere reaches the wall at x = 2.5 (after 1.25 s), the box would at x = 4.25
+    EXPECT_EQ(probeLog.triggers, std::vector<std::string>{"wall"});
+    EXPECT_EQ(wallLog.triggers, std::vector<std::string>{"probe"});
+    EXPECT_TRUE(probeLog.collisions.empty());
+    EXPECT_NEAR(body.Velocity().x, 2.0f, 1e-4f) << "the trigger part does not block";
+    Steps(50);
+    EXPECT_EQ(probeLog.collisions.size(), 1u) << "the solid part does";
+    EXPECT_LT(probe.transform.Position().x, 4.3f);
+}
+
 TEST_F(ContactTest, LayerMatrixKeepsLayersApart) {
     const int ghosts = engine.GetLayers().NameToLayer("Ghost");
     world.SetLayerCollision(ghosts, LayerTable::kDefault, false);
@@ -151,6 +173,29 @@ TEST_F(ContactTest, LayerMatrixKeepsLayersApart) {
     world.SetLayerCollision(ghosts, LayerTable::kDefault, true);
     Steps(1);
     EXPECT_EQ(zoneLog.triggers.size(), 1u);
+}
+
+}  // namespace
+}  // namespace arena::testing
+
+namespace arena::testing {
+namespace {
+
+TEST(PhysicsWorldTest, TakesInComponentsMadeBeforeIt) {
+    ManualEngine env;
+    Engine& engine = *env.engine;
+    SceneObject& zone = engine.CreateObject("zone");
+    auto& trigger = zone.AddComponent<BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = glm::vec3(2.0f);
+    auto& log = zone.AddComponent<ContactRecorder>();
+    SceneObject& ball = engine.CreateObject("ball");
+    ball.AddComponent<SphereCollider>();
+    ball.AddComponent<RigidBody>().useGravity = false;
+
+    engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
+    env.Step(0.02);
+    EXPECT_EQ(log.triggers, std::vector<std::string>{"ball"});
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST_F(QueryTest, QueriesSeeAStaticColliderMovedByHandAfterTheStep) {
     EXPECT_EQ(&hit->collider->Object(), &wall);
 }
 
+TEST_F(QueryTest, ScaleChangesTheShape) {
+    SceneObject& crate = StaticBox("crate", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    crate.transform.localScale = glm::vec3(4.0f);
+    Steps(1);
+    auto hit = world.RayCast({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 1.0f}, 10.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->distance, 3.0f, 1e-4f);
+    crate.transform.localScale = glm::vec3(0.5f);
+    Steps(1);
+    hit = world.RayCast({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 1.0f}, 10.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->distance, 4.75f, 1e-4f);
+}
+
 TEST_F(QueryTest, NewCollidersAreFoundBeforeTheNextStep) {
     StaticBox("fresh", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
     EXPECT_EQ(world.SphereOverlap({0.0f, 0.0f, 0.0f}, 1.0f).size(), 1u);
