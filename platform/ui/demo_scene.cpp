@@ -29,14 +29,6 @@ SceneObject& AddShape(Engine& engine, const char* name, Shape shape, const glm::
     return object;
 }
 
-template <class T>
-T& AddWidget(Engine& engine, const char* name, const CanvasRect& rect, Transform* parent = nullptr) {
-    SceneObject& object = engine.CreateObject(name, parent);
-    T& widget = object.AddComponent<T>();
-    widget.rect = rect;
-    return widget;
-}
-
 }  // namespace
 
 void DemoScene::Build(Engine& engine) {
@@ -84,42 +76,42 @@ void DemoScene::Build(Engine& engine) {
     muzzle.playOnActivate = false;
 
     // Chinese text on a panel, top left.
-    auto& panel = AddWidget<ImagePanel>(engine, "Title Panel", CanvasRect::TopLeft({20.0f, 20.0f}, {420.0f, 150.0f}));
+    auto& panel = CreateWidget<ImagePanel>(engine, "Title Panel", CanvasRect::TopLeft({20.0f, 20.0f}, {420.0f, 150.0f}));
     panel.color = glm::vec4(0.08f, 0.10f, 0.16f, 1.0f);
     panel.cornerRadius = 10.0f;
-    auto& title = AddWidget<Label>(engine, "Title", CanvasRect::TopLeft({40.0f, 32.0f}, {380.0f, 56.0f}));
+    auto& title = CreateWidget<Label>(engine, "Title", CanvasRect::TopLeft({40.0f, 32.0f}, {380.0f, 56.0f}));
     title.text = kTitle;
     title.fontSize = 48.0f;
-    auto& score = AddWidget<Label>(engine, "Score", CanvasRect::TopLeft({40.0f, 92.0f}, {380.0f, 32.0f}));
+    auto& score = CreateWidget<Label>(engine, "Score", CanvasRect::TopLeft({40.0f, 92.0f}, {380.0f, 32.0f}));
     score.text = "最高分:1200   第1关   敌人30";
     score.fontSize = 26.0f;
     score.color = glm::vec4(1.0f, 0.92f, 0.02f, 1.0f);
-    auto& status = AddWidget<Label>(engine, "Status", CanvasRect::TopLeft({40.0f, 128.0f}, {380.0f, 30.0f}));
+    auto& status = CreateWidget<Label>(engine, "Status", CanvasRect::TopLeft({40.0f, 128.0f}, {380.0f, 30.0f}));
     status.fontSize = 22.0f;
     status.color = glm::vec4(0.8f, 0.85f, 0.9f, 1.0f);
 
     // The menu widgets, top right.
     const glm::vec2 right(1.0f, 0.0f);
-    auto& address = AddWidget<TextField>(engine, "Address", CanvasRect{right, {-340.0f, 24.0f}, {320.0f, 44.0f}});
+    auto& address = CreateWidget<TextField>(engine, "Address", CanvasRect{right, {-340.0f, 24.0f}, {320.0f, 44.0f}});
     address.text = "127.0.0.1";
     address.placeholder = "请输入主机ip";
-    auto& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect{right, {-340.0f, 80.0f}, {320.0f, 44.0f}});
+    auto& servers = CreateWidget<DropDown>(engine, "Servers", CanvasRect{right, {-340.0f, 80.0f}, {320.0f, 44.0f}});
     servers.AddOptions({"127.0.0.1", "192.168.1.20", "10.0.0.7"});
-    auto& host = AddWidget<Button>(engine, "Host", CanvasRect{right, {-340.0f, 136.0f}, {320.0f, 52.0f}});
+    auto& host = CreateWidget<Button>(engine, "Host", CanvasRect{right, {-340.0f, 136.0f}, {320.0f, 52.0f}});
     host.caption = "开始游戏";
-    auto& picture = AddWidget<ImagePanel>(engine, "Picture", CanvasRect{right, {-340.0f, 200.0f}, {320.0f, 24.0f}});
+    auto& picture = CreateWidget<ImagePanel>(engine, "Picture", CanvasRect{right, {-340.0f, 200.0f}, {320.0f, 24.0f}});
     picture.texture = Texture::Framed({0.2f, 0.7f, 0.9f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 64, 8, 1);
     Label* statusLabel = &status;
     host.onClick.Subscribe([statusLabel, &address]() { statusLabel->text = "开始游戏: " + address.text; });
     servers.onValueChanged.Subscribe([statusLabel, &servers](int) { statusLabel->text = "服务器 " + servers.captionText; });
 
     // Touch controls along the bottom: the stick on the left, fire and pick on the right.
-    auto& stick = AddWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {40.0f, -240.0f}, {200.0f, 200.0f}});
-    auto& fire = AddWidget<TouchButton>(engine, "Fire", CanvasRect{{1.0f, 1.0f}, {-180.0f, -200.0f}, {140.0f, 140.0f}});
+    auto& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {40.0f, -240.0f}, {200.0f, 200.0f}});
+    auto& fire = CreateWidget<TouchButton>(engine, "Fire", CanvasRect{{1.0f, 1.0f}, {-180.0f, -200.0f}, {140.0f, 140.0f}});
     fire.caption = "开火";
     fire.key = SDL_SCANCODE_SPACE;
     fire.gamepadButton = SDL_CONTROLLER_BUTTON_A;
-    auto& pick = AddWidget<TouchButton>(engine, "Pick", CanvasRect{{1.0f, 1.0f}, {-330.0f, -150.0f}, {110.0f, 110.0f}});
+    auto& pick = CreateWidget<TouchButton>(engine, "Pick", CanvasRect{{1.0f, 1.0f}, {-330.0f, -150.0f}, {110.0f, 110.0f}});
     pick.caption = "拾取";
     pick.key = SDL_SCANCODE_E;
     pick.gamepadButton = SDL_CONTROLLER_BUTTON_B;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/component.h"
+#include "platform/core/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/gui_rect.h"
 
@@ -23,5 +26,13 @@ protected:
     // Called inside an open GUI frame, with this widget's ImGui id pushed.
     virtual void Draw(UiContext& ui) = 0;
 };
+
+// Makes a scene object that holds one widget of type T placed at rect.
+template <class T>
+T& CreateWidget(Engine& engine, std::string name, const CanvasRect& rect, Transform* parent = nullptr) {
+    T& widget = engine.CreateObject(std::move(name), parent).AddComponent<T>();
+    widget.rect = rect;
+    return widget;
+}
 
 }  // namespace arena
