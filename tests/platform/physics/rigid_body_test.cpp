@@ -51,6 +51,18 @@ TEST_F(RigidBodyTest, ContinuousForceActsOverOneStep) {
     EXPECT_NEAR(body.Velocity().x, 0.1f + 10.0f * 0.1f, 1e-4f);
 }
 
+TEST_F(RigidBodyTest, ContinuousForceScalesWithTheStepLength) {
+    SceneObject& ball = SphereBody("ball", {0.0f, 10.0f, 0.0f});
+    auto& body = *ball.GetComponent<RigidBody>();
+    Steps(1);
+    for (const float step : {0.01f, 0.02f, 0.04f}) {
+        body.SetVelocity(glm::vec3(0.0f));
+        body.ApplyForce({0.0f, 0.0f, 3.0f});
+        world.FixedStep(step);
+        EXPECT_NEAR(body.Velocity().z, 3.0f * step, 1e-6f) << step;
+    }
+}
+
 TEST_F(RigidBodyTest, ForcesAddUpUntilTheStep) {
     SceneObject& ball = SphereBody("ball", {0.0f, 10.0f, 0.0f});
     auto& body = *ball.GetComponent<RigidBody>();

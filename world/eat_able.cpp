@@ -1,0 +1,15 @@
+#include "world/eat_able.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/euler.h"
+
+namespace arena {
+
+void EatAble::OnStart() { GetEngine().Destroy(Object(), kLifetimeSeconds); }
+
+void EatAble::OnFrame() {
+    Transform& transform = GetTransform();
+    transform.localRotation = transform.localRotation * QuatFromEuler(glm::vec3(0.0f, _speed, 0.0f));
+}
+
+}  // namespace arena
