@@ -1,0 +1,27 @@
+#include "world/breakable.h"
+
+#include "platform/core/engine.h"
+#include "platform/net/remote_call_table.h"
+#include "platform/physics/rigid_body.h"
+
+namespace arena {
+
+void Breakable::RegisterRemoteCalls(Engine& engine) {
+    RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
+    if (calls.Contains(kPushServerRpc)) return;
+    calls.RegisterServerRpc<Breakable, glm::vec3>(kPushServerRpc, true,
+                                                  [](Breakable& self, const glm::vec3& dir) { self.Push(dir); });
+}
+
+void Breakable::OnCreate() { RegisterRemoteCalls(GetEngine()); }
+
+void Breakable::OnNetSpawn() { rg = MakeRef(Object().GetComponent<RigidBody>()); }
+
+void Breakable::PushServerRpc(const glm::vec3& dir) { SendServerRpc(kPushServerRpc, dir); }
+
+void Breakable::Push(const glm::vec3& dir) {
+    // A direct change of velocity, not a force.
+    if (RigidBody* body = rg.Get()) body->SetVelocity(dir);
+}
+
+}  // namespace arena
