@@ -20,6 +20,26 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// "ADDRESS" or "ADDRESS:PORT"; the port, when given, must be 1 to 65535.
+bool SplitEndpoint(const std::string& text, std::string& address, std::optional<std::uint16_t>& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        address = text;
+        port.reset();
+        return !address.empty();
+    }
+    address = text.substr(0, colon);
+    const std::string digits = text.substr(colon + 1);
+    if (address.empty() || digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(digits);
+    if (value < 1 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> CommandLine::Parse(int argc, char** argv) {
@@ -54,12 +74,36 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
     app.add_option("--discovery-broadcast", discoveryBroadcast,
                    "Where discovery requests go (default $ARENA_DISCOVERY_BROADCAST, else 255.255.255.255)")
         ->check(CLI::ValidIPV4);
+    auto* serverFlag = app.add_flag("--server", server, "Run a dedicated server (headless) and start a match");
+    auto* hostFlag = app.add_flag("--host", host, "Host a match: server and player at once")->excludes(serverFlag);
+    std::string connectText;
+    app.add_option("--connect", connectText, "Join the server at ADDR[:PORT] (port default: --port)")
+        ->excludes(serverFlag)
+        ->excludes(hostFlag)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string address;
+                std::optional<std::uint16_t> port;
+                return SplitEndpoint(text, address, port) ? std::string() : "expected ADDR or ADDR:PORT";
+            },
+            "ADDR[:PORT]"));
+    app.add_option("--port", port, "UDP port of the game (default 7777)")->check(CLI::Range(1, 65535));
+    app.add_option("--server-name", serverName, "Name this server answers discovery with");
+    app.add_option("--status-file", statusFile, "Write the game's status as JSON to this file every second");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help and version exit 0; any bad input exits 2, like the launch's other input errors.
         const int code = app.exit(error);
         return code == 0 ? 0 : 2;
+    }
+    if (server) headless = true;
+    if (!connectText.empty()) {
+        std::string address;
+        std::optional<std::uint16_t> endpointPort;
+        SplitEndpoint(connectText, address, endpointPort);
+        connectAddress = address;
+        connectPort = endpointPort.value_or(port);
     }
     return std::nullopt;
 }

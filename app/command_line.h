@@ -20,6 +20,14 @@ struct CommandLine {
     bool demoScene = false;
     std::optional<std::uint16_t> discoveryPort;
     std::optional<std::string> discoveryBroadcast;
+    // Network session: a dedicated server (always headless), a host, or a client of an address.
+    bool server = false;
+    bool host = false;
+    std::optional<std::string> connectAddress;
+    std::uint16_t connectPort = 7777;
+    std::uint16_t port = 7777;
+    std::optional<std::string> serverName;
+    std::string statusFile;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).
     std::optional<int> Parse(int argc, char** argv);

@@ -5,7 +5,9 @@
 #include <random>
 #include <thread>
 
+#include "app/command_line_session.h"
 #include "app/game_scenes.h"
+#include "app/status_file.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
@@ -63,12 +65,23 @@ int GameApp::Run() {
         engine.GetScenes().LoadScene(DemoScene::kName);
     } else {
         engine.GetScenes().LoadScene(0);
+        CommandLineSession::ReturnToMenuWhenTheServerIsLost(engine);
+    }
+    StatusFile* status = nullptr;
+    if (!m_Options.statusFile.empty()) {
+        status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));
     }
 
     const auto started = std::chrono::steady_clock::now();
+    bool sessionStarted = m_Options.demoScene;
     while (!engine.QuitRequested()) {
         const auto frameStart = std::chrono::steady_clock::now();
         engine.Tick();
+        // After the first frame, in which the launch scene has opened the start menu.
+        if (!sessionStarted) {
+            sessionStarted = true;
+            if (!CommandLineSession::Start(engine, m_Options)) return 1;
+        }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
         if (m_Options.quitAfterSeconds && ran.count() >= *m_Options.quitAfterSeconds) {
             char line[64];
@@ -78,6 +91,7 @@ int GameApp::Run() {
         }
         if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);
     }
+    if (status != nullptr) status->Write();
     return engine.ExitCode();
 }
 

@@ -1,6 +1,8 @@
 #include "app/game_scenes.h"
 
 #include "platform/core/engine.h"
+#include "platform/net/network_runtime.h"
+#include "platform/net/udp_transport.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -15,6 +17,11 @@ void GameScenes::Register(Engine& engine) {
 void GameScenes::BuildLaunch(Engine& engine) {
     SceneObject& handler = engine.CreateObject("SceneTransitionHandler");
     handler.AddComponent<SceneTransitionHandler>();
+
+    SceneObject& network = engine.CreateObject(kNetworkManager);
+    engine.MarkPersistent(network);
+    network.AddComponent<UdpTransport>();
+    network.AddComponent<NetworkRuntime>();
 }
 
 void GameScenes::BuildStartMenu(Engine& /*engine*/) {}

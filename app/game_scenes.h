@@ -10,6 +10,8 @@ public:
     static constexpr const char* kLaunch = "Launch";
     static constexpr const char* kStartMenu = "StartMenu";
     static constexpr const char* kInGame = "InGame";
+    // The network root object of the launch scene; it survives every scene load.
+    static constexpr const char* kNetworkManager = "NetworkManager";
 
     static void Register(Engine& engine);
 

@@ -624,7 +624,7 @@ void NetworkRuntime::Approve(ClientId clientId, RemotePeer* peer, const Connecti
     if (response.createPlayerObject) {
         const TemplateId character = response.playerTemplate.value_or(defaultPlayerTemplate);
         if (character == 0) {
-            log.Error("No character template for " + Describe(clientId));
+            log.Info("No character template: " + Describe(clientId) + " gets no character");
         } else {
             std::string error;
             ReplicatedObject* player =

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Starts the real executable as a dedicated server and two headless clients on loopback and
+# reads their status files: both clients join and reach the game scene, the server lists
+# them, and a client that vanishes is dropped by the server within the transport timeout.
+set -uo pipefail
+arena="$1"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for file in "$work"/*.log; do echo "== $file"; tail -n 20 "$file"; done
+    exit 1
+}
+
+# The status file's fields; later fields may join, so each is read on its own.
+clients() { sed -n 's/.*"clients":\[\([^]]*\)\].*/\1/p' "$1" 2>/dev/null; }
+scene() { sed -n 's/.*"scene":"\([^"]*\)".*/\1/p' "$1" 2>/dev/null; }
+spawned() { sed -n 's/.*"spawned_objects":\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds until status file $1 shows clients $3 in scene $4.
+wait_for() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        [ "$(clients "$1")" = "$3" ] && [ "$(scene "$1")" = "$4" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+common=(--prefs "$work/prefs" --quit-after 60)
+started=0
+for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    "$arena" --server --port "$port" --status-file "$work/server.json" --log-file "$work/server.log" \
+        "${common[@]}" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.5
+    if grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
+        started=1
+        break
+    fi
+done
+[ "$started" -eq 1 ] || fail "the server did not start"
+
+"$arena" --headless --connect 127.0.0.1 --port "$port" --status-file "$work/first.json" \
+    --log-file "$work/first.log" "${common[@]}" >/dev/null 2>&1 &
+first=$!
+pids+=($first)
+wait_for "$work/first.json" 10 1 InGame ||
+    fail "first client: $(cat "$work/first.json" 2>/dev/null)"
+"$arena" --headless --connect "127.0.0.1:$port" --status-file "$work/second.json" \
+    --log-file "$work/second.log" "${common[@]}" >/dev/null 2>&1 &
+second=$!
+pids+=($second)
+wait_for "$work/second.json" 10 2 InGame ||
+    fail "second client: $(cat "$work/second.json" 2>/dev/null)"
+wait_for "$work/server.json" 5 1,2 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
+# Every peer holds the same spawned objects once the status files have caught up.
+sleep 1.5
+[ -n "$(spawned "$work/server.json")" ] || fail "no spawned_objects field"
+[ "$(spawned "$work/first.json")" = "$(spawned "$work/server.json")" ] &&
+    [ "$(spawned "$work/second.json")" = "$(spawned "$work/server.json")" ] ||
+    fail "spawned objects differ: $(cat "$work"/*.json)"
+
+# The first client vanishes without a word; the server notices by its timeout.
+kill -9 "$first"
+wait_for "$work/server.json" 10 2 InGame ||
+    fail "server after the first client vanished: $(cat "$work/server.json" 2>/dev/null)"
+grep -q '\[error\]' "$work/server.log" && fail "errors on the server"
+echo "multiplayer checks passed"
