@@ -39,9 +39,9 @@ ClientRpcParams NetworkAnimatorLink::RemoteClients() const {
 
 void NetworkAnimatorLink::SetBool(const std::string& parameter, bool value) {
     const auto known = m_Bools.find(parameter);
-    const bool changed = known == m_Bools.end() || known->second != value;
+    if (known != m_Bools.end() && known->second == value) return;
     ApplyBool(parameter, value);
-    if (changed && IsServer() && IsSpawned()) SendClientRpcTo(kSetBoolMessageId, RemoteClients(), parameter, value);
+    if (IsServer() && IsSpawned()) SendClientRpcTo(kSetBoolMessageId, RemoteClients(), parameter, value);
 }
 
 void NetworkAnimatorLink::Play(const std::string& state) {

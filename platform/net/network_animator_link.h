@@ -22,7 +22,8 @@ public:
     std::function<void(const std::string& state)> play;
 
     // On the server of a spawned object: applied here and sent to every client. Elsewhere
-    // (or before the spawn) applied to this copy alone.
+    // (or before the spawn) applied to this copy alone. Setting a parameter to the value it
+    // has does nothing.
     void SetBool(const std::string& parameter, bool value);
     void Play(const std::string& state);
     bool GetBool(const std::string& parameter) const;

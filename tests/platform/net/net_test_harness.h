@@ -15,6 +15,7 @@
 #include "platform/core/manual_clock.h"
 #include "platform/net/fixed_text32.h"
 #include "platform/net/net_component.h"
+#include "platform/net/network_animator_link.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/network_transform.h"
 #include "platform/net/remote_call_table.h"
@@ -71,7 +72,14 @@ inline void RegisterProbeCalls(Engine& engine) {
         });
 }
 
+// Stands in for an animator: records what the link asked of it.
+class AnimatorRecord : public Component {
+public:
+    std::vector<std::string> events;
+};
+
 inline const char* kCubeTemplate = "Cube";
+inline const char* kAnimatedTemplate = "Animated";
 inline const char* kCharacterTemplate = "Character";
 
 // One peer: an engine on a manual clock with a network root object, the test templates and
@@ -97,6 +105,15 @@ struct NetPeer {
             object.AddComponent<ReplicatedObject>();
             object.AddComponent<Probe>();
             object.AddComponent<NetworkTransform>();
+        }));
+        Templates().Register(Template(kAnimatedTemplate, [](SceneObject& object) {
+            object.AddComponent<ReplicatedObject>();
+            auto& record = object.AddComponent<AnimatorRecord>();
+            auto& link = object.AddComponent<NetworkAnimatorLink>();
+            link.setBool = [&record](const std::string& parameter, bool value) {
+                record.events.push_back(parameter + (value ? "=true" : "=false"));
+            };
+            link.play = [&record](const std::string& state) { record.events.push_back("play " + state); };
         }));
         engine->GetScenes().Register("Lobby", 0, [](Engine&) {});
         engine->GetScenes().Register("Arena", 1, [](Engine& built) {

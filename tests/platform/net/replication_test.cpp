@@ -253,5 +253,34 @@ TEST_F(ReplicationTest, TemplateHandlersMakeAndTakeBackCopies) {
     EXPECT_EQ(firstCopy.Get()->transform.Position(), glm::vec3(2, 0, 0));
 }
 
+TEST_F(ReplicationTest, AnimatorParametersAndStatesFollowTheServer) {
+    using net_testing::AnimatorRecord;
+    SceneObject& runner = host.engine->CreateInstance(*host.Templates().Find(net_testing::kAnimatedTemplate));
+    auto& link = *runner.GetComponent<NetworkAnimatorLink>();
+    link.SetBool("isRun", true);
+    runner.GetComponent<ReplicatedObject>()->Spawn(true);
+    const NetworkObjectId id = runner.GetComponent<ReplicatedObject>()->NetworkObjectId();
+    ASSERT_TRUE(Settle([&] { return Everywhere(4); }));
+    link.Play("fire");
+    link.SetBool("isRun", false);
+    link.SetBool("isRun", false);
+    StepAll({&host, &first, &second}, 5);
+    const std::vector<std::string> expected = {"isRun=true", "play fire", "isRun=false"};
+    EXPECT_EQ(runner.GetComponent<AnimatorRecord>()->events, expected);
+    for (NetPeer* peer : {&first, &second}) {
+        SceneObject& copy = peer->runtime->FindSpawned(id)->Object();
+        EXPECT_EQ(copy.GetComponent<AnimatorRecord>()->events, expected);
+        EXPECT_FALSE(copy.GetComponent<NetworkAnimatorLink>()->GetBool("isRun"));
+    }
+    // A late joiner starts from the current parameters; plays from before are history.
+    link.SetBool("isRun", true);
+    NetPeer late;
+    late.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
+    ASSERT_TRUE(late.runtime->StartClient());
+    ASSERT_TRUE(StepUntil({&host, &first, &second, &late}, [&] { return late.runtime->FindSpawned(id) != nullptr; }));
+    EXPECT_EQ(late.runtime->FindSpawned(id)->Object().GetComponent<AnimatorRecord>()->events,
+              (std::vector<std::string>{"isRun=true"}));
+}
+
 }  // namespace
 }  // namespace arena
