@@ -31,6 +31,11 @@ class RigidBody;
 // scene. Each fixed step it brings Bullet up to date with the scene (objects activated,
 // deactivated, moved by hand, settings changed), simulates, writes the bodies' poses back and
 // then tells components about trigger and collision contacts that began in the step.
+//
+// A trigger contact needs a trigger on one side and a body or character controller on one
+// side; a collision contact needs two solid colliders, one of them on a dynamic body. Both
+// objects are told, every started, active and enabled component of each; once an earlier
+// handler has destroyed, deactivated or disabled either side, that pair is told no more.
 class PhysicsWorld final : public EngineSystem {
 public:
     static constexpr std::uint32_t kAllLayers = 0xffffffffu;
