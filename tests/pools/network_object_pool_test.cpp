@@ -194,6 +194,21 @@ TEST(NetworkObjectPool, DespawnedAndSpawnedAgainInOneSceneRegistersAgain) {
     EXPECT_EQ(host.ErrorCount(), 0u);
 }
 
+TEST(NetworkObjectPool, AHandlerLeftBehindByADestroyedPoolMakesNothingAndDestroysWhatItIsHanded) {
+    PoolPeer peer(std::vector<std::pair<std::string, int>>{});
+    peer.Pool().AddPrefab(peer.Shot(), 1);
+    TemplateInstanceHandler* handler = peer.Handler();
+    ASSERT_NE(handler, nullptr);
+    ReplicatedObject* instance = peer.Pool().GetNetworkObject(peer.Shot());
+    const Ref<SceneObject> held = MakeRef(&instance->Object());
+    peer.engine->Destroy(peer.Pool().Object());
+    ASSERT_EQ(NetworkObjectPool::Singleton(*peer.engine), nullptr);
+
+    EXPECT_EQ(handler->Instantiate(0, {}, kIdentity), nullptr);
+    handler->Destroy(*instance);
+    EXPECT_EQ(held.Get(), nullptr);
+}
+
 TEST(NetworkObjectPool, ClientReplicasComeFromTheClientsPoolAndGoBackOnDespawn) {
     PoolPeer host;
     PoolPeer client;
