@@ -193,7 +193,6 @@ void NetworkRuntime::EndSession(bool notifyLost) {
     m_ConnectedClients.clear();
     m_PlayerObjects.clear();
     m_LocallyGone.clear();
-    m_PendingNetworkLoad.reset();
     m_LocalClientId = kServerClientId;
     if (wasClient && wasApproved) onClientDisconnected.Invoke(localClient);
     if (wasClient && notifyLost) onConnectionLost.Invoke();
@@ -282,9 +281,9 @@ void NetworkRuntime::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>&
     }
 }
 
-void NetworkRuntime::SendToClients(const std::vector<std::uint8_t>& bytes, std::optional<ClientId> except) {
+void NetworkRuntime::SendToClients(const std::vector<std::uint8_t>& bytes) {
     for (auto& [id, peer] : m_Peers) {
-        if (peer.state != PeerState::Synchronised || (except && *except == id)) continue;
+        if (peer.state != PeerState::Synchronised) continue;
         SendToPeer(peer.peer, bytes, net_protocol::kReliableChannel);
     }
 }
@@ -676,13 +675,11 @@ void NetworkRuntime::LoadSceneForAll(const std::string& sceneName) {
         log.Error("Scene '" + sceneName + "' is not in the scene list");
         return;
     }
-    m_PendingNetworkLoad = sceneName;
     GetEngine().GetScenes().LoadSceneAsync(sceneName, LoadSceneMode::Single);
 }
 
 void NetworkRuntime::OnSceneLoaded(const std::string& sceneName, LoadSceneMode mode) {
     if (!IsServer()) return;
-    m_PendingNetworkLoad.reset();
     std::vector<ReplicatedObject*> sceneObjects;
     SpawnSceneObjects(sceneObjects);
     net_protocol::SceneLoad message;
@@ -718,7 +715,7 @@ void NetworkRuntime::HandleSceneLoad(const net_protocol::SceneLoad& message) {
                net_protocol::kReliableChannel);
 }
 
-bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records) {
+void NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records) {
     std::unordered_map<std::uint64_t, ReplicatedObject*> sceneObjects;
     for (const net_protocol::SpawnRecord& record : records) {
         if (!record.isSceneObject) continue;
@@ -736,12 +733,10 @@ bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& r
         const net_protocol::SpawnRecord* record;
     };
     std::vector<Applied> applied;
-    bool allApplied = true;
     for (const net_protocol::SpawnRecord& record : records) {
         const std::string id = std::to_string(record.networkObjectId);
         if (m_Spawned.contains(record.networkObjectId)) {
             Drop("the server", MessageKind::Spawn, "object " + id + " is already spawned");
-            allApplied = false;
             continue;
         }
         ReplicatedObject* object = nullptr;
@@ -749,8 +744,7 @@ bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& r
             const auto found = sceneObjects.find(record.sceneKey);
             if (found == sceneObjects.end()) {
                 Drop("the server", MessageKind::Spawn, "no scene object matches object " + id);
-                allApplied = false;
-                continue;
+                    continue;
             }
             object = found->second;
             sceneObjects.erase(found);
@@ -759,8 +753,7 @@ bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& r
             object = Instantiate(record.templateId, record.ownerClientId, record.pose.position, record.pose.rotation, error);
             if (object == nullptr) {
                 Drop("the server", MessageKind::Spawn, "object " + id + ": " + error);
-                allApplied = false;
-                continue;
+                    continue;
             }
         }
         object->CollectNetComponents();
@@ -772,7 +765,6 @@ bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& r
         if (!statesMatch) {
             Drop("the server", MessageKind::Spawn, "the state of object " + id + " does not match its components");
             if (!record.isSceneObject) DestroyLocalCopy(*object);
-            allApplied = false;
             continue;
         }
         object->m_NetworkObjectId = record.networkObjectId;
@@ -812,7 +804,6 @@ bool NetworkRuntime::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& r
             component->OnNetSpawn();
         }
     }
-    return allApplied;
 }
 
 bool NetworkRuntime::ApplyParent(ReplicatedObject& object, arena::NetworkObjectId parentId,

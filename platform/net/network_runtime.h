@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -206,7 +205,7 @@ private:
     ReplicatedObject* Instantiate(TemplateId templateId, ClientId owner, const glm::vec3& position,
                                   const glm::quat& rotation, std::string& error);
     void SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel);
-    void SendToClients(const std::vector<std::uint8_t>& bytes, std::optional<ClientId> except = std::nullopt);
+    void SendToClients(const std::vector<std::uint8_t>& bytes);
     net_protocol::SpawnRecord MakeSpawnRecord(const ReplicatedObject& object) const;
     void DetectParentAndActiveChanges();
 
@@ -215,7 +214,7 @@ private:
     void HandleServerMessage(RemotePeer& sender, net_protocol::MessageKind kind, PayloadReader& reader);
     void HandleClientMessage(net_protocol::MessageKind kind, PayloadReader& reader);
     void HandleSceneLoad(const net_protocol::SceneLoad& message);
-    bool ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records);
+    void ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records);
     bool ApplyParent(ReplicatedObject& object, arena::NetworkObjectId parentId, const net_protocol::Pose& pose);
     void HandleTransforms(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender,
                           PeerClock& clock);
@@ -253,10 +252,8 @@ private:
     PeerClock m_ServerClock;
     std::map<arena::NetworkObjectId, ReplicatedObject*> m_Spawned;
     std::map<ClientId, Ref<ReplicatedObject>> m_PlayerObjects;
-    std::unordered_map<std::uint64_t, ReplicatedObject*> m_UnspawnedSceneObjects;
     // Client: objects that went away here before the server's despawn for them arrived.
     std::set<arena::NetworkObjectId> m_LocallyGone;
-    std::optional<std::string> m_PendingNetworkLoad;
     TemplateHandlerRegistry m_TemplateHandlers;
     Event<std::uint64_t, const std::string&, LoadSceneMode> m_LoadComplete;
     Event<const std::string&, LoadSceneMode>::Token m_SceneLoadedToken = 0;

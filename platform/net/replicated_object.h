@@ -24,7 +24,6 @@ public:
     bool IsSpawned() const { return m_Spawned; }
     bool IsPlayerObject() const { return m_PlayerObject; }
     bool IsOwner() const;
-    bool IsOwnedByServer() const { return m_OwnerClientId == kServerClientId; }
     // Placed by a scene builder: matched on every peer by SceneKey instead of being created.
     bool IsSceneObject() const { return m_SceneKey != 0; }
     std::uint64_t SceneKey() const { return m_SceneKey; }

@@ -19,8 +19,6 @@ public:
     bool RemoveHandler(TemplateId templateId);
     bool RemoveHandler(const Template& source) { return RemoveHandler(source.Id()); }
     TemplateInstanceHandler* Find(TemplateId templateId) const;
-    bool Contains(TemplateId templateId) const { return Find(templateId) != nullptr; }
-    void Clear() { m_Handlers.clear(); }
 
 private:
     std::map<TemplateId, std::unique_ptr<TemplateInstanceHandler>> m_Handlers;

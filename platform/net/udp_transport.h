@@ -9,11 +9,13 @@
 
 namespace arena {
 
+constexpr std::uint16_t kDefaultGamePort = 7777;
+
 // Where a client connects to and where a server listens. An empty listen address means the
 // server listens on the connect address.
 struct ConnectionData {
     std::string address = "127.0.0.1";
-    std::uint16_t port = 7777;
+    std::uint16_t port = kDefaultGamePort;
     std::string serverListenAddress;
 };
 
@@ -21,7 +23,6 @@ struct ConnectionData {
 // running session. The runtime drives the host; this class only opens and closes it.
 class UdpTransport : public Component {
 public:
-    static constexpr std::uint16_t kDefaultPort = 7777;
     // ENet reserves a whole message as soon as its first fragment arrives; this caps what one
     // datagram from a stranger can make us allocate (a late joiner's snapshot of a full level
     // is well under 100 KB).

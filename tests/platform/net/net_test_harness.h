@@ -78,9 +78,9 @@ public:
     std::vector<std::string> events;
 };
 
-inline const char* kCubeTemplate = "Cube";
-inline const char* kAnimatedTemplate = "Animated";
-inline const char* kCharacterTemplate = "Character";
+constexpr const char* kCubeTemplate = "Cube";
+constexpr const char* kAnimatedTemplate = "Animated";
+constexpr const char* kCharacterTemplate = "Character";
 
 // One peer: an engine on a manual clock with a network root object, the test templates and
 // two scenes ("Lobby" empty, "Arena" with one scene-placed networked object "Placed").
@@ -200,7 +200,7 @@ inline void SendRaw(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std:
     enet_peer_send(peer, channel, packet);
 }
 
-// The server's ENet peer for its connected remote client with the given address port order.
+// The server's ENet peers of its connected remote clients.
 inline std::vector<ENetPeer*> ConnectedPeers(NetPeer& server) {
     std::vector<ENetPeer*> peers;
     ENetHost* host = server.transport->Host();
