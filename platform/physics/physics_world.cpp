@@ -114,6 +114,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
     m_World->getPairCache()->setOverlapFilterCallback(m_Filter.get());
     // Only awake objects move; whatever is moved by hand gets its bounds updated there and then.
     m_World->setForceUpdateAllAabbs(false);
+    // The split-impulse pass keeps deep penetrations from turning into velocity; the arena is
+    // flat with nothing stacked, and the pass costs an eighth of a dense step.
+    m_World->getSolverInfo().m_splitImpulse = false;
     m_World->setGravity(ToBullet(m_Gravity));
 
     // Physics components made before the world joined the engine.
