@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/net/udp_transport.h"
+
+namespace arena {
+
+class Button;
+class ImagePanel;
+class Label;
+class TextField;
+
+// The direct-connect panel: starts networking as host, dedicated server or client of a typed
+// IPv4 address, in the scene it sits in (it switches no scene itself), hides itself once
+// started, shows and hides a help picture, and stops the networking again or quits.
+class BootstrapManager : public Component {
+public:
+    static constexpr const char* kMissingAddressText = "请输入主机ip";
+    static constexpr const char* kFallbackAddress = "127.0.0.1";
+
+    // One address of this device, as the system resolved its host name.
+    struct HostAddress {
+        bool ipv4 = false;
+        std::string text;
+    };
+
+    // The last sanitised address, shared by every panel of the engine.
+    static std::string& IPToConnectTo(Engine& engine);
+
+    // Set in the scene.
+    Ref<Label> m_ErrorText;
+    Ref<TextField> m_HostIpInput;
+    Ref<ImagePanel> m_BgImg;
+    Ref<ImagePanel> m_HelpImg;
+    Ref<Button> m_HelpButton;
+    // Where the started session listens and connects; the command line's --port and
+    // --server change them (an empty listen address means the typed one).
+    std::uint16_t port = UdpTransport::kDefaultPort;
+    std::string listenAddress;
+
+    void OnStart() override;
+
+    void HostButton();
+    void ServerButton();
+    void ClientButton();
+    void ExitGame();
+    void ShowHelp();
+    void HideHelp();
+
+    // Keeps only the ASCII letters, digits and full stops, in their order.
+    static std::string Sanitize(const std::string& dirtyString);
+
+    // Fills the address field with this device's first IPv4 address.
+    void GetIP();
+    // The same from a given address list, in the order the system resolved it.
+    void GetIP(const std::vector<HostAddress>& addresses);
+    static std::vector<HostAddress> ResolveThisDevice(Engine& engine);
+
+private:
+    enum class StartAs { Host, Server, Client };
+
+    void StartNetworking(StartAs mode);
+    void HideMenu();
+    void ShowMenu();
+};
+
+}  // namespace arena

@@ -1,0 +1,179 @@
+#include "frontend/menu_control.h"
+
+#include <arpa/inet.h>
+
+#include "platform/core/engine.h"
+#include "platform/discovery/discovery_endpoint.h"
+#include "platform/net/network_runtime.h"
+#include "platform/ui/drop_down.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/label.h"
+#include "scene_flow/scene_transition_handler.h"
+
+namespace arena {
+
+namespace {
+
+void Show(const Ref<ImagePanel>& panel, bool shown) {
+    if (ImagePanel* widget = panel.Get()) widget->Object().SetActive(shown);
+}
+
+}  // namespace
+
+void MenuControl::OnCreate() {
+    SceneObject* root = GetEngine().Find(kNetworkManagerName);
+    if (root == nullptr) {
+        GetEngine().GetLog().Info("  network manager not find ");
+        return;
+    }
+    m_Discovery = MakeRef(root->GetComponent<ServerDiscovery>());
+    m_NetworkManager = MakeRef(root->GetComponent<NetworkRuntime>());
+}
+
+void MenuControl::OnStart() {
+    if (DropDown* dropdown = m_Dropdowm.Get()) dropdown->ClearOptions();
+    if (ServerDiscovery* discovery = m_Discovery.Get()) {
+        m_ChangeToken = discovery->onServerChange.Subscribe([this](const std::string& change) { OnServerChange(change); });
+        discovery->StopClientDiscover();
+        discovery->StrarClientDiscovery();
+    }
+    _menuStack.push(MenuTitle::Main);
+    SetText();
+}
+
+void MenuControl::OnDestroyed() {
+    // The discovery outlives the menu; a notification must not reach a menu that is gone.
+    ServerDiscovery* discovery = m_Discovery.Get();
+    if (discovery != nullptr && m_ChangeToken) discovery->onServerChange.Unsubscribe(*m_ChangeToken);
+    m_ChangeToken.reset();
+}
+
+void MenuControl::SetText() {
+    const int best = GetEngine().GetStore().GetInt(kBestScoreKey, 0);
+    if (Label* label = m_HighScoreText.Get()) label->text = kBestScorePrefix + std::to_string(best);
+}
+
+std::optional<MenuTitle> MenuControl::TopMenu() const {
+    if (_menuStack.empty()) return std::nullopt;
+    return _menuStack.top();
+}
+
+void MenuControl::MenuChange() {
+    const std::optional<MenuTitle> top = TopMenu();
+    if (!top) return;
+    switch (*top) {
+        case MenuTitle::Main:
+        case MenuTitle::Multi:
+        case MenuTitle::RoomList:
+            Show(m_MainMenu, *top == MenuTitle::Main);
+            Show(m_MultiMenu, *top == MenuTitle::Multi);
+            Show(m_RoomList, *top == MenuTitle::RoomList);
+            break;
+    }
+}
+
+void MenuControl::MultiButton() {
+    _menuStack.push(MenuTitle::Multi);
+    MenuChange();
+}
+
+void MenuControl::RoomListButton() {
+    _menuStack.push(MenuTitle::RoomList);
+    MenuChange();
+}
+
+void MenuControl::Back() {
+    // An empty stack names no panel; the main panel is where going back ends.
+    if (_menuStack.size() > 1) _menuStack.pop();
+    MenuChange();
+}
+
+const DiscoveredServerMap& MenuControl::DiscoveredServers() const {
+    const ServerDiscovery* discovery = m_Discovery.Get();
+    return m_SharesDiscoveryMap && discovery != nullptr ? discovery->discoveredServers : m_OwnServers;
+}
+
+void MenuControl::OnServerChange(const std::string& /*change*/) {
+    GetEngine().GetLog().Info("found change");
+    m_SharesDiscoveryMap = m_Discovery.Get() != nullptr;
+    UpdateDropdownView();
+}
+
+void MenuControl::UpdateDropdownView() {
+    DropDown* dropdown = m_Dropdowm.Get();
+    if (dropdown == nullptr) return;
+    dropdown->ClearOptions();
+    const DiscoveredServerMap& servers = DiscoveredServers();
+    for (const DiscoveredServerMap::Entry& entry : servers) {
+        const std::string address = entry.AddressText();
+        GetEngine().GetLog().Info(address);
+        dropdown->AddOption(address);
+    }
+    if (servers.Empty()) return;
+    const DiscoveredServerMap::Entry& first = *servers.begin();
+    dropdown->captionText = first.AddressText();
+    _server = first.server;
+    _serverIp = first.AddressText();
+}
+
+void MenuControl::ChooseMap() {
+    DropDown* dropdown = m_Dropdowm.Get();
+    if (dropdown == nullptr) return;
+    GetEngine().GetLog().Info(std::to_string(dropdown->Value()));
+    in_addr parsed{};
+    if (inet_pton(AF_INET, dropdown->captionText.c_str(), &parsed) != 1) return;
+    const std::uint32_t address = ntohl(parsed.s_addr);
+    const DiscoveredServer* found = DiscoveredServers().Find(address);
+    if (found == nullptr) return;
+    _server = *found;
+    _serverIp = DiscoveryEndpoint{address, 0}.AddressText();
+}
+
+void MenuControl::ChooseServer(std::string address, DiscoveredServer server) {
+    _serverIp = std::move(address);
+    _server = std::move(server);
+}
+
+void MenuControl::Refresh() {
+    if (ServerDiscovery* discovery = m_Discovery.Get()) discovery->RefshClientDiscovery();
+}
+
+void MenuControl::EnterRoom() {
+    NetworkRuntime* runtime = m_NetworkManager.Get();
+    UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
+    if (transport == nullptr) return;
+    Log& log = GetEngine().GetLog();
+    log.Info("IP:" + _serverIp);
+    log.Info("Port:" + std::to_string(_server.Port));
+    transport->SetConnectionData(_serverIp, _server.Port);
+    runtime->StartClient();
+}
+
+void MenuControl::StartLocalGame() {
+    Engine& engine = GetEngine();
+    Log& log = engine.GetLog();
+    log.Info("StartLocalGame");
+    NetworkRuntime* runtime = NetworkRuntime::Current(engine);
+    UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
+    if (transport == nullptr) {
+        log.Error("Failed to start host.");
+        return;
+    }
+    // Every interface, so devices on the local network can join.
+    transport->SetConnectionData("127.0.0.1", hostPort, "0.0.0.0");
+    if (!runtime->StartHost()) {
+        log.Error("Failed to start host.");
+        return;
+    }
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+    if (handler == nullptr) {
+        log.Error("No scene transition handler to switch to " + m_InGameSceneName);
+        return;
+    }
+    handler->RegisterCallbacks();
+    handler->SwitchScene(m_InGameSceneName);
+}
+
+void MenuControl::ExitGame() { GetEngine().Quit(); }
+
+}  // namespace arena
