@@ -24,6 +24,7 @@ class CharacterController;
 class Engine;
 class Joystick;
 class JoyButton;
+class NetworkAnimatorLink;
 class ReplicatedObject;
 class SceneObject;
 class SoundClip;
@@ -34,6 +35,8 @@ class Texture;
 // The networked component of a player's character. Every peer holds a copy of every
 // character: the owner's copy reads the controls and moves, the server's copy writes the
 // replicated values and carries out the owner's requests, remote copies only show it.
+// Methods named ...ServerRpc / ...ClientRpc are what runs where such a call is handled; the
+// senders go through SendServerRpc / SendClientRpcTo with the k... ids.
 class PlayerMove : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "PlayerMove";
@@ -53,8 +56,12 @@ public:
     static constexpr float kTurnRate = 10.0f;  // radians per second
     static constexpr float kBoostSeconds = 5.0f;
     static constexpr float kPickReach = 1.0f;
+    // The character's origin is at its feet; the pick ray runs at the height of the chips.
+    static constexpr float kPickRayHeight = 0.5f;
     static constexpr float kCarryHeight = 3.0f;
     static constexpr float kThrowSpeed = 3.0f;
+    static constexpr std::int32_t kBulletType = 1;
+    static constexpr std::int32_t kMissileType = 2;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -91,12 +98,13 @@ public:
     std::shared_ptr<const SoundClip> _die;
     glm::vec3 _movement{0.0f};
     glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // Screen pixels from the character's screen point, x to the right, y upward.
     glm::vec2 m_NameLabelOffset{0.0f};
     glm::vec2 m_ResourceBarsOffset{0.0f};
     ReplicatedValue<std::int32_t> Health;
     ReplicatedValue<std::int32_t> Score;
-    std::shared_ptr<Texture> m_Box;
-    std::shared_ptr<Texture> m_Box1;
+    std::shared_ptr<const Texture> m_Box;
+    std::shared_ptr<const Texture> m_Box1;
     ReplicatedValue<FixedText32> PlayerName;
     std::int32_t m_MaxHealth = kFullHealth;
     // Server's copy only: targets the owner's client alone.
@@ -118,6 +126,7 @@ public:
     void OnGuiPass() override;
     void OnTriggerContact(Collider& other) override;
     void OnControllerContact(const ControllerContact& contact) override;
+    void OnDestroyed() override;
 
     // Match hook-up and placement.
     void SubscribeToDelegatesAndUpdateValues();
@@ -126,17 +135,17 @@ public:
     void SetCharacterEnabledServerRpc();
     Routine Charactor();
 
-    // Movement.
+    // Movement (owner's copy).
     void Move();
     void RunServerRpc(bool isRun);
     Routine Speed(float speed);
 
-    // Weapons.
+    // Weapons: Fire1 on the owner, Fire on the server.
     void Fire1();
     void FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
     void Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
 
-    // Carrying, pushing and prizes.
+    // Carrying, pushing and prizes: Pick on the owner, the calls on the server.
     void Pick();
     void PickupObjServerRpc(std::uint64_t objToPickupID);
     void DropObjServerRpc();
@@ -147,19 +156,24 @@ public:
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
-    // Clamped to 0..10: the owner's prize value is the only legitimate sender.
+    // The owner's value after a prize, clamped to 0..10, the range health always has.
     void SetHealthServerRpc(std::int32_t health);
+    // Owner's copy.
     void NotifyGameOverClientRpc();
     void NotifyGameOver();
+    // Every copy.
     void OnHealthChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
     void OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
 
 private:
+    NetworkAnimatorLink* AnimatorLink() const;
+    void Unsubscribe();
+
     Event<const std::int32_t&, const std::int32_t&>::Token m_HealthToken = 0;
     Event<const std::int32_t&, const std::int32_t&>::Token m_ScoreToken = 0;
     Event<>::Token m_ReadyToken = 0;
     Event<>::Token m_GameStartToken = 0;
-    bool m_WaitsForReady = false;
+    bool m_ListensForReady = false;
     bool m_ListensForGameStart = false;
 };
 

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/audio/sound_source.h"
+#include "player_test_harness.h"
+
+namespace arena {
+namespace {
+
+using player_testing::PlayerPeer;
+using player_testing::StepAll;
+using player_testing::StepUntil;
+
+constexpr const char* kOwnershipError = "Only the owner can invoke a ServerRpc that requires ownership!";
+
+// A host and one client in the arena; the client's character is the one under test.
+class PlayerHealthTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.runtime->StartHost());
+        client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
+        ASSERT_TRUE(client.runtime->StartClient());
+        ASSERT_TRUE(Settle([&] { return client.Character(1) != nullptr && client.Character(0) != nullptr; }));
+        host.runtime->LoadSceneForAll("Arena");
+        ASSERT_TRUE(Settle([&] {
+            return client.Match() != nullptr && client.Match()->HasStarted() && host.Match() != nullptr &&
+                   host.Match()->HasStarted() && client.Character(1)->joystick.Get() != nullptr;
+        }));
+        server = host.Character(1);
+        own = client.Character(1);
+        // Let the start sounds of the match run out.
+        StepAll({&host, &client}, 100);
+    }
+
+    bool Settle(const std::function<bool()>& condition) { return StepUntil({&host, &client}, condition); }
+    bool HealthEverywhere(std::int32_t health) {
+        return Settle([&] { return own->Health.Value() == health && server->Health.Value() == health; });
+    }
+    static bool Plays(const Ref<SoundSource>& source, const std::shared_ptr<const SoundClip>& clip) {
+        return source->IsPlaying() && source->clip == clip;
+    }
+
+    PlayerPeer host;
+    PlayerPeer client;
+    PlayerMove* server = nullptr;
+    PlayerMove* own = nullptr;
+};
+
+TEST_F(PlayerHealthTest, DamageIsHeardOnlyByTheOwnerAndLeavesTheRingHidden) {
+    server->TakeDamage(2);
+    ASSERT_TRUE(HealthEverywhere(8));
+    EXPECT_TRUE(own->damageAudio->IsPlaying());
+    EXPECT_FALSE(server->damageAudio->IsPlaying());
+    EXPECT_FALSE(client.Character(1)->_ring->ActiveSelf());
+    EXPECT_FALSE(own->IsDeath);
+    EXPECT_FALSE(server->IsDeath);
+}
+
+TEST_F(PlayerHealthTest, AFatalHitLeavesZeroKillsOnceAndOnlyTheOwnerHearsTheDeath) {
+    server->SetHealthServerRpc(3);
+    ASSERT_TRUE(HealthEverywhere(3));
+    StepAll({&host, &client}, 100);
+    ASSERT_FALSE(own->damageAudio->IsPlaying());
+
+    server->TakeDamage(4);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_TRUE(server->IsDeath);
+    ASSERT_TRUE(Settle([&] { return own->IsDeath && Plays(own->prizeAudio, own->_die); }));
+    EXPECT_EQ(own->Health.Value(), 0);
+    EXPECT_FALSE(own->damageAudio->IsPlaying());
+    EXPECT_FALSE(Plays(server->prizeAudio, server->_die));
+    EXPECT_TRUE(own->_ring->ActiveSelf());
+    EXPECT_TRUE(server->_ring->ActiveSelf());
+    EXPECT_TRUE(client.Character(1)->_ring->ActiveSelf());
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 1);
+    // The host's own character is alive: the match goes on.
+    EXPECT_EQ(host.Lines("没有玩家活着，游戏结束"), 0);
+
+    server->TakeDamage(4);
+    StepAll({&host, &client}, 5);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 1);
+}
+
+TEST_F(PlayerHealthTest, TheLastDeathEndsTheMatchForEveryPeersOwnCharacter) {
+    host.Character(0)->TakeDamage(10);
+    server->TakeDamage(10);
+    EXPECT_EQ(host.Lines("没有玩家活着，游戏结束"), 1);
+    ASSERT_TRUE(Settle([&] { return own->_isGameOver; }));
+    EXPECT_TRUE(host.Character(0)->_isGameOver);
+    EXPECT_FALSE(client.Character(0)->_isGameOver);
+}
+
+TEST_F(PlayerHealthTest, TheOwnersHealthRequestIsClampedAndRevivesTheDead) {
+    server->TakeDamage(10);
+    ASSERT_TRUE(Settle([&] { return own->IsDeath; }));
+    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{3});
+    ASSERT_TRUE(HealthEverywhere(3));
+    EXPECT_FALSE(own->IsDeath);
+    EXPECT_FALSE(server->IsDeath);
+    EXPECT_FALSE(own->_ring->ActiveSelf());
+    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{250});
+    ASSERT_TRUE(HealthEverywhere(10));
+    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{-7});
+    ASSERT_TRUE(HealthEverywhere(0));
+    EXPECT_TRUE(own->IsDeath);
+}
+
+TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
+    client.Character(0)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
+    host.Character(1)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
+    StepAll({&host, &client}, 5);
+    EXPECT_EQ(client.log->Count(kOwnershipError), 1);
+    EXPECT_EQ(host.log->Count(kOwnershipError), 1);
+    EXPECT_EQ(host.Character(0)->Health.Value(), 10);
+    EXPECT_EQ(server->Health.Value(), 10);
+}
+
+TEST_F(PlayerHealthTest, ResetGivesFullHealthAndNoScoreOnEveryCopy) {
+    server->AddScore(5);
+    server->TakeDamage(10);
+    ASSERT_TRUE(Settle([&] { return own->IsDeath && own->Score.Value() == 5; }));
+    server->ResetPlayer();
+    ASSERT_TRUE(HealthEverywhere(10));
+    ASSERT_TRUE(Settle([&] { return own->Score.Value() == 0; }));
+    for (PlayerMove* copy : {server, own}) {
+        EXPECT_FALSE(copy->IsDeath);
+        EXPECT_FALSE(copy->_ring->ActiveSelf());
+        EXPECT_EQ(copy->Score.Value(), 0);
+    }
+}
+
+TEST_F(PlayerHealthTest, AScoreGainIsHeardByTheOwnerAndShownOnEveryPeer) {
+    server->AddScore(5);
+    EXPECT_EQ(host.ScoreText(), "分数:5");
+    EXPECT_FALSE(Plays(server->prizeAudio, server->_score));
+    ASSERT_TRUE(Settle([&] { return own->Score.Value() == 5; }));
+    EXPECT_TRUE(Plays(own->prizeAudio, own->_score));
+    EXPECT_EQ(client.ScoreText(), "分数:5");
+    EXPECT_EQ(client.engine->GetStore().GetInt(GameManager::kBestScoreKey, 0), 5);
+
+    // The host's own character scores: the host hears it, and both peers show its score.
+    host.Character(0)->AddScore(15);
+    EXPECT_TRUE(Plays(host.Character(0)->prizeAudio, host.Character(0)->_score));
+    ASSERT_TRUE(Settle([&] { return client.Character(0)->Score.Value() == 15; }));
+    EXPECT_EQ(client.ScoreText(), "分数:15");
+    EXPECT_EQ(host.ScoreText(), "分数:15");
+    EXPECT_FALSE(Plays(client.Character(0)->prizeAudio, client.Character(0)->_score));
+}
+
+}  // namespace
+}  // namespace arena

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "match/game_manager.h"
+#include "platform/core/capture_log_sink.h"
+#include "platform/core/engine.h"
+#include "platform/core/manual_clock.h"
+#include "platform/net/network_runtime.h"
+#include "platform/net/network_transform.h"
+#include "platform/net/remote_call_table.h"
+#include "platform/net/replicated_object.h"
+#include "platform/net/udp_transport.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/shape_renderer.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/label.h"
+#include "platform/ui/touch_button.h"
+#include "player/joy_button.h"
+#include "player/player_move.h"
+#include "player/player_template.h"
+#include "pools/network_object_pool.h"
+#include "world/box.h"
+#include "world/breakable.h"
+#include "world/eat_able.h"
+
+namespace arena::player_testing {
+
+inline constexpr const char* kShotTemplate = "Test Shot";
+inline constexpr const char* kMissileTemplate = "Test Missile";
+inline constexpr const char* kBoxTemplate = "Test Box";
+inline const glm::vec3 kFirstSpawnPoint(2.0f, 0.0f, 3.0f);
+inline const glm::vec3 kSecondSpawnPoint(-2.0f, 0.0f, 3.0f);
+inline const glm::vec3 kThirdSpawnPoint(0.0f, 0.0f, -3.0f);
+
+inline std::filesystem::path FreshPrefsDirectory() {
+    static int counter = 0;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("arena-player-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(path);
+    return path;
+}
+
+// A prize template of the given kind.
+inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t addHp, float addSpeed) {
+    return Template(name, [=](SceneObject& object) {
+        object.tag = "Prize";
+        object.AddComponent<ReplicatedObject>();
+        object.AddComponent<SphereCollider>().isTrigger = true;
+        EatAble& eatable = object.AddComponent<EatAble>();
+        eatable.prize = prize;
+        eatable._addHp = addHp;
+        eatable._addSpeed = addSpeed;
+    });
+}
+
+// One peer: an engine on a manual clock with physics, the network root object, the character
+// template, test projectiles, a box of four chips, prizes, and two scenes: "Lobby" (empty)
+// and "Arena" (floor, camera, match controller with its controls and three spawn points, and
+// the networked pool of the two projectiles).
+struct PlayerPeer {
+    PlayerPeer() {
+        prefs = FreshPrefsDirectory();
+        EngineConfig config;
+        auto manual = std::make_unique<ManualClock>();
+        clock = manual.get();
+        config.clock = std::move(manual);
+        config.prefsDirectory = prefs;
+        engine = std::make_unique<Engine>(std::move(config));
+        log = std::make_shared<CaptureLogSink>();
+        engine->GetLog().AddSink(log);
+        engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
+        RegisterTemplates();
+        RegisterScenes();
+        engine->GetScenes().LoadScene("Lobby");
+        SceneObject& root = engine->CreateObject("NetworkManager");
+        engine->MarkPersistent(root);
+        transport = &root.AddComponent<UdpTransport>();
+        runtime = &root.AddComponent<NetworkRuntime>();
+        runtime->defaultPlayerTemplate = Template::IdOf(PlayerTemplateTuning::kName);
+        transport->SetConnectionData("127.0.0.1", 0);
+    }
+    ~PlayerPeer() {
+        engine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(prefs, ignored);
+    }
+
+    void RegisterTemplates() {
+        TemplateRegistry& templates = engine->GetTemplates();
+        const auto shot = [](SceneObject& object) {
+            object.AddComponent<ReplicatedObject>();
+            object.AddComponent<NetworkTransform>();
+        };
+        shotTemplate = &templates.Register(Template(kShotTemplate, shot));
+        missileTemplate = &templates.Register(Template(kMissileTemplate, shot));
+        templates.Register(MakePlayerTemplate(shotTemplate, missileTemplate));
+
+        // Four chips that make a 1 x 1 x 1 box of quarters around the box's position.
+        std::vector<const Template*> chips;
+        const int chipLayer = engine->GetLayers().NameToLayer("Box1");
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 offset((i % 2 == 0 ? -0.25f : 0.25f), 0.5f, (i < 2 ? -0.25f : 0.25f));
+            chips.push_back(&templates.Register(
+                Template("Test Chip " + std::to_string(i), [offset, chipLayer](SceneObject& object) {
+                    object.tag = "Box1";
+                    object.layer = chipLayer;
+                    object.AddComponent<ReplicatedObject>();
+                    BoxCollider& shape = object.AddComponent<BoxCollider>();
+                    shape.size = glm::vec3(0.5f, 1.0f, 0.5f);
+                    shape.center = offset;
+                    object.AddComponent<RigidBody>();
+                    object.AddComponent<ShapeRenderer>(Shape::Box);
+                    object.AddComponent<NetworkTransform>();
+                    object.AddComponent<Breakable>();
+                })));
+        }
+        templates.Register(Template(kBoxTemplate, [chips](SceneObject& object) {
+            object.AddComponent<ReplicatedObject>();
+            object.AddComponent<Box>().m_Chips = chips;
+        }));
+        templates.Register(PrizeTemplate("Apple", Prize::Apple, 3, 0.0f));
+        templates.Register(PrizeTemplate("Cake", Prize::Cake, 5, 0.0f));
+        templates.Register(PrizeTemplate("Cola", Prize::Cola, 1, 20.0f));
+        templates.Register(PrizeTemplate("Missile", Prize::Missile, 0, 0.0f));
+        templates.Register(PrizeTemplate("Bullet", Prize::Bullet, 0, 0.0f));
+    }
+
+    void RegisterScenes() {
+        SceneManager& scenes = engine->GetScenes();
+        scenes.Register("Lobby", 0, [](Engine&) {});
+        scenes.Register("Arena", 1, [this](Engine& built) {
+            SceneObject& floor = built.CreateObject("Floor");
+            BoxCollider& ground = floor.AddComponent<BoxCollider>();
+            ground.size = glm::vec3(40.0f, 0.2f, 40.0f);
+            ground.center = glm::vec3(0.0f, -0.1f, 0.0f);
+
+            SceneObject& camera = built.CreateObject("Main Camera");
+            camera.tag = Camera::kMainCameraTag;
+            camera.AddComponent<Camera>();
+            camera.transform.localPosition = glm::vec3(0.0f, 10.0f, -10.0f);
+            camera.transform.SetEulerAngles(glm::vec3(40.0f, 0.0f, 0.0f));
+
+            SceneObject& stick = built.CreateObject("Joystick");
+            stick.AddComponent<Joystick>();
+            SceneObject& fire = built.CreateObject("Fire Button");
+            fire.AddComponent<TouchButton>();
+            fire.AddComponent<JoyButton>();
+            SceneObject& pick = built.CreateObject("Pick Button");
+            pick.AddComponent<TouchButton>();
+            pick.AddComponent<JoyButton>();
+            SceneObject& scoreText = built.CreateObject("Score Text");
+            Label& score = scoreText.AddComponent<Label>();
+
+            SceneObject& pool = built.CreateObject("Network Object Pool");
+            pool.AddComponent<ReplicatedObject>();
+            NetworkObjectPool& pooled = pool.AddComponent<NetworkObjectPool>();
+            pooled.PooledPrefabsList = {{shotTemplate, 2}, {missileTemplate, 2}};
+
+            SceneObject& controller = built.CreateObject("GameManager");
+            controller.AddComponent<ReplicatedObject>();
+            GameManager& match = controller.AddComponent<GameManager>();
+            match.joystick = stick.SelfRef();
+            match.joyButton = fire.SelfRef();
+            match.pickButton = pick.SelfRef();
+            match._scoreText = MakeRef(&score);
+            // Handed out from the end of the list.
+            for (const glm::vec3& at : {kThirdSpawnPoint, kSecondSpawnPoint, kFirstSpawnPoint}) {
+                SceneObject& point = built.CreateObject("Player Spawn Point");
+                point.transform.localPosition = at;
+                match.m_SpawnPoints.push_back(point.SelfRef());
+            }
+        });
+    }
+
+    void Step(double seconds = 0.02) {
+        clock->AdvanceSeconds(seconds);
+        engine->Tick();
+    }
+
+    PlayerMove* Character(ClientId owner) const {
+        ReplicatedObject* object = runtime->GetPlayerObject(owner);
+        if (object == nullptr) {
+            for (const auto& [id, spawned] : runtime->SpawnedObjects()) {
+                if (spawned->IsPlayerObject() && spawned->OwnerClientId() == owner) object = spawned;
+            }
+        }
+        return object != nullptr ? object->Object().GetComponent<PlayerMove>() : nullptr;
+    }
+    PlayerMove* CopyOf(NetworkObjectId id) const {
+        ReplicatedObject* object = runtime->FindSpawned(id);
+        return object != nullptr ? object->Object().GetComponent<PlayerMove>() : nullptr;
+    }
+    GameManager* Match() const { return GameManager::Singleton(*engine); }
+    std::string ActiveScene() const { return engine->GetScenes().ActiveSceneName(); }
+    Joystick& Stick() const { return *engine->Find("Joystick")->GetComponent<Joystick>(); }
+    JoyButton& FireButton() const { return *engine->Find("Fire Button")->GetComponent<JoyButton>(); }
+    JoyButton& PickButton() const { return *engine->Find("Pick Button")->GetComponent<JoyButton>(); }
+    std::string ScoreText() const { return engine->Find("Score Text")->GetComponent<Label>()->text; }
+
+    int Lines(const std::string& text) const { return log->Count(text); }
+    int Errors() const { return log->Count(LogLevel::Error); }
+
+    std::filesystem::path prefs;
+    ManualClock* clock = nullptr;
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<CaptureLogSink> log;
+    UdpTransport* transport = nullptr;
+    NetworkRuntime* runtime = nullptr;
+    const Template* shotTemplate = nullptr;
+    const Template* missileTemplate = nullptr;
+};
+
+// Holds the on-screen stick at a value (each axis -1..1), as a drag from its centre would.
+inline void HoldStick(Joystick& stick, glm::vec2 value) {
+    const GuiRect area{0.0f, 0.0f, 200.0f, 200.0f};
+    const glm::vec2 at = area.Centre() + glm::vec2(value.x, -value.y) * 100.0f;
+    if (!stick.IsDragged()) {
+        stick.PointerDown(1, at, area);
+    } else {
+        stick.PointerMove(1, at, area);
+    }
+}
+inline void ReleaseStick(Joystick& stick) { stick.PointerUp(1); }
+
+inline void StepAll(std::initializer_list<PlayerPeer*> peers, int frames = 1, double seconds = 0.02) {
+    for (int i = 0; i < frames; ++i) {
+        for (PlayerPeer* peer : peers) peer->Step(seconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Steps until the condition holds or the real-time budget runs out; returns the condition.
+inline bool StepUntil(std::initializer_list<PlayerPeer*> peers, const std::function<bool()>& condition,
+                      double realSeconds = 10.0, double seconds = 0.02) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        for (PlayerPeer* peer : peers) peer->Step(seconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+}  // namespace arena::player_testing
