@@ -40,7 +40,7 @@ public:
     Ref<Button> m_HelpButton;
     // Where the started session listens and connects; the command line's --port and
     // --server change them (an empty listen address means the typed one).
-    std::uint16_t port = UdpTransport::kDefaultPort;
+    std::uint16_t port = kDefaultGamePort;
     std::string listenAddress;
 
     void OnStart() override;

@@ -36,7 +36,7 @@ public:
     Ref<DropDown> m_Dropdowm;
     std::string m_InGameSceneName = "InGame";
     // The port a hosted game listens on; the command line's --port changes it.
-    std::uint16_t hostPort = UdpTransport::kDefaultPort;
+    std::uint16_t hostPort = kDefaultGamePort;
 
     void OnCreate() override;
     void OnStart() override;
