@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/udp_transport.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"

@@ -6,7 +6,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
-#include "platform/net/udp_transport.h"
 
 namespace arena {
 
@@ -22,6 +21,7 @@ class BootstrapManager : public Component {
 public:
     static constexpr const char* kMissingAddressText = "请输入主机ip";
     static constexpr const char* kFallbackAddress = "127.0.0.1";
+    static constexpr std::uint16_t kGamePort = 7777;
 
     // One address of this device, as the system resolved its host name.
     struct HostAddress {
@@ -40,7 +40,7 @@ public:
     Ref<Button> m_HelpButton;
     // Where the started session listens and connects; the command line's --port and
     // --server change them (an empty listen address means the typed one).
-    std::uint16_t port = kDefaultGamePort;
+    std::uint16_t port = kGamePort;
     std::string listenAddress;
 
     void OnStart() override;

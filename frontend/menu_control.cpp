@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/discovery/discovery_endpoint.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/udp_transport.h"
 #include "platform/ui/drop_down.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"

@@ -10,7 +10,6 @@
 #include "frontend/server_discovery.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
-#include "platform/net/udp_transport.h"
 
 namespace arena {
 
@@ -27,6 +26,8 @@ public:
     static constexpr const char* kNetworkManagerName = "NetworkManager";
     static constexpr const char* kBestScoreKey = "Score";
     static constexpr const char* kBestScorePrefix = "最高分:";
+    // Hosting listens here on every interface, so devices on the local network can join.
+    static constexpr std::uint16_t kHostPort = 7777;
 
     // Set in the scene.
     Ref<ImagePanel> m_MainMenu;
@@ -36,7 +37,7 @@ public:
     Ref<DropDown> m_Dropdowm;
     std::string m_InGameSceneName = "InGame";
     // The port a hosted game listens on; the command line's --port changes it.
-    std::uint16_t hostPort = kDefaultGamePort;
+    std::uint16_t hostPort = kHostPort;
 
     void OnCreate() override;
     void OnStart() override;
