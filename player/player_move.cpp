@@ -313,7 +313,7 @@ void PlayerMove::Fire1() {
 void PlayerMove::FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) { Fire(pos, rota, type); }
 
 void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
-    const Template* prefab = type == kMissileType ? missilePrefab : type == kBulletType ? bulletPrefab : nullptr;
+    // Our own sender asks for bullets and missiles only; anything else is not a projectile.
     if (type != kMissileType && type != kBulletType) {
         GetEngine().GetLog().Error("Fire request with unknown projectile type " + std::to_string(type) + " ignored");
         return;
@@ -323,6 +323,7 @@ void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t 
     } else if (Animator* pose = animator.Get()) {
         pose->Play(kFireState);
     }
+    const Template* prefab = type == kMissileType ? missilePrefab : bulletPrefab;
     NetworkObjectPool* pool = NetworkObjectPool::Singleton(GetEngine());
     if (prefab == nullptr || pool == nullptr) return;
     ReplicatedObject* shot = pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota));
