@@ -18,6 +18,7 @@ struct CommandLine {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool demoScene = false;
+    std::string screenshotFile;
     std::optional<std::uint16_t> discoveryPort;
     std::optional<std::string> discoveryBroadcast;
     // Network session: a dedicated server (always headless), a host, or a client of an address.

@@ -87,6 +87,12 @@ int GameApp::Run() {
             char line[64];
             std::snprintf(line, sizeof line, "Quitting after %g seconds of run time", *m_Options.quitAfterSeconds);
             engine.GetLog().Info(line);
+            if (!m_Options.screenshotFile.empty()) {
+                if (auto* presentation = engine.GetSystem<PresentationSystem>()) {
+                    presentation->RequestScreenshot(m_Options.screenshotFile);
+                    engine.Tick();
+                }
+            }
             break;
         }
         if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);

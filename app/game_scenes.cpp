@@ -1,8 +1,11 @@
 #include "app/game_scenes.h"
 
+#include "app/in_game_scene.h"
+
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
+#include "player/player_template.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -21,11 +24,12 @@ void GameScenes::BuildLaunch(Engine& engine) {
     SceneObject& network = engine.CreateObject(kNetworkManager);
     engine.MarkPersistent(network);
     network.AddComponent<UdpTransport>();
-    network.AddComponent<NetworkRuntime>();
+    NetworkRuntime& runtime = network.AddComponent<NetworkRuntime>();
+    runtime.defaultPlayerTemplate = engine.GetTemplates().Register(MakePlayerTemplate(nullptr, nullptr)).Id();
 }
 
 void GameScenes::BuildStartMenu(Engine& /*engine*/) {}
 
-void GameScenes::BuildInGame(Engine& /*engine*/) {}
+void GameScenes::BuildInGame(Engine& engine) { InGameScene::Build(engine); }
 
 }  // namespace arena

@@ -24,7 +24,6 @@ struct MatchStatics {
 
 void RegisterCalls(Engine& engine) {
     RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
-    if (calls.Contains(GameManager::kDisplayAllScoreClientRpc)) return;
     calls.RegisterClientRpc<GameManager, std::string>(
         GameManager::kDisplayAllScoreClientRpc,
         [](GameManager& self, const std::string& allScore) { self.DisplayAllScoreClientRpc(allScore); });

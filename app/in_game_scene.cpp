@@ -1,0 +1,211 @@
+#include "app/in_game_scene.h"
+
+#include "app/world_templates.h"
+
+#include "match/game_manager.h"
+#include "platform/audio/sound_library.h"
+#include "platform/audio/sound_source.h"
+#include "platform/core/engine.h"
+#include "platform/net/replicated_object.h"
+#include "platform/physics/box_collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/directional_light.h"
+#include "platform/render/shape_renderer.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/label.h"
+#include "platform/ui/touch_button.h"
+#include "player/joy_button.h"
+#include "player/player_follow.h"
+#include "pools/game_object_pool.h"
+#include "pools/network_object_pool.h"
+
+namespace arena {
+
+namespace {
+
+const glm::vec4 kFloorColor{0.42f, 0.55f, 0.36f, 1.0f};
+const glm::vec4 kWallColor{0.50f, 0.47f, 0.44f, 1.0f};
+
+Label& AddLabel(Engine& engine, const char* name, const CanvasRect& rect, float fontSize, Transform* parent = nullptr) {
+    Label& label = CreateWidget<Label>(engine, name, rect, parent);
+    label.fontSize = fontSize;
+    return label;
+}
+
+void BuildArena(Engine& engine) {
+    SceneObject& floor = engine.CreateObject("Floor");
+    floor.transform.localScale = glm::vec3(2.0f * InGameScene::kArenaHalfSize, 1.0f, 2.0f * InGameScene::kArenaHalfSize);
+    floor.AddComponent<ShapeRenderer>(Shape::Plane, kFloorColor);
+    BoxCollider& ground = floor.AddComponent<BoxCollider>();
+    ground.size = glm::vec3(1.0f, 0.2f, 1.0f);
+    ground.center = glm::vec3(0.0f, -0.1f, 0.0f);
+
+    // Walls stand just outside the 13 x 13 cells; projectiles and characters know them by tag.
+    const float thickness = 0.5f;
+    const float height = 1.2f;
+    const float offset = InGameScene::kArenaHalfSize + 0.5f * thickness;
+    const float length = 2.0f * InGameScene::kArenaHalfSize + 2.0f * thickness;
+    struct Wall {
+        const char* name;
+        glm::vec3 position;
+        glm::vec3 size;
+    };
+    for (const Wall& wall : {Wall{"Wall North", {0.0f, 0.5f * height, offset}, {length, height, thickness}},
+                             Wall{"Wall South", {0.0f, 0.5f * height, -offset}, {length, height, thickness}},
+                             Wall{"Wall East", {offset, 0.5f * height, 0.0f}, {thickness, height, length}},
+                             Wall{"Wall West", {-offset, 0.5f * height, 0.0f}, {thickness, height, length}}}) {
+        SceneObject& object = engine.CreateObject(wall.name);
+        object.tag = "wall";
+        object.transform.localPosition = wall.position;
+        object.transform.localScale = wall.size;
+        object.AddComponent<ShapeRenderer>(Shape::Box, kWallColor);
+        object.AddComponent<BoxCollider>();
+    }
+
+    SceneObject& sun = engine.CreateObject("Directional Light");
+    sun.AddComponent<DirectionalLight>();
+    sun.transform.SetEulerAngles(glm::vec3(55.0f, 35.0f, 0.0f));
+
+    SceneObject& camera = engine.CreateObject("Main Camera");
+    camera.tag = Camera::kMainCameraTag;
+    camera.AddComponent<Camera>().fieldOfView = 50.0f;
+    camera.transform.localPosition = glm::vec3(0.0f, 11.0f, -12.0f);
+    camera.transform.SetEulerAngles(glm::vec3(45.0f, 0.0f, 0.0f));
+    camera.AddComponent<PlayerFollow>();
+}
+
+// A panel that fills the screen or a centred box, with its caption as a child label, so
+// showing the panel shows the caption with it.
+ImagePanel& AddCaptionPanel(Engine& engine, const char* name, const CanvasRect& rect, const glm::vec4& color,
+                            const char* caption, float fontSize) {
+    ImagePanel& panel = CreateWidget<ImagePanel>(engine, name, rect);
+    panel.color = color;
+    panel.cornerRadius = 12.0f;
+    Label& label = AddLabel(engine, (std::string(name) + " Caption").c_str(), rect, fontSize, &panel.Object().transform);
+    label.text = caption;
+    label.align = TextAlign::Centre;
+    panel.Object().SetActive(false);
+    return panel;
+}
+
+Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, const char* caption) {
+    Button& button = CreateWidget<Button>(engine, name, rect);
+    button.caption = caption;
+    button.fontSize = 32.0f;
+    button.Object().SetActive(false);
+    return button;
+}
+
+}  // namespace
+
+void InGameScene::Build(Engine& engine) {
+    BuildArena(engine);
+
+    SceneObject& controller = engine.CreateObject("GameManager");
+    controller.AddComponent<ReplicatedObject>();
+    GameManager& match = controller.AddComponent<GameManager>();
+    const WorldTemplates& world = WorldTemplates::Register(engine);
+    match.box1Prefab = world.box1;
+    match.box2Prefab = world.box2;
+    match.barrierPrefab = world.barrier;
+    match.tree2Prefab = world.tree2;
+    match.crystal1Prefab = world.crystal1;
+    match.crystal2Prefab = world.crystal2;
+    match.prizePrefab = world.prizes;
+
+    SceneObject& networkPool = engine.CreateObject("NetworkObjectPool");
+    networkPool.AddComponent<ReplicatedObject>();
+    networkPool.AddComponent<NetworkObjectPool>();
+    engine.CreateObject("GameObjectPool").AddComponent<GameObjectPool>();
+
+    SceneObject& music = engine.CreateObject("Game Audio");
+    SoundSource& gameAudio = music.AddComponent<SoundSource>();
+    gameAudio.volume = 0.6f;
+    match.gameAudio = MakeRef(&gameAudio);
+    const SoundLibrary& sounds = engine.PerEngine<SoundLibrary>();
+    match._start = sounds.musicMatchStart;
+    match._end = sounds.musicGameOver;
+    match._pass = sounds.musicLevelCleared;
+
+    // Player spawn points in the free start cells (rows 11 and 12, columns 4 to 8).
+    for (const float z : {-6.0f, -5.0f}) {
+        for (const float x : {-2.0f, 2.0f, -1.0f, 1.0f, 0.0f}) {
+            SceneObject& point = engine.CreateObject("Player Spawn Point");
+            point.transform.localPosition = glm::vec3(x, 0.0f, z);
+            match.m_SpawnPoints.push_back(MakeRef(&point));
+        }
+    }
+
+    const glm::vec4 white(1.0f);
+    Label& level = AddLabel(engine, "Level Text", CanvasRect::TopLeft({24.0f, 16.0f}, {220.0f, 44.0f}), 34.0f);
+    level.color = white;
+    // The replicated level starts at 1, so level 1 raises no change to write this.
+    level.text = "第1关";
+    match._levelText = MakeRef(&level);
+    Label& enemies = AddLabel(engine, "Enemy Num Text", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 38.0f}, {240.0f, 44.0f}), 34.0f);
+    enemies.align = TextAlign::Centre;
+    match._enemyNumText = MakeRef(&enemies);
+    Label& score = AddLabel(engine, "Score Text", CanvasRect{{1.0f, 0.0f}, {-264.0f, 16.0f}, {240.0f, 44.0f}}, 34.0f);
+    score.text = "分数:0";
+    match._scoreText = MakeRef(&score);
+
+    ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {760.0f, 380.0f}));
+    board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.82f);
+    board.cornerRadius = 16.0f;
+    board.Object().SetActive(false);
+    match._allScoreBg = MakeRef(&board);
+    Label& boardText = AddLabel(engine, "All Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 340.0f}), 30.0f);
+    boardText.align = TextAlign::Centre;
+    boardText.Object().SetActive(false);
+    match._allScoreText = MakeRef(&boardText);
+
+    ImagePanel& gameOver = AddCaptionPanel(engine, "Game Over Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -140.0f}, {520.0f, 120.0f}),
+                                           glm::vec4(0.45f, 0.05f, 0.05f, 0.85f), "游戏结束", 56.0f);
+    match._gameOverBg = MakeRef(&gameOver);
+    Label& gameOverText = AddLabel(engine, "Game Over Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -60.0f}, {520.0f, 48.0f}), 30.0f);
+    gameOverText.align = TextAlign::Centre;
+    gameOverText.Object().SetActive(false);
+    match._gameOverText = MakeRef(&gameOverText);
+    ImagePanel& success = AddCaptionPanel(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 200.0f}),
+                                          glm::vec4(0.85f, 0.65f, 0.10f, 0.92f), "恭喜通关！", 64.0f);
+    match._successImage = MakeRef(&success);
+
+    Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "下一关");
+    next.onClick.Subscribe([ref = MakeRef(&match)] {
+        if (GameManager* target = ref.Get()) target->NextLevel();
+    });
+    match._nextLevelButton = MakeRef(&next);
+    Button& restart = AddHiddenButton(engine, "Restart Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -200.0f}, {260.0f, 70.0f}), "重新开始");
+    restart.onClick.Subscribe([ref = MakeRef(&match)] {
+        if (GameManager* target = ref.Get()) target->Restart();
+    });
+    match._restartButton = MakeRef(&restart.Object());
+
+    // Touch controls start hidden; the controller shows them when it is created.
+    Joystick& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {60.0f, -280.0f}, {220.0f, 220.0f}});
+    stick.Object().SetActive(false);
+    match.joystick = MakeRef(&stick.Object());
+    struct Control {
+        const char* name;
+        const char* caption;
+        glm::vec2 position;
+        SDL_Scancode key;
+        SDL_GameControllerButton pad;
+        Ref<SceneObject>* slot;
+    };
+    for (const Control& control :
+         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, SDL_SCANCODE_SPACE, SDL_CONTROLLER_BUTTON_A, &match.joyButton},
+          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_B, &match.pickButton}}) {
+        TouchButton& button = CreateWidget<TouchButton>(engine, control.name, CanvasRect{{1.0f, 1.0f}, control.position, {120.0f, 120.0f}});
+        button.caption = control.caption;
+        button.key = control.key;
+        button.gamepadButton = control.pad;
+        button.Object().AddComponent<JoyButton>();
+        button.Object().SetActive(false);
+        *control.slot = MakeRef(&button.Object());
+    }
+}
+
+}  // namespace arena

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "tests/match/match_harness.h"
+
+namespace arena {
+namespace {
+
+using match_testing::Catalogue;
+using match_testing::MatchPeer;
+using net_testing::StepAll;
+using net_testing::StepUntil;
+
+const std::vector<std::string> kSmallLevel = {" 1 ,01,3", "5,,7", "11"};
+
+// A host and one client in the game scene of a two-level catalogue.
+struct MatchFixture : ::testing::Test {
+    std::string catalogue = Catalogue({kSmallLevel, {"3"}});
+    MatchPeer host{catalogue};
+    MatchPeer client{catalogue};
+
+    void SetUp() override {
+        net_testing::StartHostWith(host, {&client});
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
+        host.Handler().RegisterCallbacks();
+        host.Handler().SwitchScene("InGame");
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+            return client.Match() != nullptr && client.Match()->IsSpawned() && client.PieceCounts().size() == 6;
+        }));
+        StepAll({&host, &client}, 5);
+    }
+};
+
+TEST_F(MatchFixture, TheServerBuildsTheLevelAndClientsSeeItsObjects) {
+    const std::map<std::string, int> expected = {{"Box1(Clone)", 1},    {"Box2(Clone)", 1},     {"Tree2(Clone)", 1},
+                                                 {"Barrier(Clone)", 1}, {"Crystal1(Clone)", 1}, {"Crystal2(Clone)", 4}};
+    EXPECT_EQ(host.PieceCounts(), expected);
+    EXPECT_EQ(client.PieceCounts(), expected) << "the client shows what the server spawned";
+    SceneObject* box = host.engine->Find("Box1(Clone)");
+    EXPECT_EQ(box->transform.Position(), glm::vec3(-5.65f, 0.3f, 6.35f));
+    SceneObject* barrier = client.engine->Find("Barrier(Clone)");
+    EXPECT_NEAR(barrier->transform.Position().x, -4.0f, 1e-3f);
+    EXPECT_NEAR(barrier->transform.Position().z, 5.0f, 1e-3f);
+    EXPECT_NEAR(barrier->transform.EulerAngles().y, 90.0f, 0.1f);
+    EXPECT_EQ(host.Handler().GetCurrentSceneState(), SceneStates::Ingame);
+    EXPECT_EQ(client.Handler().GetCurrentSceneState(), SceneStates::Ingame);
+    EXPECT_TRUE(host.log->Contains("gamemanager awake"));
+    EXPECT_TRUE(host.Match()->m_Discovery->IsServer()) << "the server answers LAN searches during the match";
+    EXPECT_FALSE(client.Match()->m_Discovery->IsServer());
+}
+
+TEST_F(MatchFixture, TheEnemyCounterShowsTheReplicatedCountOnEveryPeer) {
+    for (MatchPeer* peer : {&host, &client}) EXPECT_EQ(peer->LabelText("Enemies"), "敌人30");
+    host.Match()->AddEnemyDeath();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.LabelText("Enemies") == "敌人29"; }));
+    EXPECT_EQ(host.LabelText("Enemies"), "敌人29");
+    EXPECT_TRUE(host.log->Contains("1"));
+}
+
+TEST_F(MatchFixture, ThirtyKillsShowTheBoardEverywhereAndTheNextLevelButtonOnTheServer) {
+    for (int kill = 1; kill <= 29; ++kill) host.Match()->AddEnemyDeath();
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(host.Match()->_enemyNum.Value(), 1);
+    EXPECT_FALSE(host.Shown("BoardBg"));
+    host.Match()->AddEnemyDeath();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("BoardBg"); }));
+    EXPECT_TRUE(host.Shown("BoardBg"));
+    EXPECT_TRUE(host.Shown("Next"));
+    EXPECT_FALSE(client.Shown("Next")) << "the button belongs to the server's screen";
+    host.Match()->AddEnemyDeath();
+    EXPECT_EQ(host.Match()->_enemyNum.Value(), -1);
+}
+
+TEST_F(MatchFixture, NextLevelReloadsTheSceneForEveryoneAndWinsAfterTheLast) {
+    host.Match()->NextLevel();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return client.Match() != nullptr && client.Match()->IsSpawned() && client.LabelText("Level") == "第2关" &&
+               client.PieceCounts().size() == 1;
+    }));
+    EXPECT_EQ(host.Handler().GetLevel(), 2);
+    EXPECT_EQ(host.PieceCounts(), (std::map<std::string, int>{{"Box2(Clone)", 1}}));
+    EXPECT_EQ(host.LabelText("Enemies"), "敌人30") << "a new controller counts again";
+
+    host.Match()->_level.SetValue(35);
+    host.Match()->NextLevel();
+    StepAll({&host, &client}, 3);
+    EXPECT_TRUE(host.Shown("Success"));
+    EXPECT_EQ(host.Handler().GetLevel(), 1);
+    EXPECT_EQ(host.Match()->_level.Value(), 35) << "the replicated level keeps its value";
+}
+
+TEST_F(MatchFixture, GameOverFreezesTheGameAndShowsRestartOnTheServer) {
+    host.Match()->SetGameEnd();
+    EXPECT_TRUE(host.log->Contains("游戏结束"));
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("GameOverBg"); }));
+    EXPECT_TRUE(host.log->Contains("没有玩家活着，游戏结束")) << "characters without a PlayerMove count as not alive";
+    EXPECT_TRUE(host.log->Contains("gameover"));
+    EXPECT_TRUE(host.Shown("Restart"));
+    EXPECT_FALSE(client.Shown("Restart"));
+}
+
+TEST(GameManager, MusicFadesFromItsStartVolumeAtAFixedRate) {
+    MatchPeer peer(Catalogue({kSmallLevel}));
+    peer.engine->GetScenes().LoadScene("InGame");
+    peer.Step();
+    SoundSource& music = *peer.Match()->gameAudio;
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_NEAR(music.volume, 0.6f, 0.01f);
+    for (int i = 0; i < 300; ++i) peer.Step(0.02);
+    EXPECT_NEAR(music.volume, 0.3f, 0.01f);
+    for (int i = 0; i < 300; ++i) peer.Step(0.02);
+    EXPECT_FLOAT_EQ(music.volume, 0.0f);
+}
+
+TEST(GameManager, SpawnPointsComeFromTheEndAndAreHandedOutAgainWhenUsedUp) {
+    MatchPeer peer(Catalogue({kSmallLevel}));
+    peer.engine->GetScenes().LoadScene("InGame");
+    GameManager& match = *peer.Match();
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) names.push_back(match.ConsumeNextSpawnPoint()->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "B", "A", "C"}));
+    EXPECT_TRUE(peer.log->ContainsSubstring("spawn points are taken"));
+}
+
+TEST(GameManager, SetScoreShowsTheScoreAndKeepsTheBest) {
+    MatchPeer peer(Catalogue({kSmallLevel}));
+    peer.engine->GetScenes().LoadScene("InGame");
+    GameManager& match = *peer.Match();
+    PersistentStore& store = peer.engine->GetStore();
+    store.DeleteKey("Score");
+    match.SetScore(0);
+    EXPECT_FALSE(store.HasKey("Score")) << "0 is no better than nothing";
+    struct Case {
+        int score;
+        int best;
+    };
+    for (const Case& c : {Case{25, 25}, Case{25, 25}, Case{26, 26}, Case{3, 26}}) {
+        match.SetScore(c.score);
+        EXPECT_EQ(peer.LabelText("Score"), "分数:" + std::to_string(c.score));
+        EXPECT_EQ(store.GetInt("Score"), c.best);
+    }
+    store.DeleteKey("Score");
+}
+
+TEST(GameManager, WithoutANetworkRootTheMatchStartStopsEarly) {
+    MatchPeer peer(Catalogue({kSmallLevel}));
+    peer.engine->Destroy(*peer.engine->Find("NetworkManager"));
+    peer.engine->GetScenes().LoadScene("InGame");
+    peer.Step();
+    EXPECT_TRUE(peer.log->Contains("  network manager not find "));
+    EXPECT_TRUE(peer.PieceCounts().empty());
+}
+
+}  // namespace
+}  // namespace arena

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "match/game_manager.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_source.h"
+#include "platform/discovery/lan_discovery.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/label.h"
+#include "scene_flow/scene_transition_handler.h"
+#include "tests/platform/net/net_test_harness.h"
+
+namespace arena::match_testing {
+
+// A level piece: a networked marker object, told apart by its template's name.
+inline Template Piece(const char* name) {
+    return Template(name, [](SceneObject& object) { object.AddComponent<ReplicatedObject>(); });
+}
+
+// One peer of a match: the net test peer plus the scene transition handler, discovery, a
+// catalogue in its own data folder and an "InGame" scene whose controller uses the piece
+// templates and plain HUD widgets.
+struct MatchPeer : net_testing::NetPeer {
+    std::filesystem::path dataRoot;
+    Template box1 = Piece("Box1"), box2 = Piece("Box2"), barrier = Piece("Barrier"), tree2 = Piece("Tree2"),
+             crystal1 = Piece("Crystal1"), crystal2 = Piece("Crystal2"), apple = Piece("Apple");
+
+    explicit MatchPeer(const std::string& catalogue) {
+        static int counter = 0;
+        dataRoot = std::filesystem::temp_directory_path() /
+                   ("arena-match-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(dataRoot / "TextData");
+        std::ofstream(dataRoot / "TextData" / "Map.txt") << catalogue;
+        engine->GetData().SetRoot(dataRoot);
+        engine->AddSystem(std::make_unique<AudioSystem>(*engine, AudioSystem::Output::Silent));
+        for (const Template* piece : {&box1, &box2, &barrier, &tree2, &crystal1, &crystal2, &apple}) {
+            Templates().Register(*piece);
+        }
+        SceneObject& root = *engine->Find("NetworkManager");
+        LanDiscovery& discovery = root.AddComponent<LanDiscovery>();
+        discovery.discoveryPort = 0;
+        SceneObject& handler = engine->CreateObject("SceneTransitionHandler");
+        handler.AddComponent<SceneTransitionHandler>().DefaultMainMenu = "Lobby";
+        engine->GetScenes().Register("InGame", 2, [this](Engine& built) { BuildInGame(built); });
+        Step();
+    }
+    ~MatchPeer() {
+        engine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataRoot, ignored);
+    }
+
+    void BuildInGame(Engine& built) {
+        SceneObject& object = built.CreateObject("GameManager");
+        object.AddComponent<ReplicatedObject>();
+        GameManager& match = object.AddComponent<GameManager>();
+        match.box1Prefab = &box1;
+        match.box2Prefab = &box2;
+        match.barrierPrefab = &barrier;
+        match.tree2Prefab = &tree2;
+        match.crystal1Prefab = &crystal1;
+        match.crystal2Prefab = &crystal2;
+        match.prizePrefab = {&apple};
+        SoundSource& music = built.CreateObject("Music").AddComponent<SoundSource>();
+        music.volume = 0.6f;
+        match.gameAudio = MakeRef(&music);
+        match._start = match._end = match._pass = std::make_shared<SoundClip>("music", 22050, std::vector<std::int16_t>(22050 * 30, 1000));
+        for (const char* name : {"A", "B", "C"}) match.m_SpawnPoints.push_back(MakeRef(&built.CreateObject(name)));
+        auto label = [&](const char* name) { return MakeRef(&built.CreateObject(name).AddComponent<Label>()); };
+        match._levelText = label("Level");
+        match._enemyNumText = label("Enemies");
+        match._scoreText = label("Score");
+        match._allScoreText = label("Board");
+        match._gameOverText = label("GameOverText");
+        auto panel = [&](const char* name) {
+            ImagePanel& image = built.CreateObject(name).AddComponent<ImagePanel>();
+            image.Object().SetActive(false);
+            return MakeRef(&image);
+        };
+        match._allScoreBg = panel("BoardBg");
+        match._gameOverBg = panel("GameOverBg");
+        match._successImage = panel("Success");
+        Button& next = built.CreateObject("Next").AddComponent<Button>();
+        next.Object().SetActive(false);
+        match._nextLevelButton = MakeRef(&next);
+        SceneObject& restart = built.CreateObject("Restart");
+        restart.SetActive(false);
+        match._restartButton = MakeRef(&restart);
+        for (Ref<SceneObject>* control : {&match.joystick, &match.joyButton, &match.pickButton}) {
+            SceneObject& hidden = built.CreateObject("Control");
+            hidden.SetActive(false);
+            *control = MakeRef(&hidden);
+        }
+    }
+
+    GameManager* Match() const { return GameManager::Singleton(*engine); }
+    SceneTransitionHandler& Handler() const { return *SceneTransitionHandler::sceneTransitionHandler(*engine); }
+    std::string LabelText(const char* name) const { return engine->Find(name)->GetComponent<Label>()->text; }
+    bool Shown(const char* name) const { return engine->Find(name) != nullptr; }
+    // Spawned level pieces on this peer, by template name.
+    std::map<std::string, int> PieceCounts() const {
+        std::map<std::string, int> counts;
+        for (const auto& [id, object] : runtime->SpawnedObjects()) {
+            if (object->Object().name.ends_with("(Clone)") && !object->IsPlayerObject()) ++counts[object->Object().name];
+        }
+        return counts;
+    }
+};
+
+inline std::string Catalogue(const std::vector<std::vector<std::string>>& levels) {
+    std::string text = "{\"mapInfo\": [";
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        text += std::string(i ? "," : "") + "{\"id\": " + std::to_string(i + 1) + ", \"type\": 1, \"name\": \"L\", \"mapArray\": [";
+        for (std::size_t r = 0; r < levels[i].size(); ++r) text += std::string(r ? "," : "") + "\"" + levels[i][r] + "\"";
+        text += "]}";
+    }
+    return text + "]}";
+}
+
+}  // namespace arena::match_testing
