@@ -27,6 +27,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/directional_light.h"
 #include "platform/render/shape_renderer.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/label.h"
@@ -147,8 +148,13 @@ struct PlayerPeer {
         scenes.Register("Arena", 1, [this](Engine& built) {
             SceneObject& floor = built.CreateObject("Floor");
             BoxCollider& ground = floor.AddComponent<BoxCollider>();
-            ground.size = glm::vec3(40.0f, 0.2f, 40.0f);
+            floor.transform.localScale = glm::vec3(40.0f, 1.0f, 40.0f);
+            ground.size = glm::vec3(1.0f, 0.2f, 1.0f);
             ground.center = glm::vec3(0.0f, -0.1f, 0.0f);
+            floor.AddComponent<ShapeRenderer>(Shape::Plane, glm::vec4(0.42f, 0.55f, 0.36f, 1.0f));
+            SceneObject& sun = built.CreateObject("Directional Light");
+            sun.AddComponent<DirectionalLight>();
+            sun.transform.SetEulerAngles(glm::vec3(55.0f, 35.0f, 0.0f));
 
             SceneObject& camera = built.CreateObject("Main Camera");
             camera.tag = Camera::kMainCameraTag;
