@@ -70,6 +70,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
             "WIDTHxHEIGHT"));
     app.add_flag("--demo-scene", demoScene, "Show the presentation demo scene instead of the game");
     app.add_option("--screenshot", screenshotFile, "With --quit-after: save the last frame as a PNG here");
+    app.add_option("--level", startLevel, "Level to host or serve first (1 to 35)")->check(CLI::Range(1, 35));
     app.add_option("--discovery-port", discoveryPort, "UDP port of LAN server discovery (default 47777)")
         ->check(CLI::Range(1, 65535));
     app.add_option("--discovery-broadcast", discoveryBroadcast,

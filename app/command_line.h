@@ -19,6 +19,7 @@ struct CommandLine {
     int windowHeight = 720;
     bool demoScene = false;
     std::string screenshotFile;
+    std::optional<std::int32_t> startLevel;
     std::optional<std::uint16_t> discoveryPort;
     std::optional<std::string> discoveryBroadcast;
     // Network session: a dedicated server (always headless), a host, or a client of an address.

@@ -15,6 +15,7 @@
 #include "platform/discovery/lan_discovery.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
+#include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
 
@@ -80,6 +81,8 @@ int GameApp::Run() {
         // After the first frame, in which the launch scene has opened the start menu.
         if (!sessionStarted) {
             sessionStarted = true;
+            SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+            if (m_Options.startLevel && handler != nullptr) handler->SetLevel(*m_Options.startLevel);
             if (!CommandLineSession::Start(engine, m_Options)) return 1;
         }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
