@@ -1,6 +1,9 @@
 #include "app/command_line_session.h"
 
 #include "app/game_scenes.h"
+#include "app/start_menu_scene.h"
+#include "frontend/bootstrap_manager.h"
+#include "frontend/menu_control.h"
 #include "platform/core/engine.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
@@ -20,17 +23,40 @@ bool CommandLineSession::Start(Engine& engine, const CommandLine& options) {
     if (SceneObject* root = engine.Find(GameScenes::kNetworkManager); root != nullptr && options.serverName) {
         if (auto* discovery = root->GetComponent<LanDiscovery>()) discovery->serverName = *options.serverName;
     }
+    // The same operations the start menu's buttons run.
+    MenuControl* menu = engine.FindFirst<MenuControl>();
+    BootstrapManager* panel = engine.FindFirst<BootstrapManager>();
+    if (menu == nullptr || panel == nullptr) {
+        engine.GetLog().Error("No start menu to start the session from");
+        return false;
+    }
     if (options.connectAddress) {
-        transport->SetConnectionData(*options.connectAddress, options.connectPort);
-        return runtime->StartClient();
+        menu->ChooseServer(*options.connectAddress, {options.connectPort, ""});
+        menu->EnterRoom();
+        return runtime->IsClient();
+    }
+    if (options.host) {
+        menu->hostPort = options.port;
+        menu->StartLocalGame();
+        return runtime->IsHost();
     }
     // Listen on every interface, so devices on the local network can join.
-    transport->SetConnectionData("127.0.0.1", options.port, "0.0.0.0");
-    if (!(options.server ? runtime->StartServer() : runtime->StartHost())) return false;
-    if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
-        handler->RegisterCallbacks();
-        handler->SwitchScene(GameScenes::kInGame);
+    panel->port = options.port;
+    panel->listenAddress = "0.0.0.0";
+    panel->ServerButton();
+    if (!runtime->IsServer()) {
+        engine.GetLog().Error("The dedicated server did not start");
+        return false;
     }
+    StartMenuScene::EnterMatchIfServing(engine);
+    std::string line = "Dedicated server on " + panel->listenAddress + ": game UDP port " +
+                       std::to_string(transport->BoundPort());
+    if (SceneObject* root = engine.Find(GameScenes::kNetworkManager)) {
+        if (auto* discovery = root->GetComponent<LanDiscovery>()) {
+            line += ", LAN discovery UDP port " + std::to_string(discovery->DiscoveryPort());
+        }
+    }
+    engine.GetLog().Info(line);
     return true;
 }
 

@@ -1,11 +1,15 @@
 #include "app/game_scenes.h"
 
 #include "app/in_game_scene.h"
+#include "app/start_menu_scene.h"
 
+#include "frontend/server_discovery.h"
 #include "platform/core/engine.h"
+#include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "player/player_template.h"
+#include "scene_flow/random_position_player_spawner.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -26,9 +30,13 @@ void GameScenes::BuildLaunch(Engine& engine) {
     network.AddComponent<UdpTransport>();
     NetworkRuntime& runtime = network.AddComponent<NetworkRuntime>();
     runtime.defaultPlayerTemplate = engine.GetTemplates().Register(MakePlayerTemplate(nullptr, nullptr)).Id();
+    network.AddComponent<LanDiscovery>();
+    // Takes the LanDiscovery above and hears its answers.
+    network.AddComponent<ServerDiscovery>();
+    network.AddComponent<RandomPositionPlayerSpawner>();
 }
 
-void GameScenes::BuildStartMenu(Engine& /*engine*/) {}
+void GameScenes::BuildStartMenu(Engine& engine) { StartMenuScene::Build(engine); }
 
 void GameScenes::BuildInGame(Engine& engine) { InGameScene::Build(engine); }
 

@@ -1,0 +1,267 @@
+#include "app/start_menu_scene.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <glm/common.hpp>
+
+#include "app/game_scenes.h"
+#include "frontend/application_manager.h"
+#include "frontend/bootstrap_manager.h"
+#include "frontend/menu_control.h"
+#include "platform/core/engine.h"
+#include "platform/net/network_runtime.h"
+#include "platform/render/texture.h"
+#include "platform/ui/button.h"
+#include "platform/ui/drop_down.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
+#include "scene_flow/scene_transition_handler.h"
+
+namespace arena {
+
+namespace {
+
+constexpr glm::vec4 kPanelColor{0.10f, 0.13f, 0.22f, 0.94f};
+constexpr glm::vec4 kHeaderColor{0.92f, 0.94f, 1.00f, 1.0f};
+constexpr glm::vec4 kTextColor{0.80f, 0.85f, 0.92f, 1.0f};
+constexpr glm::vec4 kPlayColor{0.16f, 0.60f, 0.36f, 1.0f};
+constexpr glm::vec4 kActionColor{0.20f, 0.45f, 0.80f, 1.0f};
+constexpr glm::vec4 kBackColor{0.38f, 0.42f, 0.52f, 1.0f};
+constexpr glm::vec4 kQuitColor{0.70f, 0.24f, 0.24f, 1.0f};
+
+// Menu panels share one column in the middle of the screen.
+constexpr float kColumnLeft = 360.0f;
+constexpr float kColumnWidth = 560.0f;
+constexpr float kPanelTop = 220.0f;
+constexpr float kButtonLeft = 420.0f;
+constexpr float kButtonWidth = 440.0f;
+constexpr float kButtonHeight = 72.0f;
+constexpr float kRowStep = 88.0f;
+constexpr float kFirstRow = 300.0f;
+constexpr float kButtonFont = 36.0f;
+
+template <class T>
+T& AddWidget(Engine& engine, const char* name, const CanvasRect& rect, SceneObject* parent = nullptr) {
+    SceneObject& object = engine.CreateObject(name, parent != nullptr ? &parent->transform : nullptr);
+    T& widget = object.AddComponent<T>();
+    widget.rect = rect;
+    return widget;
+}
+
+Label& AddLabel(Engine& engine, const char* name, const char* text, const CanvasRect& rect, float fontSize,
+                const glm::vec4& color, TextAlign align, SceneObject* parent) {
+    Label& label = AddWidget<Label>(engine, name, rect, parent);
+    label.text = text;
+    label.fontSize = fontSize;
+    label.color = color;
+    label.align = align;
+    return label;
+}
+
+Button& AddButton(Engine& engine, const char* name, const char* caption, const CanvasRect& rect,
+                  const glm::vec4& color, SceneObject& parent, std::function<void()> action,
+                  float fontSize = kButtonFont) {
+    Button& button = AddWidget<Button>(engine, name, rect, &parent);
+    button.caption = caption;
+    button.color = color;
+    button.fontSize = fontSize;
+    if (action) button.onClick.Subscribe(std::move(action));
+    return button;
+}
+
+CanvasRect Row(int row) {
+    return CanvasRect::TopLeft({kButtonLeft, kFirstRow + static_cast<float>(row) * kRowStep},
+                               {kButtonWidth, kButtonHeight});
+}
+
+// A menu panel of the middle column, tall enough for its rows, hidden unless it shows first.
+ImagePanel& AddPanel(Engine& engine, const char* name, const char* header, int rows, bool shown) {
+    const float height = kFirstRow - kPanelTop + static_cast<float>(rows) * kRowStep + 20.0f;
+    ImagePanel& panel =
+        AddWidget<ImagePanel>(engine, name, CanvasRect::TopLeft({kColumnLeft, kPanelTop}, {kColumnWidth, height}));
+    panel.color = kPanelColor;
+    panel.cornerRadius = 16.0f;
+    AddLabel(engine, "Header", header, CanvasRect::TopLeft({kButtonLeft, kPanelTop + 14.0f}, {kButtonWidth, 56.0f}),
+             40.0f, kHeaderColor, TextAlign::Centre, &panel.Object());
+    panel.Object().SetActive(shown);
+    return panel;
+}
+
+// A calm vertical gradient from night blue at the top to a lighter blue at the bottom.
+std::shared_ptr<Texture> Backdrop() {
+    constexpr int kHeight = 128;
+    const glm::vec4 top(0.04f, 0.06f, 0.12f, 1.0f);
+    const glm::vec4 bottom(0.13f, 0.20f, 0.33f, 1.0f);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        const glm::vec4 color = glm::mix(top, bottom, static_cast<float>(y) / (kHeight - 1));
+        for (int x = 0; x < 2; ++x) {
+            for (int c = 0; c < 4; ++c) pixels.push_back(static_cast<std::uint8_t>(color[c] * 255.0f + 0.5f));
+        }
+    }
+    return std::make_shared<Texture>(2, kHeight, std::move(pixels));
+}
+
+template <class T>
+std::function<void()> Call(const Ref<T>& target, void (T::*operation)()) {
+    return [target, operation] {
+        if (T* live = target.Get()) (live->*operation)();
+    };
+}
+
+}  // namespace
+
+void StartMenuScene::EnterMatchIfServing(Engine& engine) {
+    const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
+    if (runtime == nullptr || !runtime->IsServer()) return;
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+    if (handler == nullptr) {
+        engine.GetLog().Error("No scene transition handler to start the match with");
+        return;
+    }
+    handler->RegisterCallbacks();
+    handler->SwitchScene(GameScenes::kInGame);
+}
+
+void StartMenuScene::Build(Engine& engine) {
+    ImagePanel& backdrop = AddWidget<ImagePanel>(engine, "Backdrop", CanvasRect::TopLeft({0.0f, 0.0f}, {1280.0f, 720.0f}));
+    backdrop.texture = Backdrop();
+
+    AddLabel(engine, "Title", kTitle, CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 92.0f}, {1000.0f, 100.0f}), 72.0f,
+             {1.0f, 0.82f, 0.25f, 1.0f}, TextAlign::Centre, nullptr);
+    AddLabel(engine, "Subtitle", "局域网合作射击", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 166.0f}, {1000.0f, 40.0f}),
+             28.0f, kTextColor, TextAlign::Centre, nullptr);
+    Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-360.0f, 24.0f}, {336.0f, 44.0f}}, 32.0f,
+                            {1.0f, 0.92f, 0.02f, 1.0f}, TextAlign::Right, nullptr);
+
+    SceneObject& menuObject = engine.CreateObject("Menu");
+    MenuControl& menu = menuObject.AddComponent<MenuControl>();
+    const Ref<MenuControl> control = MakeRef(&menu);
+
+    ImagePanel& main = AddPanel(engine, kMainPanel, "主菜单", 3, true);
+    AddButton(engine, "StartGame", "开始游戏", Row(0), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
+    AddButton(engine, "Multiplayer", "多人游戏", Row(1), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
+    AddButton(engine, "Quit", "退出游戏", Row(2), kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
+
+    ImagePanel& multi = AddPanel(engine, kMultiPanel, "多人游戏", 4, false);
+    AddButton(engine, "CreateRoom", "创建房间", Row(0), kPlayColor, multi.Object(), Call(control, &MenuControl::StartLocalGame));
+    AddButton(engine, "ShowRoomList", "房间列表", Row(1), kActionColor, multi.Object(), Call(control, &MenuControl::RoomListButton));
+    Button& openDirect = AddButton(engine, "OpenDirectConnect", "直接连接", Row(2), kActionColor, multi.Object(), nullptr);
+    AddButton(engine, "Back", "返回", Row(3), kBackColor, multi.Object(), Call(control, &MenuControl::Back));
+
+    ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "房间列表", 3, false);
+    AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::TopLeft({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
+             26.0f, kTextColor, TextAlign::Left, &rooms.Object());
+    DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::TopLeft({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
+                                            &rooms.Object());
+    servers.fontSize = 30.0f;
+    servers.onValueChanged.Subscribe([control](int) {
+        if (MenuControl* live = control.Get()) live->ChooseMap();
+    });
+    const float half = (kButtonWidth - 16.0f) / 2.0f;
+    const float pair = 396.0f;
+    AddButton(engine, "Refresh", "刷新", CanvasRect::TopLeft({kButtonLeft, pair}, {half, kButtonHeight}), kActionColor,
+              rooms.Object(), Call(control, &MenuControl::Refresh));
+    AddButton(engine, "EnterRoom", "进入房间", CanvasRect::TopLeft({kButtonLeft + half + 16.0f, pair}, {half, kButtonHeight}),
+              kPlayColor, rooms.Object(), Call(control, &MenuControl::EnterRoom));
+    AddButton(engine, "Back", "返回", CanvasRect::TopLeft({kButtonLeft, pair + kButtonHeight + 16.0f}, {kButtonWidth, kButtonHeight}),
+              kBackColor, rooms.Object(), Call(control, &MenuControl::Back));
+
+    menu.m_MainMenu = MakeRef(&main);
+    menu.m_MultiMenu = MakeRef(&multi);
+    menu.m_RoomList = MakeRef(&rooms);
+    menu.m_HighScoreText = MakeRef(&score);
+    menu.m_Dropdowm = MakeRef(&servers);
+
+    // The direct-connect panel: its manager sits on an object that is always active, so it
+    // starts with the scene; the panel itself opens over the multiplayer panel's place.
+    SceneObject& direct = engine.CreateObject(kDirectConnect);
+    BootstrapManager& bootstrap = direct.AddComponent<BootstrapManager>();
+    ApplicationManager& application = direct.AddComponent<ApplicationManager>();
+    const Ref<BootstrapManager> panelControl = MakeRef(&bootstrap);
+    const Ref<ApplicationManager> quitter = MakeRef(&application);
+    SceneObject& container = engine.CreateObject(kDirectConnectPanel, &direct.transform);
+
+    ImagePanel& background = AddWidget<ImagePanel>(
+        engine, kDirectConnectBackground, CanvasRect::TopLeft({150.0f, kPanelTop}, {600.0f, 420.0f}), &container);
+    background.color = kPanelColor;
+    background.cornerRadius = 16.0f;
+    SceneObject& bg = background.Object();
+    AddLabel(engine, "Header", "直接连接", CanvasRect::TopLeft({190.0f, kPanelTop + 14.0f}, {520.0f, 56.0f}), 40.0f,
+             kHeaderColor, TextAlign::Centre, &bg);
+    AddLabel(engine, "AddressLabel", "主机地址", CanvasRect::TopLeft({190.0f, 292.0f}, {520.0f, 36.0f}), 26.0f, kTextColor,
+             TextAlign::Left, &bg);
+    TextField& address = AddWidget<TextField>(engine, "Address", CanvasRect::TopLeft({190.0f, 330.0f}, {520.0f, 56.0f}), &bg);
+    address.fontSize = 32.0f;
+    address.placeholder = BootstrapManager::kMissingAddressText;
+    Label& error = AddLabel(engine, "Error", "", CanvasRect::TopLeft({190.0f, 392.0f}, {520.0f, 36.0f}), 26.0f,
+                            {1.0f, 0.42f, 0.38f, 1.0f}, TextAlign::Left, &bg);
+    const Ref<BootstrapManager> starter = panelControl;
+    Engine* game = &engine;
+    const auto startThenEnter = [starter, game](void (BootstrapManager::*start)()) {
+        return [starter, game, start] {
+            BootstrapManager* live = starter.Get();
+            if (live == nullptr) return;
+            (live->*start)();
+            EnterMatchIfServing(*game);
+        };
+    };
+    const glm::vec2 third(160.0f, kButtonHeight);
+    AddButton(engine, "Host", "创建主机", CanvasRect::TopLeft({190.0f, 440.0f}, third), kPlayColor, bg,
+              startThenEnter(&BootstrapManager::HostButton), 30.0f);
+    AddButton(engine, "Server", "专用服务器", CanvasRect::TopLeft({370.0f, 440.0f}, third), kActionColor, bg,
+              startThenEnter(&BootstrapManager::ServerButton), 30.0f);
+    AddButton(engine, "Client", "连接主机", CanvasRect::TopLeft({550.0f, 440.0f}, third), kPlayColor, bg,
+              Call(panelControl, &BootstrapManager::ClientButton), 30.0f);
+    AddButton(engine, "QuitGame", "退出游戏", CanvasRect::TopLeft({190.0f, 528.0f}, {250.0f, kButtonHeight}), kQuitColor, bg,
+              Call(quitter, &ApplicationManager::Quit), 30.0f);
+    Button& close = AddButton(engine, "Close", "关闭", CanvasRect::TopLeft({460.0f, 528.0f}, {250.0f, kButtonHeight}),
+                              kBackColor, bg, nullptr, 30.0f);
+
+    Button& help = AddButton(engine, "Help", "帮助", CanvasRect::TopLeft({790.0f, 568.0f}, {200.0f, kButtonHeight}),
+                             kActionColor, container, Call(panelControl, &BootstrapManager::ShowHelp), 30.0f);
+    AddButton(engine, "Disconnect", "断开/退出", CanvasRect::TopLeft({1010.0f, 568.0f}, {200.0f, kButtonHeight}), kQuitColor,
+              container, Call(panelControl, &BootstrapManager::ExitGame), 30.0f);
+
+    ImagePanel& picture = AddWidget<ImagePanel>(engine, kHelpPicture, CanvasRect::TopLeft({790.0f, kPanelTop}, {420.0f, 330.0f}),
+                                                &container);
+    picture.texture = Texture::Framed({0.96f, 0.93f, 0.82f, 1.0f}, {0.85f, 0.62f, 0.20f, 1.0f}, 84, 66, 2);
+    SceneObject& page = picture.Object();
+    const glm::vec4 ink(0.18f, 0.16f, 0.12f, 1.0f);
+    AddLabel(engine, "HelpTitle", "直接连接说明", CanvasRect::TopLeft({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
+             {0.55f, 0.30f, 0.05f, 1.0f}, TextAlign::Centre, &page);
+    const char* lines[] = {"输入主机的IP地址，端口7777", "创建主机：本机开服并参加", "专用服务器：本机只做服务器",
+                           "连接主机：加入该地址的游戏"};
+    for (int i = 0; i < 4; ++i) {
+        AddLabel(engine, "HelpLine", lines[i], CanvasRect::TopLeft({814.0f, 290.0f + 40.0f * static_cast<float>(i)}, {380.0f, 36.0f}),
+                 24.0f, ink, TextAlign::Left, &page);
+    }
+    AddButton(engine, "HideHelp", "关闭帮助", CanvasRect::TopLeft({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
+              Call(panelControl, &BootstrapManager::HideHelp), 28.0f);
+    page.SetActive(false);
+    container.SetActive(false);
+
+    bootstrap.m_ErrorText = MakeRef(&error);
+    bootstrap.m_HostIpInput = MakeRef(&address);
+    bootstrap.m_BgImg = MakeRef(&background);
+    bootstrap.m_HelpImg = MakeRef(&picture);
+    bootstrap.m_HelpButton = MakeRef(&help);
+
+    // Bound last, once both panels exist: opening the direct-connect panel puts it in the
+    // multiplayer panel's place (which stays the top of the menu stack), closing brings that back.
+    const Ref<SceneObject> panelRef = container.SelfRef();
+    const Ref<SceneObject> multiRef = multi.Object().SelfRef();
+    const auto swap = [panelRef, multiRef](bool open) {
+        return [panelRef, multiRef, open] {
+            if (SceneObject* panel = panelRef.Get()) panel->SetActive(open);
+            if (SceneObject* multiPanel = multiRef.Get()) multiPanel->SetActive(!open);
+        };
+    };
+    openDirect.onClick.Subscribe(swap(true));
+    close.onClick.Subscribe(swap(false));
+}
+
+}  // namespace arena

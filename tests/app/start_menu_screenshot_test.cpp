@@ -1,0 +1,126 @@
+// The start menu drawn by the real renderer on a virtual X display: each panel is captured,
+// written as a PNG for a person to look at, and checked for readable captions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "platform/core/utf16.h"
+#include "platform/render/screenshot.h"
+#include "platform/ui/image_panel.h"
+#include "platform/ui/label.h"
+#include "platform/ui/presentation_system.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/ui_context.h"
+#include "platform/ui/ui_fonts.h"
+#include "tests/app/start_menu_harness.h"
+
+namespace arena {
+namespace {
+
+using testing::Child;
+using testing::MenuScene;
+
+class StartMenuScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to take the screenshots";
+        scene = std::make_unique<MenuScene>([this](Engine& engine) {
+            engine.GetStore().SetInt("Score", 1200);
+            PresentationOptions options;
+            options.window.vsync = false;
+            auto system = PresentationSystem::Create(engine, options);
+            if (system) presentation = &engine.AddSystem(std::move(system));
+        });
+        ASSERT_NE(presentation, nullptr) << "no window or OpenGL 3.3 context on this display";
+        ASSERT_TRUE(presentation->Ui()->Fonts().HasCjk());
+    }
+
+    // Draws a few frames, keeps the last one and writes it next to the test's other pictures.
+    FrameImage Capture(const std::string& name) {
+        scene->m.Run(0.1);
+        presentation->RequestCapture();
+        scene->m.Step();
+        std::optional<FrameImage> image = presentation->TakeCapture();
+        EXPECT_TRUE(image.has_value());
+        if (!image) return {};
+        if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+            EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / (name + ".png"), *image));
+        }
+        return std::move(*image);
+    }
+
+    // Every shown caption and label has all its glyphs in the atlas, and every shown button's
+    // white caption lit up pixels on its face.
+    void ExpectReadableTexts(const FrameImage& image, const std::string& shot) {
+        ASSERT_GT(image.width, 0);
+        std::set<int> colors;
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 5) {
+            colors.insert(image.rgba[i] << 16 | image.rgba[i + 1] << 8 | image.rgba[i + 2]);
+        }
+        EXPECT_GT(colors.size(), 100u) << shot << ": the picture is nearly blank";
+        const UiFonts& fonts = presentation->Ui()->Fonts();
+        int buttons = 0;
+        for (SceneObject* object : scene->engine().Objects()) {
+            if (!object->ActiveInHierarchy()) continue;
+            std::string text;
+            float size = 0.0f;
+            if (const Button* button = object->GetComponent<Button>()) {
+                text = button->caption;
+                size = button->fontSize;
+            } else if (const Label* label = object->GetComponent<Label>()) {
+                text = label->text;
+                size = label->fontSize;
+            }
+            for (char16_t unit : Utf8ToUtf16(text)) {
+                EXPECT_NE(fonts.Pick(size)->FindGlyphNoFallback(static_cast<ImWchar>(unit)), nullptr)
+                    << shot << ": no glyph for a character of \"" << text << "\"";
+            }
+            const Button* button = object->GetComponent<Button>();
+            if (button == nullptr) continue;
+            ++buttons;
+            const GuiRect area = button->ScreenRect();
+            int lit = 0;
+            for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y) {
+                for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x) {
+                    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+                    if (p[0] > 215 && p[1] > 215 && p[2] > 215) ++lit;
+                }
+            }
+            EXPECT_GT(lit, 80) << shot << ": the caption \"" << text << "\" drew almost nothing";
+            EXPECT_LT(lit, static_cast<int>(area.width * area.height) / 3) << shot << ": \"" << text << "\" is a block";
+        }
+        EXPECT_GT(buttons, 0) << shot;
+    }
+
+    std::unique_ptr<MenuScene> scene;
+    PresentationSystem* presentation = nullptr;
+};
+
+TEST_F(StartMenuScreenshotTest, EveryPanelShowsReadableChineseTexts) {
+    ExpectReadableTexts(Capture("start_menu_main"), "main panel");
+
+    scene->ButtonOn(StartMenuScene::kMainPanel, "Multiplayer").Click();
+    ExpectReadableTexts(Capture("start_menu_multiplayer"), "multiplayer panel");
+
+    scene->lan->serverFound.Invoke({0xC0A80114, 47777}, {7777, "EnterName"});  // 192.168.1.20
+    scene->lan->serverFound.Invoke({0x0A000007, 47777}, {7777, "EnterName"});  // 10.0.0.7
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "ShowRoomList").Click();
+    ExpectReadableTexts(Capture("start_menu_room_list"), "room-list panel");
+
+    scene->ButtonOn(StartMenuScene::kRoomListPanel, "Back").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "OpenDirectConnect").Click();
+    TextField& address =
+        *Child(scene->Panel(StartMenuScene::kDirectConnectBackground), "Address")->GetComponent<TextField>();
+    address.text = "-";
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
+    address.text = "192.168.1.20";
+    scene->ButtonOn(StartMenuScene::kDirectConnectPanel, "Help").Click();
+    ExpectReadableTexts(Capture("start_menu_direct_connect"), "direct-connect panel");
+    EXPECT_FALSE(scene->runtime->IsListening());
+}
+
+}  // namespace
+}  // namespace arena
