@@ -14,11 +14,11 @@ namespace enemy_templates {
 inline constexpr const char* kGrunt = "EnemyGrunt";
 inline constexpr const char* kBrute = "EnemyBrute";
 
-// Body tuning for wandering at about walking pace: the wandering push of 5 against this
-// drag settles at 5 / (mass * drag) = 1.25 units per second on open ground, a little less
-// with the floor's friction, and an enemy turns within the first fifth of a second.
+// Body tuning for wandering at about walking pace: the push of 5, less the floor's friction
+// on a body of mass 1 (about 2.5), against a drag of 1.8 settles at about 1.4 units per second
+// (characters walk at 2.5), reached within the 2 seconds of one heading.
 inline constexpr float kMass = 1.0f;
-inline constexpr float kDrag = 4.0f;
+inline constexpr float kDrag = 1.8f;
 }  // namespace enemy_templates
 
 // The plain enemy: red, health 2, one bullet kills it.

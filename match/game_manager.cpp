@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include "combat/explosive.h"
+#include "enemies/server_enemy_spawn_points.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/euler.h"
@@ -21,6 +23,11 @@ struct MatchStatics {
     Event<> onSingletonReady;
     Event<> onGameStart;
 };
+
+void ClearEnemySpawner(SceneObject* holder) {
+    if (holder == nullptr) return;
+    if (auto* spawner = holder->GetComponent<ServerEnemySpawnPoints>()) spawner->Clear();
+}
 
 void RegisterCalls(Engine& engine) {
     RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
@@ -173,7 +180,9 @@ void GameManager::AddPrize(const glm::vec3& pos) {
     const int index = GetEngine().GetRandom().Range(0, static_cast<int>(prizePrefab.size()));
     const Template* prefab = prizePrefab[static_cast<std::size_t>(index)];
     if (prefab == nullptr) return;
-    CreateObject(*prefab, {pos.x, 0.5f, pos.z}, glm::vec3(0.0f));
+    const glm::vec3 at(pos.x, 0.5f, pos.z);
+    CreateObject(*prefab, at, glm::vec3(0.0f));
+    if (Explosive* effects = Explosive::Instance(GetEngine())) effects->SendAddPrizeEffectClientRpc(at);
 }
 
 std::string GameManager::BuildScoreBoard() const {
@@ -248,6 +257,7 @@ void GameManager::Restart() {
     for (SceneObject* character : engine.FindWithTag("Player")) {
         if (auto* player = character->GetComponent<PlayerMove>()) player->ResetPlayer();
     }
+    ClearEnemySpawner(_enemySpawn.Get());
     if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
         handler->SwitchScene("InGame");
     }
@@ -259,6 +269,7 @@ void GameManager::NextLevel() {
         return;
     }
     _level.SetValue(_level.Value() + 1);
+    ClearEnemySpawner(_enemySpawn.Get());
     SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine());
     if (handler == nullptr) return;
     handler->SetLevel(_level.Value());
