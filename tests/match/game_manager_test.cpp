@@ -89,13 +89,65 @@ TEST_F(MatchFixture, NextLevelReloadsTheSceneForEveryoneAndWinsAfterTheLast) {
 }
 
 TEST_F(MatchFixture, GameOverFreezesTheGameAndShowsRestartOnTheServer) {
+    for (ClientId id : {0u, 1u}) host.Character(id)->TakeDamage(PlayerMove::kFullHealth);
     host.Match()->SetGameEnd();
     EXPECT_TRUE(host.log->Contains("游戏结束"));
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("GameOverBg"); }));
-    EXPECT_TRUE(host.log->Contains("没有玩家活着，游戏结束")) << "characters without a PlayerMove count as not alive";
+    EXPECT_TRUE(host.log->Contains("没有玩家活着，游戏结束"));
+    EXPECT_TRUE(client.Character(1)->_isGameOver) << "the client's own character stops";
+    EXPECT_FALSE(client.Character(0)->_isGameOver);
     EXPECT_TRUE(host.log->Contains("gameover"));
     EXPECT_TRUE(host.Shown("Restart"));
     EXPECT_FALSE(client.Shown("Restart"));
+}
+
+TEST_F(MatchFixture, TheBoardListsEveryConnectedPlayerInClientOrder) {
+    host.Character(0)->Score.SetValue(15);
+    host.Character(1)->Score.SetValue(5);
+    EXPECT_EQ(host.Match()->BuildScoreBoard(), "玩家 Player 0      总得分 15 \n玩家 Player 1      总得分 5 \n");
+    for (int kill = 0; kill < GameManager::kKillsPerLevel; ++kill) host.Match()->AddEnemyDeath();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("BoardBg"); }));
+    EXPECT_EQ(client.LabelText("Board"), host.Match()->BuildScoreBoard());
+}
+
+TEST_F(MatchFixture, TheMatchGoesOnWhileOneCharacterLives) {
+    host.Character(0)->TakeDamage(PlayerMove::kFullHealth);
+    ASSERT_TRUE(host.Character(0)->IsDeath);
+    host.Match()->SetGameEnd();
+    StepAll({&host, &client}, 5);
+    EXPECT_TRUE(host.log->Contains("游戏结束"));
+    EXPECT_FALSE(host.log->Contains("gameover"));
+    EXPECT_FALSE(client.Shown("GameOverBg"));
+}
+
+TEST_F(MatchFixture, RestartReplaysTheLevelWithEveryCharacterReset) {
+    host.Character(1)->Score.SetValue(20);
+    host.Character(1)->TakeDamage(4);
+    for (int kill = 0; kill < 3; ++kill) host.Match()->AddEnemyDeath();
+    const GameManager* before = host.Match();
+    host.Match()->Restart();
+    EXPECT_TRUE(host.log->Contains("restart,is server:True"));
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return host.Match() != before && client.Match() != nullptr && client.Match()->IsSpawned() &&
+               client.LabelText("Enemies") == "敌人30";
+    }));
+    for (MatchPeer* peer : {&host, &client}) {
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return peer->Character(1)->Health.Value() == 10; }));
+        EXPECT_EQ(peer->Character(1)->Score.Value(), 0);
+    }
+    EXPECT_EQ(host.Handler().GetLevel(), 1) << "the same level again";
+    EXPECT_EQ(host.Match()->_enemyDeathNum, 0);
+}
+
+TEST_F(MatchFixture, ScoresAndHealthCarryIntoTheNextLevel) {
+    host.Character(1)->Score.SetValue(20);
+    host.Character(1)->TakeDamage(4);
+    host.Match()->_level.SetValue(34);
+    host.Match()->NextLevel();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Match() != nullptr && client.LabelText("Level") == "第35关"; }));
+    EXPECT_EQ(host.Handler().GetLevel(), 35);
+    EXPECT_EQ(client.Character(1)->Score.Value(), 20);
+    EXPECT_EQ(client.Character(1)->Health.Value(), 6);
 }
 
 TEST(GameManager, MusicFadesFromItsStartVolumeAtAFixedRate) {

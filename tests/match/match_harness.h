@@ -8,9 +8,12 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sound_source.h"
 #include "platform/discovery/lan_discovery.h"
+#include "platform/physics/physics_world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
+#include "player/player_move.h"
+#include "player/player_template.h"
 #include "scene_flow/scene_transition_handler.h"
 #include "tests/platform/net/net_test_harness.h"
 
@@ -37,6 +40,8 @@ struct MatchPeer : net_testing::NetPeer {
         std::ofstream(dataRoot / "TextData" / "Map.txt") << catalogue;
         engine->GetData().SetRoot(dataRoot);
         engine->AddSystem(std::make_unique<AudioSystem>(*engine, AudioSystem::Output::Silent));
+        engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
+        runtime->defaultPlayerTemplate = Templates().Register(MakePlayerTemplate(nullptr, nullptr)).Id();
         for (const Template* piece : {&box1, &box2, &barrier, &tree2, &crystal1, &crystal2, &apple}) {
             Templates().Register(*piece);
         }
@@ -98,6 +103,11 @@ struct MatchPeer : net_testing::NetPeer {
     }
 
     GameManager* Match() const { return GameManager::Singleton(*engine); }
+    // This peer's copy of the character of the given client.
+    PlayerMove* Character(ClientId clientId) const {
+        ReplicatedObject* object = runtime->GetPlayerObject(clientId);
+        return object != nullptr ? object->Object().GetComponent<PlayerMove>() : nullptr;
+    }
     SceneTransitionHandler& Handler() const { return *SceneTransitionHandler::sceneTransitionHandler(*engine); }
     std::string LabelText(const char* name) const { return engine->Find(name)->GetComponent<Label>()->text; }
     bool Shown(const char* name) const { return engine->Find(name) != nullptr; }
