@@ -2,6 +2,7 @@
 
 #include "app/in_game_scene.h"
 #include "app/start_menu_scene.h"
+#include "combat/combat_templates.h"
 
 #include "frontend/server_discovery.h"
 #include "platform/core/engine.h"
@@ -29,7 +30,11 @@ void GameScenes::BuildLaunch(Engine& engine) {
     engine.MarkPersistent(network);
     network.AddComponent<UdpTransport>();
     NetworkRuntime& runtime = network.AddComponent<NetworkRuntime>();
-    runtime.defaultPlayerTemplate = engine.GetTemplates().Register(MakePlayerTemplate(nullptr, nullptr)).Id();
+    TemplateRegistry& templates = engine.GetTemplates();
+    RegisterCombatTemplates(templates);
+    runtime.defaultPlayerTemplate =
+        templates.Register(MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)))
+            .Id();
     network.AddComponent<LanDiscovery>();
     // Takes the LanDiscovery above and hears its answers.
     network.AddComponent<ServerDiscovery>();

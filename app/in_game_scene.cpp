@@ -1,6 +1,8 @@
 #include "app/in_game_scene.h"
 
 #include "app/world_templates.h"
+#include "combat/combat_templates.h"
+#include "enemies/enemy_templates.h"
 
 #include "match/game_manager.h"
 #include "platform/audio/sound_library.h"
@@ -115,10 +117,31 @@ void InGameScene::Build(Engine& engine) {
     match.crystal2Prefab = world.crystal2;
     match.prizePrefab = world.prizes;
 
+    // Projectiles and effects are reused, never made in the running match.
+    TemplateRegistry& templates = engine.GetTemplates();
+    RegisterCombatTemplates(templates);
+    RegisterEnemyTemplates(templates);
     SceneObject& networkPool = engine.CreateObject("NetworkObjectPool");
     networkPool.AddComponent<ReplicatedObject>();
-    networkPool.AddComponent<NetworkObjectPool>();
-    engine.CreateObject("GameObjectPool").AddComponent<GameObjectPool>();
+    NetworkObjectPool& projectiles = networkPool.AddComponent<NetworkObjectPool>();
+    using namespace combat_templates;
+    projectiles.PooledPrefabsList = {{templates.Find(kBullet), 8}, {templates.Find(kMissile), 4},
+                                     {templates.Find(kEnemyBullet), 12}};
+    GameObjectPool& effects = engine.CreateObject("GameObjectPool").AddComponent<GameObjectPool>();
+    effects.PooledPrefabsList = {{templates.Find(kHitAudio), 6}, {templates.Find(kMissileExplosion), 3},
+                                 {templates.Find(kBulletImpact), 6}, {templates.Find(kPrizeAppear), 2}};
+    BuildEffectsObject(engine.CreateObject("Explosive"));
+
+    // Enemies enter at the far row's free cells (row 0, columns 1, 6 and 11).
+    std::vector<SceneObject*> entries;
+    for (const float x : {-5.0f, 0.0f, 5.0f}) {
+        SceneObject& entry = engine.CreateObject("Enemy Spawn Point");
+        entry.transform.localPosition = glm::vec3(x, 0.0f, 6.0f);
+        entries.push_back(&entry);
+    }
+    SceneObject& spawner = engine.CreateObject("EnemySpawn");
+    BuildEnemySpawner(spawner, entries);
+    match._enemySpawn = MakeRef(&spawner);
 
     SceneObject& music = engine.CreateObject("Game Audio");
     SoundSource& gameAudio = music.AddComponent<SoundSource>();

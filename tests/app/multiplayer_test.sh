@@ -61,11 +61,18 @@ pids+=($second)
 wait_for "$work/second.json" 10 2 InGame ||
     fail "second client: $(cat "$work/second.json" 2>/dev/null)"
 wait_for "$work/server.json" 5 1,2 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
-# Every peer holds the same spawned objects once the status files have caught up.
+# Every peer holds the server's spawned objects. Enemies and their bullets come and go during
+# play and each status file is written at its own moment, so the counts may differ by a few.
+close_to_server() {
+    local server client
+    server=$(spawned "$work/server.json")
+    client=$(spawned "$1")
+    [ -n "$server" ] && [ -n "$client" ] && [ $((client - server)) -le 4 ] && [ $((server - client)) -le 4 ]
+}
 sleep 1.5
 [ -n "$(spawned "$work/server.json")" ] || fail "no spawned_objects field"
-[ "$(spawned "$work/first.json")" = "$(spawned "$work/server.json")" ] &&
-    [ "$(spawned "$work/second.json")" = "$(spawned "$work/server.json")" ] ||
+[ "$(spawned "$work/server.json")" -gt 10 ] || fail "the server spawned no level: $(cat "$work/server.json")"
+close_to_server "$work/first.json" && close_to_server "$work/second.json" ||
     fail "spawned objects differ: $(cat "$work"/*.json)"
 
 # The first client vanishes without a word; the server notices by its timeout.
