@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/bullet_type.h"
+#include "combat/player_bullet.h"
 #include "match/game_manager.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
@@ -37,6 +39,8 @@ namespace arena {
 
 namespace {
 
+constexpr std::int32_t kGeneral = static_cast<std::int32_t>(BulletType::general);
+constexpr std::int32_t kMissile = static_cast<std::int32_t>(BulletType::missile);
 constexpr const char* kRunParameter = "isRun";
 constexpr const char* kFireState = "fire";
 constexpr const char* kPlayerTag = "Player";
@@ -295,10 +299,10 @@ void PlayerMove::Fire1() {
     const SceneObject* muzzle = gun.Get();
     const glm::vec3 pos = muzzle != nullptr ? muzzle->transform.Position() : GetTransform().Position();
     const glm::vec3 rota = GetTransform().EulerAngles();
-    std::int32_t type = kBulletType;
+    std::int32_t type = kGeneral;
     if (_missileNum >= 1) {
         --_missileNum;
-        type = kMissileType;
+        type = kMissile;
     } else {
         if (SoundSource* audio = fireAudio.Get()) {
             audio->clip = _fire;
@@ -314,7 +318,7 @@ void PlayerMove::FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std:
 
 void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
     // Our own sender asks for bullets and missiles only; anything else is not a projectile.
-    if (type != kMissileType && type != kBulletType) {
+    if (type != kMissile && type != kGeneral) {
         GetEngine().GetLog().Error("Fire request with unknown projectile type " + std::to_string(type) + " ignored");
         return;
     }
@@ -323,12 +327,13 @@ void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t 
     } else if (Animator* pose = animator.Get()) {
         pose->Play(kFireState);
     }
-    const Template* prefab = type == kMissileType ? missilePrefab : bulletPrefab;
+    const Template* prefab = type == kMissile ? missilePrefab : bulletPrefab;
     NetworkObjectPool* pool = NetworkObjectPool::Singleton(GetEngine());
     if (prefab == nullptr || pool == nullptr) return;
     ReplicatedObject* shot = pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota));
     if (shot == nullptr) return;
     m_MyBullet = MakeRef(&shot->Object());
+    if (PlayerBullet* projectile = shot->Object().GetComponent<PlayerBullet>()) projectile->m_Player = MakeRef(this);
     shot->SpawnWithOwnership(OwnerClientId(), true);
 }
 

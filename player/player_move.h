@@ -60,8 +60,6 @@ public:
     static constexpr float kPickRayHeight = 0.5f;
     static constexpr float kCarryHeight = 3.0f;
     static constexpr float kThrowSpeed = 3.0f;
-    static constexpr std::int32_t kBulletType = 1;
-    static constexpr std::int32_t kMissileType = 2;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);

@@ -245,7 +245,7 @@ TEST_F(CarryTwoPlayersTest, APrizeCollectedByAClientIsRemovedOnEveryPeerAndHeals
     PlayerMove& own = *client.Character(1);
     host.Character(1)->TakeDamage(6);
     ASSERT_TRUE(Settle([&] { return own.Health.Value() == 4; }));
-    ReplicatedObject& apple = SpawnAt(host, "Apple", host.Character(1)->GetTransform().Position() + glm::vec3(0, 0.5f, 0));
+    ReplicatedObject& apple = SpawnAt(host, "Prize Apple", host.Character(1)->GetTransform().Position() + glm::vec3(0, 0.5f, 0));
     const NetworkObjectId appleId = apple.NetworkObjectId();
     ASSERT_TRUE(Settle([&] {
         return host.runtime->FindSpawned(appleId) == nullptr && client.runtime->FindSpawned(appleId) == nullptr &&
@@ -276,7 +276,7 @@ TEST_P(PrizeTableTest, APrizeAppliesItsEffectPlaysTheSoundAndGoes) {
     const float speedBefore = player->m_MoveSpeed;
     player->SetHealthServerRpc(given.healthBefore);
     player->_isGameOver = false;
-    ReplicatedObject& prize = SpawnAt(host, given.prize, at + glm::vec3(0, 0.5f, 0));
+    ReplicatedObject& prize = SpawnAt(host, ("Prize " + std::string(given.prize)).c_str(), at + glm::vec3(0, 0.5f, 0));
     const Ref<ReplicatedObject> taken = MakeRef(&prize);
     host.Step();
     host.Step();
@@ -303,12 +303,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostCarryTest, TwoColasTwoSecondsApartEachEndFiveSecondsAfterTheirOwnCollection) {
     const float base = player->m_MoveSpeed;
-    SpawnAt(host, "Cola", at + glm::vec3(0, 0.5f, 0));
+    SpawnAt(host, "Prize Cola", at + glm::vec3(0, 0.5f, 0));
     host.Step();
     host.Step();
     EXPECT_FLOAT_EQ(player->m_MoveSpeed, base + 20.0f);
     for (int i = 0; i < 100; ++i) host.Step();
-    SpawnAt(host, "Cola", at + glm::vec3(0, 0.5f, 0));
+    SpawnAt(host, "Prize Cola", at + glm::vec3(0, 0.5f, 0));
     host.Step();
     host.Step();
     EXPECT_FLOAT_EQ(player->m_MoveSpeed, base + 40.0f);
@@ -326,7 +326,7 @@ TEST_F(HostCarryTest, TwoColasTwoSecondsApartEachEndFiveSecondsAfterTheirOwnColl
 }
 
 TEST_F(HostCarryTest, APrizeThisPeerTookAlreadyOnlyPlaysTheSound) {
-    ReplicatedObject& prize = SpawnAt(host, "Apple", at + glm::vec3(0, 0.5f, 0));
+    ReplicatedObject& prize = SpawnAt(host, "Prize Apple", at + glm::vec3(0, 0.5f, 0));
     prize.Object().GetComponent<EatAble>()->_isEat = true;
     player->SetHealthServerRpc(5);
     const Ref<ReplicatedObject> kept = MakeRef(&prize);

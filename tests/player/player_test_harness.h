@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "combat/combat_templates.h"
 #include "match/game_manager.h"
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/engine.h"
@@ -75,7 +76,8 @@ inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t
 // and "Arena" (floor, camera, match controller with its controls and three spawn points, and
 // the networked pool of the two projectiles).
 struct PlayerPeer {
-    PlayerPeer() {
+    // With combatProjectiles the pool holds the game's own bullet and missile templates.
+    explicit PlayerPeer(bool combatProjectiles = false) : m_CombatProjectiles(combatProjectiles) {
         prefs = FreshPrefsDirectory();
         EngineConfig config;
         auto manual = std::make_unique<ManualClock>();
@@ -108,8 +110,14 @@ struct PlayerPeer {
             object.AddComponent<ReplicatedObject>();
             object.AddComponent<NetworkTransform>();
         };
-        shotTemplate = &templates.Register(Template(kShotTemplate, shot));
-        missileTemplate = &templates.Register(Template(kMissileTemplate, shot));
+        if (m_CombatProjectiles) {
+            RegisterCombatTemplates(templates);
+            shotTemplate = templates.Find(combat_templates::kBullet);
+            missileTemplate = templates.Find(combat_templates::kMissile);
+        } else {
+            shotTemplate = &templates.Register(Template(kShotTemplate, shot));
+            missileTemplate = &templates.Register(Template(kMissileTemplate, shot));
+        }
         templates.Register(MakePlayerTemplate(shotTemplate, missileTemplate));
 
         // Four chips that make a 1 x 1 x 1 box of quarters around the box's position.
@@ -135,11 +143,11 @@ struct PlayerPeer {
             object.AddComponent<ReplicatedObject>();
             object.AddComponent<Box>().m_Chips = chips;
         }));
-        templates.Register(PrizeTemplate("Apple", Prize::Apple, 3, 0.0f));
-        templates.Register(PrizeTemplate("Cake", Prize::Cake, 5, 0.0f));
-        templates.Register(PrizeTemplate("Cola", Prize::Cola, 1, 20.0f));
-        templates.Register(PrizeTemplate("Missile", Prize::Missile, 0, 0.0f));
-        templates.Register(PrizeTemplate("Bullet", Prize::Bullet, 0, 0.0f));
+        templates.Register(PrizeTemplate("Prize Apple", Prize::Apple, 3, 0.0f));
+        templates.Register(PrizeTemplate("Prize Cake", Prize::Cake, 5, 0.0f));
+        templates.Register(PrizeTemplate("Prize Cola", Prize::Cola, 1, 20.0f));
+        templates.Register(PrizeTemplate("Prize Missile", Prize::Missile, 0, 0.0f));
+        templates.Register(PrizeTemplate("Prize Bullet", Prize::Bullet, 0, 0.0f));
     }
 
     void RegisterScenes() {
@@ -230,6 +238,9 @@ struct PlayerPeer {
     NetworkRuntime* runtime = nullptr;
     const Template* shotTemplate = nullptr;
     const Template* missileTemplate = nullptr;
+
+private:
+    bool m_CombatProjectiles;
 };
 
 // Holds the on-screen stick at a value (each axis -1..1), as a drag from its centre would.

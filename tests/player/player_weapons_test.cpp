@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "combat/player_bullet.h"
 #include "platform/audio/sound_source.h"
 #include "platform/render/animator.h"
 #include "player_test_harness.h"
@@ -170,6 +171,43 @@ TEST(PlayerWeaponsTest, AClientsShotIsItsOwnAndOnlyItsDeviceHearsIt) {
     EXPECT_TRUE(client.runtime->FindSpawned(shotId)->IsOwner());
     // The firing animation is the server's and reaches the owner.
     EXPECT_EQ(host.Character(1)->animator->CurrentState(), "fire");
+    EXPECT_EQ(host.Errors() + client.Errors(), 0);
+}
+
+TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilItIsBack) {
+    PlayerPeer host(true);
+    PlayerPeer client(true);
+    ASSERT_TRUE(host.runtime->StartHost());
+    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
+    ASSERT_TRUE(client.runtime->StartClient());
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr; }));
+    host.runtime->LoadSceneForAll("Arena");
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return client.Match() != nullptr && client.Match()->HasStarted() && client.Character(1)->joyButton.Get() != nullptr;
+    }));
+    StepAll({&host, &client}, 10);
+    PlayerMove& own = *client.Character(1);
+    PlayerMove& server = *host.Character(1);
+    int shots = 0;
+    host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
+        PlayerMove::kFireServerRpc, true,
+        [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
+            ++shots;
+            self.FireServerRpc(pos, rota, type);
+        });
+    client.FireButton().pressed = true;
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return own.m_MyBullet.Get() != nullptr; }));
+    SceneObject& fired = *server.m_MyBullet.Get();
+    EXPECT_EQ(fired.name, "Bullet(Clone)");
+    EXPECT_EQ(fired.GetComponent<PlayerBullet>()->m_Player.Get(), &server);
+    EXPECT_EQ(own.m_MyBullet->GetComponent<PlayerBullet>()->m_Player.Get(), &own);
+
+    // Held while the bullet flies off the arena: the second shot waits for its return.
+    client.FireButton().pressed = true;
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(shots, 1);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return shots == 2; }));
+    EXPECT_FALSE(client.FireButton().pressed);
     EXPECT_EQ(host.Errors() + client.Errors(), 0);
 }
 
