@@ -319,5 +319,21 @@ TEST(PlayerBullet, ABulletBreaksOneChipAndStopsAtWallsAndSteelWithTheirSounds) {
     }
 }
 
+TEST(PlayerBullet, OnlyItsOwnerMayReportForAProjectile) {
+    HostAndClient match;
+    ASSERT_TRUE(match.Connect());
+    ReplicatedObject& chip = match.host.Spawn(kChip, {0.0f, 0.5f, 3.0f});
+    match.host.Character(kClient)->Fire({0.0f, 0.5f, -3.0f}, {0.0f, 180.0f, 0.0f}, 1);
+    PlayerBullet& serverCopy = *LastShot(match.host, kClient);
+    ASSERT_TRUE(match.Until([&] { return InFlight(LastShot(match.client, kClient)); }));
+
+    serverCopy.SendServerRpc(PlayerBullet::kBox1ExplosioinServerRpc, chip.NetworkObjectId(), glm::vec3(0.0f));
+    serverCopy.DestroyBulletOnClient();
+    EXPECT_EQ(match.host.CountLines("Only the owner can invoke a ServerRpc that requires ownership!"), 2u);
+    match.Steps(5);
+    EXPECT_FALSE(chip.Object().IsDestroyed());
+    EXPECT_TRUE(InFlight(&serverCopy)) << "nothing was sent";
+}
+
 }  // namespace
 }  // namespace arena
