@@ -12,6 +12,7 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
+#include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
@@ -47,6 +48,7 @@ int GameApp::Run() {
         engine.GetLog().AddSink(file);
     }
 
+    engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
     engine.AddSystem(std::make_unique<AudioSystem>(
         engine, m_Options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
 
