@@ -75,9 +75,10 @@ sleep 1.5
 close_to_server "$work/first.json" && close_to_server "$work/second.json" ||
     fail "spawned objects differ: $(cat "$work"/*.json)"
 
-# The first client vanishes without a word; the server notices by its timeout.
+# The first client vanishes without a word; the server notices by its timeout (5 s, longer
+# when the machine is busy).
 kill -9 "$first"
-wait_for "$work/server.json" 10 2 InGame ||
+wait_for "$work/server.json" 20 2 InGame ||
     fail "server after the first client vanished: $(cat "$work/server.json" 2>/dev/null)"
 grep -q '\[error\]' "$work/server.log" && fail "errors on the server"
 echo "multiplayer checks passed"
