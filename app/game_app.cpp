@@ -1,12 +1,14 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <thread>
 
 #include "app/command_line_session.h"
 #include "app/game_scenes.h"
+#include "app/shutdown_signals.h"
 #include "app/status_file.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/console_log_sink.h"
@@ -14,6 +16,7 @@
 #include "platform/core/file_log_sink.h"
 #include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
+#include "platform/net/network_runtime.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
 #include "scene_flow/scene_transition_handler.h"
@@ -31,6 +34,8 @@ GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
 GameApp::~GameApp() = default;
 
 int GameApp::Run() {
+    // Before the engine, whose audio and window layers start threads.
+    ShutdownSignals signals;
     EngineConfig config;
     config.seed = m_Options.seed ? *m_Options.seed : std::random_device{}();
     config.dataRoot = DataFolder::Locate(m_Options.dataDirectory);
@@ -79,6 +84,13 @@ int GameApp::Run() {
     bool sessionStarted = m_Options.demoScene;
     while (!engine.QuitRequested()) {
         const auto frameStart = std::chrono::steady_clock::now();
+        if (const std::optional<int> signal = signals.Received()) {
+            engine.GetLog().Info(std::string("Received ") + (*signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                 ", shutting down");
+            // Tells every peer now instead of leaving them to their timeout.
+            if (NetworkRuntime* runtime = NetworkRuntime::Current(engine)) runtime->Shutdown();
+            break;
+        }
         engine.Tick();
         // After the first frame, in which the launch scene has opened the start menu.
         if (!sessionStarted) {

@@ -8,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/replicated_object.h"
+#include "player/player_move.h"
 
 namespace arena {
 
@@ -24,6 +27,7 @@ bool StatusFile::Write() {
     nlohmann::json status;
     status["scene"] = m_Engine.GetScenes().ActiveSceneName();
     nlohmann::json clients = nlohmann::json::array();
+    nlohmann::json players = nlohmann::json::array();
     std::size_t spawned = 0;
     if (const NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine)) {
         if (runtime->IsServer()) {
@@ -32,9 +36,27 @@ bool StatusFile::Write() {
             clients.push_back(runtime->LocalClientId());
         }
         spawned = runtime->SpawnedObjects().size();
+        // Every peer holds a copy of every character, so each lists them all; a client knows
+        // only its own round trip.
+        for (const auto& [id, object] : runtime->SpawnedObjects()) {
+            const PlayerMove* player = object->Object().GetComponent<PlayerMove>();
+            if (player == nullptr) continue;
+            const std::optional<std::uint32_t> ping = runtime->RoundTripMs(object->OwnerClientId());
+            players.push_back({{"name", player->PlayerName.Value().ToString()},
+                               {"health", player->Health.Value()},
+                               {"score", player->Score.Value()},
+                               {"alive", !player->IsDeath},
+                               {"ping_ms", ping ? nlohmann::json(*ping) : nlohmann::json()}});
+        }
     }
     status["clients"] = clients;
     status["spawned_objects"] = spawned;
+    // Null outside a match; kills are counted by the server alone.
+    const GameManager* match = GameManager::Singleton(m_Engine);
+    status["level"] = match != nullptr ? nlohmann::json(match->_level.Value()) : nlohmann::json();
+    status["enemies_left"] = match != nullptr ? nlohmann::json(match->_enemyNum.Value()) : nlohmann::json();
+    status["kills"] = match != nullptr ? nlohmann::json(match->GetEnemyDeathNum()) : nlohmann::json();
+    status["players"] = players;
     const std::string text = status.dump() + "\n";
 
     // Write beside the target, flush to disk, then rename over it.

@@ -233,6 +233,21 @@ ReplicatedObject* NetworkRuntime::GetPlayerObject(ClientId clientId) const {
     return found == m_PlayerObjects.end() ? nullptr : found->second.Get();
 }
 
+std::optional<std::uint32_t> NetworkRuntime::RoundTripMs(ClientId clientId) const {
+    if (IsServer()) {
+        if (IsHost() && clientId == m_LocalClientId) return 0u;
+        const auto found = m_Peers.find(clientId);
+        if (found == m_Peers.end() || found->second.peer == nullptr) return std::nullopt;
+        return found->second.peer->roundTripTime;
+    }
+    const UdpTransport* transport = GetTransport();
+    if (!IsConnectedClient() || clientId != m_LocalClientId || transport == nullptr ||
+        transport->ServerPeer() == nullptr) {
+        return std::nullopt;
+    }
+    return transport->ServerPeer()->roundTripTime;
+}
+
 ReplicatedObject* NetworkRuntime::FindSpawned(arena::NetworkObjectId id) const {
     const auto found = m_Spawned.find(id);
     return found == m_Spawned.end() ? nullptr : found->second;

@@ -118,6 +118,9 @@ public:
     std::vector<ClientId> ConnectedClientIds() const;
     std::size_t ConnectedClientCount() const override { return m_ConnectedClients.size(); }
     ReplicatedObject* GetPlayerObject(ClientId clientId) const;
+    // ENet's smoothed round trip in milliseconds: on the server to that client's peer (0 for the
+    // host's own client), on a client to the server for its own id. Unset when there is no link.
+    std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
 
     const std::map<arena::NetworkObjectId, ReplicatedObject*>& SpawnedObjects() const { return m_Spawned; }
     ReplicatedObject* FindSpawned(arena::NetworkObjectId id) const;

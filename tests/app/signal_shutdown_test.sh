@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A dedicated server with one headless client on loopback: the status files carry the match
+# (level, enemies left, kills, players with ping), SIGTERM ends the server with exit code 0 and
+# a clean disconnect the client reports at once (long before its timeout), and SIGINT ends the
+# client with exit code 0 too.
+set -uo pipefail
+arena="$1"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for file in "$work"/*.log; do echo "== $file"; tail -n 20 "$file"; done
+    exit 1
+}
+field() { jq -c "$2" "$1" 2>/dev/null; }
+wait_for() {  # file, seconds, jq filter that must print true
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        [ "$(field "$1" "$3")" = "true" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+common=(--prefs "$work/prefs" --quit-after 60)
+started=0
+for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    "$arena" --server --port "$port" --discovery-port $((port + 1)) --status-file "$work/server.json" \
+        --log-file "$work/server.log" "${common[@]}" >/dev/null 2>&1 &
+    server=$!
+    pids+=($server)
+    sleep 0.5
+    if grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
+        started=1
+        break
+    fi
+done
+[ "$started" -eq 1 ] || fail "the server did not start"
+"$arena" --headless --connect "127.0.0.1:$port" --discovery-port $((port + 1)) --status-file "$work/client.json" \
+    --log-file "$work/client.log" "${common[@]}" >/dev/null 2>&1 &
+client=$!
+pids+=($client)
+
+match='.scene == "InGame" and .level == 1 and .enemies_left == 30 and .kills == 0 and (.players | length) == 1'
+player='.players[0] | .name == "Player 1" and .health == 10 and .score == 0 and .alive == true'
+wait_for "$work/server.json" 10 "$match and ($player) and (.players[0].ping_ms | type) == \"number\"" ||
+    fail "server status: $(cat "$work/server.json" 2>/dev/null)"
+wait_for "$work/client.json" 5 "$match and ($player) and (.players[0].ping_ms | type) == \"number\"" ||
+    fail "client status: $(cat "$work/client.json" 2>/dev/null)"
+
+kill -TERM "$server"
+wait "$server"
+code=$?
+[ "$code" -eq 0 ] || fail "the server exited with $code after SIGTERM"
+grep -q "Received SIGTERM, shutting down" "$work/server.log" || fail "no shutdown line on the server"
+# A clean disconnect arrives at once; a lost one would take the 5 s timeout.
+wait_for "$work/client.json" 3 '.scene == "StartMenu" and .level == null and .players == []' ||
+    fail "the client did not return to the menu: $(cat "$work/client.json" 2>/dev/null)"
+grep -q "The server ended the session" "$work/client.log" || fail "the client saw no clean disconnect"
+
+kill -INT "$client"
+wait "$client"
+code=$?
+[ "$code" -eq 0 ] || fail "the client exited with $code after SIGINT"
+grep -q "Received SIGINT, shutting down" "$work/client.log" || fail "no shutdown line on the client"
+grep -q '\[error\]' "$work/server.log" "$work/client.log" && fail "errors in the logs"
+echo "status and signal checks passed"
