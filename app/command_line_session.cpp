@@ -64,6 +64,7 @@ void CommandLineSession::ReturnToMenuWhenTheServerIsLost(Engine& engine) {
     NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     if (runtime == nullptr) return;
     runtime->onConnectionLost.Subscribe([&engine] {
+        StartMenuScene::NoteConnectionLost(engine);
         if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
             handler->ExitAndLoadStartMenu();
         } else {

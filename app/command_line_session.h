@@ -12,7 +12,7 @@ class CommandLineSession {
 public:
     // Returns false (with the reason in the log) when the session cannot start.
     static bool Start(Engine& engine, const CommandLine& options);
-    // A client whose server is gone goes back to the start menu.
+    // A client whose server is gone goes back to the start menu, which says so.
     static void ReturnToMenuWhenTheServerIsLost(Engine& engine);
 };
 

@@ -112,7 +112,12 @@ std::function<void()> Call(const Ref<T>& target, void (T::*operation)()) {
     };
 }
 
+struct ConnectionLostNotice {
+    bool pending = false;
+};
 }  // namespace
+
+void StartMenuScene::NoteConnectionLost(Engine& engine) { engine.PerEngine<ConnectionLostNotice>().pending = true; }
 
 void StartMenuScene::EnterMatchIfServing(Engine& engine) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
@@ -136,6 +141,13 @@ void StartMenuScene::Build(Engine& engine) {
              28.0f, kTextColor, TextAlign::Centre, nullptr);
     Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-360.0f, 24.0f}, {336.0f, 44.0f}}, 32.0f,
                             {1.0f, 0.92f, 0.02f, 1.0f}, TextAlign::Right, nullptr);
+    // Between the subtitle and the panels; shown once, on the menu the lost session returns to.
+    Label& lost = AddLabel(engine, kConnectionLost, kConnectionLostText,
+                           CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 202.0f}, {1000.0f, 32.0f}), 26.0f,
+                           {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
+    ConnectionLostNotice& notice = engine.PerEngine<ConnectionLostNotice>();
+    lost.Object().SetActive(notice.pending);
+    notice.pending = false;
 
     SceneObject& menuObject = engine.CreateObject("Menu");
     MenuControl& menu = menuObject.AddComponent<MenuControl>();

@@ -18,12 +18,16 @@ public:
     static constexpr const char* kDirectConnectPanel = "DirectConnectPanel";
     static constexpr const char* kDirectConnectBackground = "DirectConnectBackground";
     static constexpr const char* kHelpPicture = "HelpPicture";
+    static constexpr const char* kConnectionLost = "ConnectionLost";
+    static constexpr const char* kConnectionLostText = "连接超时";
 
     static void Build(Engine& engine);
 
     // When the runtime now serves (hosted or dedicated), takes every peer into the match just
     // as hosting from the main menu does; the direct-connect panel itself switches no scene.
     static void EnterMatchIfServing(Engine& engine);
+    // The next start menu built on this engine tells the player that the server was lost.
+    static void NoteConnectionLost(Engine& engine);
 };
 
 }  // namespace arena
