@@ -2,52 +2,26 @@
 
 namespace arena {
 
+// Fields a preset leaves out keep the struct's defaults.
 ParticleBurst ParticleBurst::Explosion() {
-    ParticleBurst burst;
-    burst.count = 60;
-    burst.minSpeed = 3.0f;
-    burst.maxSpeed = 8.0f;
-    burst.minLifetime = 0.5f;
-    burst.maxLifetime = 1.1f;
-    burst.startSize = 0.45f;
-    burst.endSize = 0.1f;
-    burst.startColor = {1.0f, 0.75f, 0.2f, 1.0f};
-    burst.endColor = {0.35f, 0.05f, 0.0f, 0.0f};
-    burst.gravity = -3.0f;
-    burst.drag = 2.0f;
-    return burst;
+    return {.count = 60, .minSpeed = 3.0f, .maxSpeed = 8.0f, .minLifetime = 0.5f, .maxLifetime = 1.1f,
+            .startSize = 0.45f, .endSize = 0.1f,
+            .startColor = {1.0f, 0.75f, 0.2f, 1.0f}, .endColor = {0.35f, 0.05f, 0.0f, 0.0f},
+            .gravity = -3.0f, .drag = 2.0f};
 }
 
 ParticleBurst ParticleBurst::Impact() {
-    ParticleBurst burst;
-    burst.count = 16;
-    burst.minSpeed = 1.5f;
-    burst.maxSpeed = 4.0f;
-    burst.minLifetime = 0.2f;
-    burst.maxLifetime = 0.45f;
-    burst.startSize = 0.15f;
-    burst.endSize = 0.03f;
-    burst.startColor = {1.0f, 0.95f, 0.7f, 1.0f};
-    burst.endColor = {0.8f, 0.5f, 0.2f, 0.0f};
-    burst.gravity = -9.0f;
-    burst.spreadDegrees = 70.0f;
-    return burst;
+    return {.count = 16, .minSpeed = 1.5f, .maxSpeed = 4.0f, .minLifetime = 0.2f, .maxLifetime = 0.45f,
+            .startSize = 0.15f, .endSize = 0.03f,
+            .startColor = {1.0f, 0.95f, 0.7f, 1.0f}, .endColor = {0.8f, 0.5f, 0.2f, 0.0f},
+            .gravity = -9.0f, .spreadDegrees = 70.0f};
 }
 
 ParticleBurst ParticleBurst::Sparkle() {
-    ParticleBurst burst;
-    burst.count = 30;
-    burst.minSpeed = 0.5f;
-    burst.maxSpeed = 2.0f;
-    burst.minLifetime = 0.6f;
-    burst.maxLifetime = 1.4f;
-    burst.startSize = 0.18f;
-    burst.endSize = 0.02f;
-    burst.startColor = {1.0f, 1.0f, 0.6f, 1.0f};
-    burst.endColor = {0.5f, 0.9f, 1.0f, 0.0f};
-    burst.gravity = 1.0f;
-    burst.drag = 0.5f;
-    return burst;
+    return {.count = 30, .minSpeed = 0.5f, .maxSpeed = 2.0f, .minLifetime = 0.6f, .maxLifetime = 1.4f,
+            .startSize = 0.18f, .endSize = 0.02f,
+            .startColor = {1.0f, 1.0f, 0.6f, 1.0f}, .endColor = {0.5f, 0.9f, 1.0f, 0.0f},
+            .gravity = 1.0f, .drag = 0.5f};
 }
 
 }  // namespace arena
