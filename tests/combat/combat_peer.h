@@ -1,15 +1,9 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "combat/combat_templates.h"
@@ -20,26 +14,25 @@
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/game_manager.h"
 #include "platform/audio/sound_source.h"
-#include "platform/core/capture_log_sink.h"
-#include "platform/core/engine.h"
-#include "platform/core/manual_clock.h"
 #include "platform/core/euler.h"
 #include "platform/physics/box_collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
-#include "platform/net/network_runtime.h"
+#include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
-#include "platform/net/udp_transport.h"
 #include "platform/render/camera.h"
 #include "player/player_move.h"
-#include "player/player_template.h"
 #include "pools/game_object_pool.h"
 #include "pools/network_object_pool.h"
+#include "tests/support/game_peer.h"
 #include "world/crystal.h"
 #include "world/eat_able.h"
 
 namespace arena::combat_testing {
+
+using test_support::StartHostWith;
+using test_support::StepAll;
+using test_support::StepUntil;
 
 inline constexpr const char* kMatchScene = "Match";
 inline constexpr const char* kChip = "Test Chip";
@@ -56,53 +49,18 @@ struct CombatOptions {
     bool spawner = false;
 };
 
-inline std::filesystem::path FreshPrefsDirectory() {
-    static int counter = 0;
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("arena-combat-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(path);
-    return path;
-}
-
-struct CombatPeer {
+struct CombatPeer : test_support::GamePeer {
     using Options = CombatOptions;
 
     explicit CombatPeer(Options options = {}) {
-        prefs = FreshPrefsDirectory();
-        EngineConfig config;
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        config.clock = std::move(manual);
-        config.prefsDirectory = prefs;
-        engine = std::make_unique<Engine>(std::move(config));
-        log = std::make_shared<CaptureLogSink>();
-        engine->GetLog().AddSink(log);
-        engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
         RegisterTemplates();
         engine->GetScenes().Register("Lobby", 0, [](Engine&) {});
         engine->GetScenes().Register(kMatchScene, 2, [this, options](Engine& built) { BuildMatch(built, options); });
         engine->GetScenes().LoadScene(kMatchScene);
-        SceneObject& root = engine->CreateObject("NetworkManager");
-        engine->MarkPersistent(root);
-        transport = &root.AddComponent<UdpTransport>();
-        runtime = &root.AddComponent<NetworkRuntime>();
-        runtime->defaultPlayerTemplate = Template::IdOf(PlayerTemplateTuning::kName);
-        transport->SetConnectionData("127.0.0.1", 0);
-    }
-    CombatPeer(const CombatPeer&) = delete;
-    CombatPeer& operator=(const CombatPeer&) = delete;
-    ~CombatPeer() {
-        engine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(prefs, ignored);
+        AddNetworkRoot();
     }
 
     TemplateRegistry& Templates() { return engine->GetTemplates(); }
-
-    void Step(double seconds = 0.02) {
-        clock->AdvanceSeconds(seconds);
-        engine->Tick();
-    }
 
     std::size_t CountLines(const std::string& text) const {
         std::size_t count = 0;
@@ -235,45 +193,7 @@ struct CombatPeer {
     }
     std::size_t CountActive(const std::string& name) const { return Active(name).size(); }
     static std::string Clone(const char* templateName) { return std::string(templateName) + "(Clone)"; }
-
-    std::filesystem::path prefs;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::shared_ptr<CaptureLogSink> log;
-    UdpTransport* transport = nullptr;
-    NetworkRuntime* runtime = nullptr;
 };
-
-// Steps every peer in turn, one frame each, with a short real pause so datagrams move on.
-inline void StepAll(std::initializer_list<CombatPeer*> peers, int frames = 1, double seconds = 0.02) {
-    for (int i = 0; i < frames; ++i) {
-        for (CombatPeer* peer : peers) peer->Step(seconds);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
-// Steps until the condition holds or the real-time budget runs out; returns the condition.
-inline bool StepUntil(std::initializer_list<CombatPeer*> peers, const std::function<bool()>& condition,
-                      double realSeconds = 5.0, double seconds = 0.02) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        for (CombatPeer* peer : peers) peer->Step(seconds);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-// Starts the server side and points each client at its port.
-inline void StartHostWith(CombatPeer& host, std::initializer_list<CombatPeer*> clients, bool dedicated = false) {
-    const bool started = dedicated ? host.runtime->StartServer() : host.runtime->StartHost();
-    if (!started) return;
-    const std::uint16_t port = host.transport->BoundPort();
-    for (CombatPeer* client : clients) {
-        client->transport->SetConnectionData("127.0.0.1", port);
-        client->runtime->StartClient();
-    }
-}
 
 // A host and a remote client in the match scene, connected, each character spawned everywhere
 // and the client's moved away from the host's.
@@ -303,6 +223,38 @@ struct HostAndClient {
 
     CombatPeer host;
     CombatPeer client;
+};
+
+// The two kinds of crystal: only kind 1 ends the match.
+struct CrystalCase {
+    const char* crystal;
+    const char* chips;
+    bool endsMatch;
+};
+inline const CrystalCase kCrystalCases[] = {{kCrystal1, combat_templates::kCrystalChips1, true},
+                                            {kCrystal2, combat_templates::kCrystalChips2, false}};
+
+// A connected match with a crystal spawned on every peer; the client notes each game-over and
+// crystal-burst call it runs, in order, so tests can check which comes first.
+struct CrystalMatch : HostAndClient {
+    bool Connect(const char* crystalName, const glm::vec3& at) {
+        if (!HostAndClient::Connect()) return false;
+        RemoteCallTable& calls = client.engine->PerEngine<RemoteCallTable>();
+        calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc, [this](GameManager& self) {
+            order.push_back("game over");
+            self.GameOverClientRpc();
+        });
+        calls.RegisterClientRpc<Explosive, glm::vec3, std::int32_t>(
+            Explosive::kCrystalExplosioinClientRpc, [this](Explosive& self, const glm::vec3& burstAt, std::int32_t type) {
+                order.push_back("burst " + std::to_string(type));
+                self.CrystalExplosioinClientRpc(burstAt, type);
+            });
+        crystal = host.Spawn(crystalName, at).NetworkObjectId();
+        return Until([&] { return client.CopyOf<Crystal>(crystal) != nullptr; });
+    }
+
+    std::vector<std::string> order;
+    NetworkObjectId crystal{};
 };
 
 }  // namespace arena::combat_testing

@@ -12,8 +12,6 @@ namespace {
 using combat_testing::CombatPeer;
 using combat_testing::HostAndClient;
 using combat_testing::kChip;
-using combat_testing::kCrystal1;
-using combat_testing::kCrystal2;
 using combat_testing::kIdentity;
 using namespace combat_templates;
 
@@ -85,29 +83,10 @@ TEST(EnemyBullet, RemovesAChipEverywhereStopsAtUntaggedObjectsAndPassesChipsDebr
 }
 
 TEST(EnemyBullet, ACrystalBurstsOnEveryClientFirstAndKindOneThenEndsTheMatch) {
-    struct Case {
-        const char* crystal;
-        const char* chips;
-        bool endsMatch;
-    };
-    for (const Case& c : {Case{kCrystal1, kCrystalChips1, true}, Case{kCrystal2, kCrystalChips2, false}}) {
+    for (const combat_testing::CrystalCase& c : combat_testing::kCrystalCases) {
         SCOPED_TRACE(c.crystal);
-        HostAndClient match;
-        ASSERT_TRUE(match.Connect());
-        std::vector<std::string> order;
-        RemoteCallTable& calls = match.client.engine->PerEngine<RemoteCallTable>();
-        calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc, [&order](GameManager& self) {
-            order.push_back("game over");
-            self.GameOverClientRpc();
-        });
-        calls.RegisterClientRpc<Explosive, glm::vec3, std::int32_t>(
-            Explosive::kCrystalExplosioinClientRpc, [&order](Explosive& self, const glm::vec3& at, std::int32_t type) {
-                order.push_back("burst " + std::to_string(type));
-                self.CrystalExplosioinClientRpc(at, type);
-            });
-        ReplicatedObject& crystal = match.host.Spawn(c.crystal, {0.0f, 0.5f, 2.0f});
-        const NetworkObjectId id = crystal.NetworkObjectId();
-        ASSERT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(id) != nullptr; }));
+        combat_testing::CrystalMatch match;
+        ASSERT_TRUE(match.Connect(c.crystal, {0.0f, 0.5f, 2.0f}));
 
         FireEnemyBullet(match.host, {0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 15.0f});
         ASSERT_TRUE(match.Until([&] { return match.client.CountActive(CombatPeer::Clone(c.chips)) == 1; }));
@@ -115,9 +94,9 @@ TEST(EnemyBullet, ACrystalBurstsOnEveryClientFirstAndKindOneThenEndsTheMatch) {
         EXPECT_EQ(match.host.CountLines("gameover"), c.endsMatch ? 1u : 0u);
         const std::vector<std::string> expected =
             c.endsMatch ? std::vector<std::string>{"burst 1", "game over"} : std::vector<std::string>{"burst 2"};
-        EXPECT_EQ(order, expected);
-        EXPECT_EQ(match.host.CopyOf<Crystal>(id), nullptr);
-        EXPECT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(id) == nullptr; }));
+        EXPECT_EQ(match.order, expected);
+        EXPECT_EQ(match.host.CopyOf<Crystal>(match.crystal), nullptr);
+        EXPECT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(match.crystal) == nullptr; }));
     }
 }
 

@@ -14,8 +14,6 @@ namespace {
 using combat_testing::CombatPeer;
 using combat_testing::HostAndClient;
 using combat_testing::kChip;
-using combat_testing::kCrystal1;
-using combat_testing::kCrystal2;
 using namespace combat_templates;
 
 constexpr ClientId kClient = 1;
@@ -238,39 +236,20 @@ TEST_F(MissileBlast, UnfilledEntriesStayAtTheOriginAndEveryLivingEnemyInsideDies
 
 // A bullet of the client aimed at a crystal of each kind.
 TEST(PlayerBullet, ACrystalOfKindOneEndsTheMatchOnTheServerAndThenBurstsOnEveryClient) {
-    struct Case {
-        const char* crystal;
-        const char* chips;
-        bool endsMatch;
-    };
-    for (const Case& c : {Case{kCrystal1, kCrystalChips1, true}, Case{kCrystal2, kCrystalChips2, false}}) {
+    for (const combat_testing::CrystalCase& c : combat_testing::kCrystalCases) {
         SCOPED_TRACE(c.crystal);
-        HostAndClient match;
-        ASSERT_TRUE(match.Connect());
-        std::vector<std::string> order;
-        RemoteCallTable& calls = match.client.engine->PerEngine<RemoteCallTable>();
-        calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc, [&order](GameManager& self) {
-            order.push_back("game over");
-            self.GameOverClientRpc();
-        });
-        calls.RegisterClientRpc<Explosive, glm::vec3, std::int32_t>(
-            Explosive::kCrystalExplosioinClientRpc, [&order](Explosive& self, const glm::vec3& at, std::int32_t type) {
-                order.push_back("burst " + std::to_string(type));
-                self.CrystalExplosioinClientRpc(at, type);
-            });
-        ReplicatedObject& crystal = match.host.Spawn(c.crystal, {0.0f, 0.5f, 0.0f});
-        const NetworkObjectId id = crystal.NetworkObjectId();
-        ASSERT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(id) != nullptr; }));
+        combat_testing::CrystalMatch match;
+        ASSERT_TRUE(match.Connect(c.crystal, {0.0f, 0.5f, 0.0f}));
 
         match.host.Character(kClient)->Fire({0.0f, 0.5f, -3.0f}, kNorth, 1);
         ASSERT_TRUE(match.Until([&] { return match.client.CountActive(CombatPeer::Clone(c.chips)) == 1; }));
         EXPECT_EQ(match.host.CountLines("gameover"), c.endsMatch ? 1u : 0u);
         const std::vector<std::string> expected =
             c.endsMatch ? std::vector<std::string>{"game over", "burst 1"} : std::vector<std::string>{"burst 2"};
-        EXPECT_EQ(order, expected);
+        EXPECT_EQ(match.order, expected);
         EXPECT_EQ(match.host.CountActive(CombatPeer::Clone(c.chips)), 1u) << "the host shows the burst too";
-        EXPECT_EQ(match.host.CopyOf<Crystal>(id), nullptr);
-        EXPECT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(id) == nullptr; }));
+        EXPECT_EQ(match.host.CopyOf<Crystal>(match.crystal), nullptr);
+        EXPECT_TRUE(match.Until([&] { return match.client.CopyOf<Crystal>(match.crystal) == nullptr; }));
         EXPECT_TRUE(PlayingImpacts(match.client).empty()) << "a crystal makes no impact sound";
     }
 }

@@ -31,10 +31,7 @@ std::string VectorText(const glm::vec3& v) {
 class HostCarryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        host.engine->GetScenes().LoadScene("Arena");
-        for (int i = 0; i < 10; ++i) host.Step();
-        player = host.Character(0);
+        player = host.HostAloneInArena();
         ASSERT_NE(player, nullptr);
         at = player->GetTransform().Position();
     }
@@ -194,15 +191,7 @@ TEST_F(HostCarryTest, WalkingIntoAChipPushesItAlongTheMoveTimesThePushForce) {
 class CarryTwoPlayersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-        ASSERT_TRUE(client.runtime->StartClient());
-        ASSERT_TRUE(Settle([&] { return client.Character(1) != nullptr && client.Character(0) != nullptr; }));
-        host.runtime->LoadSceneForAll("Arena");
-        ASSERT_TRUE(Settle([&] {
-            return client.Match() != nullptr && client.Match()->HasStarted() && host.Match() != nullptr &&
-                   host.Match()->HasStarted() && client.Character(1)->joystick.Get() != nullptr;
-        }));
+        ASSERT_TRUE(player_testing::JoinArena(host, client));
         StepAll({&host, &client}, 10);
     }
     bool Settle(const std::function<bool()>& condition) { return StepUntil({&host, &client}, condition); }

@@ -39,10 +39,7 @@ Overhead OverheadOf(PlayerPeer& peer, const std::string& name) {
 class HostDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        host.engine->GetScenes().LoadScene("Arena");
-        for (int i = 0; i < 10; ++i) host.Step();
-        player = host.Character(0);
+        player = host.HostAloneInArena();
         ASSERT_NE(player, nullptr);
     }
 
@@ -96,12 +93,7 @@ TEST_F(HostDisplayTest, FullHealthFillsEightyPixelsAndNoHealthNone) {
 TEST(PlayerDisplayTest, ADeadCharactersNameIsYellowOnEveryPeerAndWhiteAgainWhenItLives) {
     PlayerPeer host;
     PlayerPeer client;
-    ASSERT_TRUE(host.runtime->StartHost());
-    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-    ASSERT_TRUE(client.runtime->StartClient());
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr && client.Character(0) != nullptr; }));
-    host.runtime->LoadSceneForAll("Arena");
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Match() != nullptr && client.Match()->HasStarted(); }));
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
     host.Character(1)->TakeDamage(10);
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1)->IsDeath; }));
     StepAll({&host, &client}, 1);

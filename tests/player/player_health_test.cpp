@@ -16,15 +16,7 @@ constexpr const char* kOwnershipError = "Only the owner can invoke a ServerRpc t
 class PlayerHealthTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-        ASSERT_TRUE(client.runtime->StartClient());
-        ASSERT_TRUE(Settle([&] { return client.Character(1) != nullptr && client.Character(0) != nullptr; }));
-        host.runtime->LoadSceneForAll("Arena");
-        ASSERT_TRUE(Settle([&] {
-            return client.Match() != nullptr && client.Match()->HasStarted() && host.Match() != nullptr &&
-                   host.Match()->HasStarted() && client.Character(1)->joystick.Get() != nullptr;
-        }));
+        ASSERT_TRUE(player_testing::JoinArena(host, client));
         server = host.Character(1);
         own = client.Character(1);
         // Let the start sounds of the match run out.

@@ -18,10 +18,7 @@ using player_testing::StepUntil;
 class HostMovementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        host.engine->GetScenes().LoadScene("Arena");
-        host.Step();
-        player = host.Character(0);
+        player = host.HostAloneInArena(1);
         ASSERT_NE(player, nullptr);
         ASSERT_NE(player->joystick.Get(), nullptr);
         for (int i = 0; i < 10; ++i) host.Step();
@@ -132,14 +129,9 @@ TEST_F(HostMovementTest, ACharacterWhoseMatchIsOverDoesNotMove) {
 TEST(PlayerMovementTest, TheOwnersWalkReachesEveryOtherPeerWithTheRunFlag) {
     PlayerPeer host;
     PlayerPeer client;
-    ASSERT_TRUE(host.runtime->StartHost());
-    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-    ASSERT_TRUE(client.runtime->StartClient());
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr && host.Character(1) != nullptr; }));
-    host.runtime->LoadSceneForAll("Arena");
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
     ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-        return client.Character(1)->joystick.Get() != nullptr && client.Match()->HasStarted() &&
-               std::abs(host.Character(1)->GetTransform().Position().x - player_testing::kSecondSpawnPoint.x) < 0.01f;
+        return std::abs(host.Character(1)->GetTransform().Position().x - player_testing::kSecondSpawnPoint.x) < 0.01f;
     }));
     PlayerMove& own = *client.Character(1);
     PlayerMove& seen = *host.Character(1);

@@ -44,14 +44,9 @@ TEST(PlayerScreenshotTest, TwoCharactersInTheirColoursOneDeadWithRingYellowNameA
     ASSERT_NE(system, nullptr) << "no window or OpenGL 3.3 context on this display";
     PresentationSystem& presentation = host.engine->AddSystem(std::move(system));
 
-    ASSERT_TRUE(host.runtime->StartHost());
-    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-    ASSERT_TRUE(client.runtime->StartClient());
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr; }));
-    host.runtime->LoadSceneForAll("Arena");
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
     ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-        return client.Match() != nullptr && client.Match()->HasStarted() &&
-               std::abs(host.Character(1)->GetTransform().Position().x - player_testing::kSecondSpawnPoint.x) < 0.01f;
+        return std::abs(host.Character(1)->GetTransform().Position().x - player_testing::kSecondSpawnPoint.x) < 0.01f;
     }));
     SceneObject& box = host.engine->CreateInstance(*host.engine->GetTemplates().Find(player_testing::kBoxTemplate),
                                                    glm::vec3(0.0f, 0.0f, 5.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));

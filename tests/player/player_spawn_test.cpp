@@ -8,6 +8,7 @@ namespace {
 using player_testing::kFirstSpawnPoint;
 using player_testing::kSecondSpawnPoint;
 using player_testing::PlayerPeer;
+using player_testing::StartHostWith;
 using player_testing::StepUntil;
 
 glm::vec2 Ground(const PlayerMove& player) {
@@ -58,9 +59,7 @@ TEST(PlayerSpawnTest, TheServerNamesClientTwelvesCharacterOnceAndEveryPeerShowsI
 class PlayerMatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-        ASSERT_TRUE(client.runtime->StartClient());
+        ASSERT_TRUE(StartHostWith(host, {&client}));
         ASSERT_TRUE(Settle([&] {
             for (PlayerPeer* peer : {&host, &client}) {
                 for (ClientId owner : {ClientId{0}, ClientId{1}}) {

@@ -1,30 +1,17 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
 #include <functional>
-#include <initializer_list>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "combat/combat_templates.h"
 #include "match/game_manager.h"
-#include "platform/core/capture_log_sink.h"
-#include "platform/core/engine.h"
-#include "platform/core/manual_clock.h"
-#include "platform/net/network_runtime.h"
 #include "platform/net/network_transform.h"
 #include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
-#include "platform/net/udp_transport.h"
 #include "platform/physics/box_collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/camera.h"
@@ -35,13 +22,17 @@
 #include "platform/ui/touch_button.h"
 #include "player/joy_button.h"
 #include "player/player_move.h"
-#include "player/player_template.h"
 #include "pools/network_object_pool.h"
+#include "tests/support/game_peer.h"
 #include "world/box.h"
 #include "world/breakable.h"
 #include "world/eat_able.h"
 
 namespace arena::player_testing {
+
+using test_support::StartHostWith;
+using test_support::StepAll;
+using test_support::StepUntil;
 
 inline constexpr const char* kShotTemplate = "Test Shot";
 inline constexpr const char* kMissileTemplate = "Test Missile";
@@ -49,14 +40,6 @@ inline constexpr const char* kBoxTemplate = "Test Box";
 inline const glm::vec3 kFirstSpawnPoint(2.0f, 0.0f, 3.0f);
 inline const glm::vec3 kSecondSpawnPoint(-2.0f, 0.0f, 3.0f);
 inline const glm::vec3 kThirdSpawnPoint(0.0f, 0.0f, -3.0f);
-
-inline std::filesystem::path FreshPrefsDirectory() {
-    static int counter = 0;
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("arena-player-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(path);
-    return path;
-}
 
 // A prize template of the given kind.
 inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t addHp, float addSpeed) {
@@ -75,33 +58,13 @@ inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t
 // template, test projectiles, a box of four chips, prizes, and two scenes: "Lobby" (empty)
 // and "Arena" (floor, camera, match controller with its controls and three spawn points, and
 // the networked pool of the two projectiles).
-struct PlayerPeer {
+struct PlayerPeer : test_support::GamePeer {
     // With combatProjectiles the pool holds the game's own bullet and missile templates.
     explicit PlayerPeer(bool combatProjectiles = false) : m_CombatProjectiles(combatProjectiles) {
-        prefs = FreshPrefsDirectory();
-        EngineConfig config;
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        config.clock = std::move(manual);
-        config.prefsDirectory = prefs;
-        engine = std::make_unique<Engine>(std::move(config));
-        log = std::make_shared<CaptureLogSink>();
-        engine->GetLog().AddSink(log);
-        engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
         RegisterTemplates();
         RegisterScenes();
         engine->GetScenes().LoadScene("Lobby");
-        SceneObject& root = engine->CreateObject("NetworkManager");
-        engine->MarkPersistent(root);
-        transport = &root.AddComponent<UdpTransport>();
-        runtime = &root.AddComponent<NetworkRuntime>();
-        runtime->defaultPlayerTemplate = Template::IdOf(PlayerTemplateTuning::kName);
-        transport->SetConnectionData("127.0.0.1", 0);
-    }
-    ~PlayerPeer() {
-        engine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(prefs, ignored);
+        AddNetworkRoot();
     }
 
     void RegisterTemplates() {
@@ -202,9 +165,12 @@ struct PlayerPeer {
         });
     }
 
-    void Step(double seconds = 0.02) {
-        clock->AdvanceSeconds(seconds);
-        engine->Tick();
+    // Starts as a host alone, enters the arena and steps the frames; its character, if it has one.
+    PlayerMove* HostAloneInArena(int frames = 10) {
+        if (!runtime->StartHost()) return nullptr;
+        engine->GetScenes().LoadScene("Arena");
+        for (int i = 0; i < frames; ++i) Step();
+        return Character(0);
     }
 
     PlayerMove* Character(ClientId owner) const {
@@ -230,12 +196,6 @@ struct PlayerPeer {
     int Lines(const std::string& text) const { return log->Count(text); }
     int Errors() const { return log->Count(LogLevel::Error); }
 
-    std::filesystem::path prefs;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::shared_ptr<CaptureLogSink> log;
-    UdpTransport* transport = nullptr;
-    NetworkRuntime* runtime = nullptr;
     const Template* shotTemplate = nullptr;
     const Template* missileTemplate = nullptr;
 
@@ -255,23 +215,19 @@ inline void HoldStick(Joystick& stick, glm::vec2 value) {
 }
 inline void ReleaseStick(Joystick& stick) { stick.PointerUp(1); }
 
-inline void StepAll(std::initializer_list<PlayerPeer*> peers, int frames = 1, double seconds = 0.02) {
-    for (int i = 0; i < frames; ++i) {
-        for (PlayerPeer* peer : peers) peer->Step(seconds);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+// Connects the client to the host, then takes both into the arena until both matches have started
+// and the client's character holds its controls.
+inline bool JoinArena(PlayerPeer& host, PlayerPeer& client) {
+    if (!StartHostWith(host, {&client})) return false;
+    if (!StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr && client.Character(0) != nullptr; })) {
+        return false;
     }
-}
-
-// Steps until the condition holds or the real-time budget runs out; returns the condition.
-inline bool StepUntil(std::initializer_list<PlayerPeer*> peers, const std::function<bool()>& condition,
-                      double realSeconds = 10.0, double seconds = 0.02) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        for (PlayerPeer* peer : peers) peer->Step(seconds);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    host.runtime->LoadSceneForAll("Arena");
+    return StepUntil({&host, &client}, [&] {
+        return client.Match() != nullptr && client.Match()->HasStarted() && host.Match() != nullptr &&
+               host.Match()->HasStarted() && client.Character(1)->joystick.Get() != nullptr &&
+               client.Character(1)->joyButton.Get() != nullptr;
+    });
 }
 
 }  // namespace arena::player_testing

@@ -18,10 +18,7 @@ using player_testing::StepUntil;
 class HostWeaponsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.runtime->StartHost());
-        host.engine->GetScenes().LoadScene("Arena");
-        for (int i = 0; i < 10; ++i) host.Step();
-        player = host.Character(0);
+        player = host.HostAloneInArena();
         ASSERT_NE(player, nullptr);
         ASSERT_NE(NetworkObjectPool::Singleton(*host.engine), nullptr);
         // Turn the character a little, so the heading shows in the shots.
@@ -151,14 +148,7 @@ TEST_F(HostWeaponsTest, ARequestOfAnUnknownProjectileTypeSpawnsNothingAndLogsOne
 TEST(PlayerWeaponsTest, AClientsShotIsItsOwnAndOnlyItsDeviceHearsIt) {
     PlayerPeer host;
     PlayerPeer client;
-    ASSERT_TRUE(host.runtime->StartHost());
-    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-    ASSERT_TRUE(client.runtime->StartClient());
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr; }));
-    host.runtime->LoadSceneForAll("Arena");
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-        return client.Match() != nullptr && client.Match()->HasStarted() && client.Character(1)->joyButton.Get() != nullptr;
-    }));
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
     StepAll({&host, &client}, 10);
     client.FireButton().pressed = true;
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return host.Character(1)->m_MyBullet.Get() != nullptr; }));
@@ -177,14 +167,7 @@ TEST(PlayerWeaponsTest, AClientsShotIsItsOwnAndOnlyItsDeviceHearsIt) {
 TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilItIsBack) {
     PlayerPeer host(true);
     PlayerPeer client(true);
-    ASSERT_TRUE(host.runtime->StartHost());
-    client.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
-    ASSERT_TRUE(client.runtime->StartClient());
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1) != nullptr; }));
-    host.runtime->LoadSceneForAll("Arena");
-    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-        return client.Match() != nullptr && client.Match()->HasStarted() && client.Character(1)->joyButton.Get() != nullptr;
-    }));
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
     StepAll({&host, &client}, 10);
     PlayerMove& own = *client.Character(1);
     PlayerMove& server = *host.Character(1);
