@@ -288,6 +288,8 @@ void NetworkRuntime::Drop(const std::string& from, MessageKind kind, const std::
 void NetworkRuntime::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
     UdpTransport* transport = GetTransport();
     if (peer == nullptr || transport == nullptr || !transport->IsOpen()) return;
+    // A peer that is leaving takes nothing more; its disconnect event follows and cleans up.
+    if (peer->state >= ENET_PEER_STATE_DISCONNECT_LATER && peer->state <= ENET_PEER_STATE_ZOMBIE) return;
     const enet_uint32 flags = channel == net_protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (enet_peer_send(peer, channel, packet) != 0) {
