@@ -92,6 +92,10 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
     app.add_option("--port", port, "UDP port of the game (default 7777)")->check(CLI::Range(1, 65535));
     app.add_option("--server-name", serverName, "Name this server answers discovery with");
     app.add_option("--status-file", statusFile, "Write the game's status as JSON to this file every second");
+    app.add_flag("--bot", bot, "A bot plays this client's controls");
+    app.add_option("--bots", bots, "With --server or --host: also start this many bot clients")
+        ->check(CLI::Range(0, 16));
+    app.add_flag("--auto-next", autoNext, "The server goes on to the next level a few seconds after a level is cleared");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -100,6 +104,10 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (server) headless = true;
+    if (bots > 0 && !server && !host) {
+        std::fprintf(stderr, "--bots needs --server or --host\n");
+        return 2;
+    }
     if (!connectText.empty()) {
         std::string address;
         std::optional<std::uint16_t> endpointPort;

@@ -30,6 +30,11 @@ struct CommandLine {
     std::uint16_t port = 7777;
     std::optional<std::string> serverName;
     std::string statusFile;
+    // This client's controls are played by a bot; a server or host starts this many bot clients.
+    bool bot = false;
+    int bots = 0;
+    // The server goes on to the next level by itself a few seconds after a level is cleared.
+    bool autoNext = false;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).
     std::optional<int> Parse(int argc, char** argv);

@@ -6,6 +6,8 @@
 #include <random>
 #include <thread>
 
+#include "app/auto_next_level.h"
+#include "app/bot_clients.h"
 #include "app/command_line_session.h"
 #include "app/game_scenes.h"
 #include "app/shutdown_signals.h"
@@ -17,8 +19,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/udp_transport.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
+#include "player/player_bot.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -27,6 +31,26 @@ namespace {
 // Without a window there is no vsync to pace the loop; this keeps a server near 100 frames a
 // second instead of spinning a core.
 constexpr std::chrono::milliseconds kHeadlessFrame{10};
+
+// The bot clients join the session just started, on the port it is bound to.
+bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots) {
+    const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
+    const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
+    if (transport == nullptr) return false;
+    BotClients::Options options;
+    options.count = commandLine.bots;
+    options.port = transport->BoundPort();
+    options.prefsDirectory = commandLine.prefsDirectory;
+    options.logFile = commandLine.logFile;
+    options.dataDirectory = commandLine.dataDirectory;
+    std::string error;
+    if (!bots.Start(options, error)) {
+        engine.GetLog().Error(error);
+        return false;
+    }
+    engine.GetLog().Info("Started " + std::to_string(bots.Count()) + " bot clients");
+    return true;
+}
 }  // namespace
 
 GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
@@ -75,6 +99,12 @@ int GameApp::Run() {
         engine.GetScenes().LoadScene(0);
         CommandLineSession::ReturnToMenuWhenTheServerIsLost(engine);
     }
+    if (m_Options.bot) {
+        SceneObject& bot = engine.CreateObject("Player Bot");
+        engine.MarkPersistent(bot);
+        bot.AddComponent<PlayerBot>();
+    }
+    if (m_Options.autoNext) engine.AddSystem(std::make_unique<AutoNextLevel>(engine));
     StatusFile* status = nullptr;
     if (!m_Options.statusFile.empty()) {
         status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));
@@ -82,6 +112,7 @@ int GameApp::Run() {
 
     const auto started = std::chrono::steady_clock::now();
     bool sessionStarted = m_Options.demoScene;
+    BotClients bots;
     while (!engine.QuitRequested()) {
         const auto frameStart = std::chrono::steady_clock::now();
         if (const std::optional<int> signal = signals.Received()) {
@@ -98,6 +129,7 @@ int GameApp::Run() {
             SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
             if (m_Options.startLevel && handler != nullptr) handler->SetLevel(*m_Options.startLevel);
             if (!CommandLineSession::Start(engine, m_Options)) return 1;
+            if (m_Options.bots > 0 && !StartBots(engine, m_Options, bots)) return 1;
         }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
         if (m_Options.quitAfterSeconds && ran.count() >= *m_Options.quitAfterSeconds) {

@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/replicated_object.h"
+#include "platform/ui/label.h"
 #include "player/player_move.h"
 
 namespace arena {
@@ -57,6 +58,15 @@ bool StatusFile::Write() {
     status["enemies_left"] = match != nullptr ? nlohmann::json(match->_enemyNum.Value()) : nlohmann::json();
     status["kills"] = match != nullptr ? nlohmann::json(match->GetEnemyDeathNum()) : nlohmann::json();
     status["players"] = players;
+    // The score board of a cleared level as this peer shows it; empty until then.
+    std::string board;
+    if (match != nullptr && match->IsServer()) {
+        if (match->GetEnemyDeathNum() >= GameManager::kKillsPerLevel) board = match->BuildScoreBoard();
+    } else if (match != nullptr) {
+        const Label* label = match->_allScoreText.Get();
+        if (label != nullptr && label->Object().ActiveSelf()) board = label->text;
+    }
+    status["board"] = board;
     const std::string text = status.dump() + "\n";
 
     // Write beside the target, flush to disk, then rename over it.

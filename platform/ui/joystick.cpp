@@ -30,7 +30,7 @@ float Snap(float along, float across) {
 }  // namespace
 
 glm::vec2 Joystick::RawValue() const {
-    glm::vec2 value = m_Drag;
+    glm::vec2 value = m_Drag + m_Injected;
     if (Object().ActiveInHierarchy() && enabled) {
         const InputState& input = InputState::Of(GetEngine());
         value += input.MoveKeys() + input.LeftStick();

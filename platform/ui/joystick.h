@@ -33,6 +33,9 @@ public:
     float Vertical() const { return Value().y; }
     glm::vec2 Value() const;
 
+    // A value a program holds the stick at, as if a hand did; added to the drag and the keys.
+    void Inject(glm::vec2 value) { m_Injected = value; }
+
     // Pointer routing (screen pixels, top-left origin).
     bool HoldsPointer(std::int64_t pointerId) const { return m_Pointer == pointerId; }
     bool IsDragged() const { return m_Pointer.has_value(); }
@@ -49,6 +52,7 @@ private:
 
     std::optional<std::int64_t> m_Pointer;
     glm::vec2 m_Drag{0.0f};
+    glm::vec2 m_Injected{0.0f};
 };
 
 }  // namespace arena
