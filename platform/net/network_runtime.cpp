@@ -45,6 +45,33 @@ net_protocol::Pose WorldPose(const Transform& transform) {
     return {transform.Position(), transform.Rotation(), transform.localScale};
 }
 
+// The transport a new session starts on, or null once it has logged why there is none.
+UdpTransport* TransportForNewSession(const NetworkRuntime& runtime, Log& log) {
+    if (runtime.IsListening()) {
+        log.Error("The network session is already running");
+        return nullptr;
+    }
+    UdpTransport* transport = runtime.GetTransport();
+    if (transport == nullptr) log.Error("The NetworkRuntime has no UdpTransport");
+    return transport;
+}
+
+// The registered entry of a call about to be sent, or null once it has logged why it cannot go.
+const RemoteCallTable::Entry* OutgoingCall(Engine& engine, std::uint32_t messageId, RemoteCallKind kind,
+                                           std::type_index signature) {
+    const std::string call = (kind == RemoteCallKind::Server ? "Server call " : "Client call ") + std::to_string(messageId);
+    const RemoteCallTable::Entry* entry = engine.PerEngine<RemoteCallTable>().Find(messageId);
+    if (entry == nullptr || entry->kind != kind) {
+        engine.GetLog().Error(call + " is not registered");
+        return nullptr;
+    }
+    if (entry->signature != signature) {
+        engine.GetLog().Error(call + " was sent with other parameter types than it was registered with");
+        return nullptr;
+    }
+    return entry;
+}
+
 }  // namespace
 
 double NetworkRuntime::PeerClock::ToLocal(std::uint32_t sendTimeMs, double now) {
@@ -100,15 +127,8 @@ bool NetworkRuntime::StartServer() { return StartListening(Mode::Server); }
 
 bool NetworkRuntime::StartListening(Mode mode) {
     Log& log = GetEngine().GetLog();
-    if (IsListening()) {
-        log.Error("The network session is already running");
-        return false;
-    }
-    UdpTransport* transport = GetTransport();
-    if (transport == nullptr) {
-        log.Error("The NetworkRuntime has no UdpTransport");
-        return false;
-    }
+    UdpTransport* transport = TransportForNewSession(*this, log);
+    if (transport == nullptr) return false;
     std::string error;
     if (!transport->Listen(net_protocol::kChannelCount, error)) {
         log.Error("Failed to start the server: " + error);
@@ -133,15 +153,8 @@ bool NetworkRuntime::StartListening(Mode mode) {
 
 bool NetworkRuntime::StartClient() {
     Log& log = GetEngine().GetLog();
-    if (IsListening()) {
-        log.Error("The network session is already running");
-        return false;
-    }
-    UdpTransport* transport = GetTransport();
-    if (transport == nullptr) {
-        log.Error("The NetworkRuntime has no UdpTransport");
-        return false;
-    }
+    UdpTransport* transport = TransportForNewSession(*this, log);
+    if (transport == nullptr) return false;
     std::string error;
     if (!transport->Connect(net_protocol::kChannelCount, protocolVersion, error)) {
         log.Error("Failed to start the client: " + error);
@@ -314,22 +327,14 @@ void NetworkRuntime::SendValue(const ReplicatedObject& object, std::uint16_t com
 void NetworkRuntime::SendServerRpc(const NetComponent& from, std::uint32_t messageId, std::type_index signature,
                                    const std::vector<std::uint8_t>& payload) {
     if (!IsListening()) return;
-    Log& log = GetEngine().GetLog();
-    const RemoteCallTable::Entry* entry = GetEngine().PerEngine<RemoteCallTable>().Find(messageId);
-    if (entry == nullptr || entry->kind != RemoteCallKind::Server) {
-        log.Error("Server call " + std::to_string(messageId) + " is not registered");
-        return;
-    }
-    if (entry->signature != signature) {
-        log.Error("Server call " + std::to_string(messageId) + " was sent with other parameter types than it was registered with");
-        return;
-    }
+    const RemoteCallTable::Entry* entry = OutgoingCall(GetEngine(), messageId, RemoteCallKind::Server, signature);
+    if (entry == nullptr) return;
     const ReplicatedObject* object = from.Replicated();
     if (object == nullptr || !object->IsSpawned()) return;
     // A dedicated server is no client: a server call it makes to itself does nothing.
     if (!IsClient()) return;
     if (entry->requireOwnership && object->OwnerClientId() != m_LocalClientId) {
-        if (LogsAtNormal()) log.Error(kOwnershipError);
+        if (LogsAtNormal()) GetEngine().GetLog().Error(kOwnershipError);
         return;
     }
     if (!IsConnectedClient()) return;
@@ -344,16 +349,7 @@ void NetworkRuntime::SendServerRpc(const NetComponent& from, std::uint32_t messa
 void NetworkRuntime::SendClientRpc(const NetComponent& from, std::uint32_t messageId, std::type_index signature,
                                    const std::vector<std::uint8_t>& payload, const ClientRpcParams& params) {
     if (!IsServer()) return;
-    Log& log = GetEngine().GetLog();
-    const RemoteCallTable::Entry* entry = GetEngine().PerEngine<RemoteCallTable>().Find(messageId);
-    if (entry == nullptr || entry->kind != RemoteCallKind::Client) {
-        log.Error("Client call " + std::to_string(messageId) + " is not registered");
-        return;
-    }
-    if (entry->signature != signature) {
-        log.Error("Client call " + std::to_string(messageId) + " was sent with other parameter types than it was registered with");
-        return;
-    }
+    if (OutgoingCall(GetEngine(), messageId, RemoteCallKind::Client, signature) == nullptr) return;
     const ReplicatedObject* object = from.Replicated();
     if (object == nullptr || !object->IsSpawned()) return;
 

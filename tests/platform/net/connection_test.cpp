@@ -43,6 +43,15 @@ TEST(ConnectionTest, ApprovalHookDecidesAndPlacesTheCharacter) {
     EXPECT_EQ(refused.runtime->SpawnedObjects().size(), 0u);
 }
 
+TEST(ConnectionTest, ARunningSessionStartsNoOtherAndSaysSo) {
+    NetPeer host;
+    ASSERT_TRUE(host.runtime->StartHost());
+    EXPECT_FALSE(host.runtime->StartServer());
+    EXPECT_FALSE(host.runtime->StartClient());
+    EXPECT_EQ(host.CountLines("The network session is already running"), 2u);
+    EXPECT_TRUE(host.runtime->IsHost());
+}
+
 TEST(ConnectionTest, PendingDecisionCompletesLater) {
     NetPeer host;
     NetPeer client;

@@ -122,12 +122,19 @@ TEST_F(RemoteCallTest, DedicatedServerRunsNoClientCallsAndItsServerCallsDoNothin
     EXPECT_EQ(Character(second, 1).calls, (std::vector<std::string>{"show 2.000000"}));
 }
 
-TEST_F(RemoteCallTest, WrongParameterTypesAreNotSent) {
+TEST_F(RemoteCallTest, UnregisteredCallsAndWrongParameterTypesAreNotSentAndSayWhy) {
     Connect(false);
     Character(first, 1).SendServerRpc(kFireServerRpc, glm::vec3(1, 2, 3), glm::vec3(0, 90, 0), 2.0f);
+    Character(first, 1).SendServerRpc(kShowClientRpc, glm::vec3(1, 0, 0));
+    Character(host, 1).SendClientRpc(kShowClientRpc, 2.0f);
+    Character(host, 1).SendClientRpc(kPingServerRpc, std::int32_t{1});
     Pump();
-    EXPECT_TRUE(Character(host, 1).calls.empty());
-    EXPECT_EQ(first.CountLinesContaining("other parameter types"), 1u);
+    for (NetPeer* peer : {&host, &first, &second}) EXPECT_TRUE(Character(*peer, 1).calls.empty());
+    const std::string wrongTypes = " was sent with other parameter types than it was registered with";
+    EXPECT_EQ(first.CountLines("Server call " + std::to_string(kFireServerRpc) + wrongTypes), 1u);
+    EXPECT_EQ(first.CountLines("Server call " + std::to_string(kShowClientRpc) + " is not registered"), 1u);
+    EXPECT_EQ(host.CountLines("Client call " + std::to_string(kShowClientRpc) + wrongTypes), 1u);
+    EXPECT_EQ(host.CountLines("Client call " + std::to_string(kPingServerRpc) + " is not registered"), 1u);
 }
 
 std::vector<std::uint8_t> Call(std::uint32_t messageId, NetworkObjectId object, std::vector<std::uint8_t> payload) {
