@@ -10,6 +10,7 @@
 #include "app/bot_clients.h"
 #include "app/command_line_session.h"
 #include "app/game_scenes.h"
+#include "app/performance_overlay.h"
 #include "app/shutdown_signals.h"
 #include "app/status_file.h"
 #include "platform/audio/audio_system.h"
@@ -105,6 +106,9 @@ int GameApp::Run() {
         bot.AddComponent<PlayerBot>();
     }
     if (m_Options.autoNext) engine.AddSystem(std::make_unique<AutoNextLevel>(engine));
+    SceneObject& overlay = engine.CreateObject(PerformanceOverlay::kObjectName);
+    engine.MarkPersistent(overlay);
+    overlay.AddComponent<PerformanceOverlay>();
     StatusFile* status = nullptr;
     if (!m_Options.statusFile.empty()) {
         status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));
