@@ -9,6 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # Each process leaves cleanly on SIGTERM; one still there after that is killed.
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for _ in $(seq 30); do
+        [ -z "$(jobs -rp)" ] && break
+        sleep 0.1
+    done
     for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"
@@ -90,13 +96,15 @@ for client in first second; do
         fail "$client client stored best score '$best', its own score is $own_score"
 done
 
-on_level_2() { [ "$(field "$1" level)" = 2 ] && [ "$(field "$1" scene)" = InGame ]; }
+# The cleared level's controller already shows level 2 before the scene is loaded anew; the new
+# level's controller is the one without a board.
+on_level_2() { [ "$(field "$1" level)" = 2 ] && [ "$(field "$1" scene)" = InGame ] && [ -z "$(field "$1" board)" ]; }
 wait_until 15 on_level_2 server || fail "the server did not go on to level 2"
 for client in first second; do
     wait_until 10 on_level_2 "$client" || fail "$client client did not reach level 2"
 done
 echo "level 2 started after $(elapsed) s"
-level_2_kill() { on_level_2 server && [ "$(field server kills)" -ge 1 ]; }
+level_2_kill() { on_level_2 server && [ "$(field server kills)" -ge 1 ] && [ "$(field server kills)" -lt 30 ]; }
 wait_until 30 level_2_kill || fail "no kill on level 2"
 echo "first kill on level 2 after $(elapsed) s"
 grep -q "Going on to the next level" "$work/server.log" || fail "the server log does not say it went on"
