@@ -104,6 +104,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (server) headless = true;
+    windowChosen = app.count("--size") + app.count("--fullscreen") + app.count("--windowed") > 0;
     if (bots > 0 && !server && !host) {
         std::fprintf(stderr, "--bots needs --server or --host\n");
         return 2;

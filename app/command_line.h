@@ -17,6 +17,8 @@ struct CommandLine {
     bool fullscreen = false;
     int windowWidth = 1280;
     int windowHeight = 720;
+    // --size, --fullscreen or --windowed was given: it wins over the saved window settings.
+    bool windowChosen = false;
     bool demoScene = false;
     std::string screenshotFile;
     std::optional<std::int32_t> startLevel;

@@ -13,6 +13,7 @@
 #include "app/performance_overlay.h"
 #include "app/shutdown_signals.h"
 #include "app/status_file.h"
+#include "app/user_settings.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
@@ -52,6 +53,16 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
     engine.GetLog().Info("Started " + std::to_string(bots.Count()) + " bot clients");
     return true;
 }
+
+// The size is the windowed one: a full-screen window keeps the size it returns to.
+void SaveWindowSettings(Engine& engine, UserSettings& settings) {
+    const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
+    const Window* window = presentation != nullptr ? presentation->GetWindow() : nullptr;
+    if (window == nullptr) return;
+    settings.window.fullscreen = window->IsFullscreen();
+    if (!settings.window.fullscreen) window->DrawableSize(settings.window.width, settings.window.height);
+    settings.Save();
+}
 }  // namespace
 
 GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
@@ -82,11 +93,20 @@ int GameApp::Run() {
     engine.AddSystem(std::make_unique<AudioSystem>(
         engine, m_Options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
 
+    UserSettings settings(UserSettings::DefaultPath("arena"), engine.GetLog());
     PresentationOptions presentation;
     presentation.headless = m_Options.headless;
     presentation.window.fullscreen = m_Options.fullscreen;
     presentation.window.width = m_Options.windowWidth;
     presentation.window.height = m_Options.windowHeight;
+    if (!m_Options.headless) {
+        settings.Load();
+        if (!m_Options.windowChosen) {
+            presentation.window.fullscreen = settings.window.fullscreen;
+            presentation.window.width = settings.window.width;
+            presentation.window.height = settings.window.height;
+        }
+    }
     auto display = PresentationSystem::Create(engine, presentation);
     if (!display) return 1;  // the log says why
     engine.AddSystem(std::move(display));
@@ -151,6 +171,7 @@ int GameApp::Run() {
         if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);
     }
     if (status != nullptr) status->Write();
+    SaveWindowSettings(engine, settings);
     return engine.ExitCode();
 }
 

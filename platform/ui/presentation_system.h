@@ -42,6 +42,7 @@ public:
 
     // Null when headless.
     UiContext* Ui() const { return m_Ui.get(); }
+    const Window* GetWindow() const { return m_Window.get(); }
 
     // The next shown frame is written to this file (a new file in the screenshot folder when
     // empty) and its path logged.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace arena {
+
+class Log;
+
+// The player's settings that outlive a run: the window's size and whether it fills the
+// screen. Kept as JSON in <config>/<application>/settings.json and replaced atomically on
+// every save, so a crash leaves the old or the new file, never a torn one.
+class UserSettings {
+public:
+    static constexpr int kMinimumSide = 320;
+    static constexpr int kMaximumSide = 16384;
+
+    struct WindowSettings {
+        int width = 1280;
+        int height = 720;
+        bool fullscreen = false;
+    };
+
+    // $XDG_CONFIG_HOME/<application>/settings.json, or ~/.config/<application>/settings.json.
+    static std::filesystem::path DefaultPath(const std::string& application);
+
+    UserSettings(std::filesystem::path file, Log& log) : m_File(std::move(file)), m_Log(log) {}
+
+    // A missing file leaves the defaults; an unreadable or malformed one is logged and ignored,
+    // as is any value out of range.
+    void Load();
+    // False, with one error line the first time, when the file cannot be written.
+    bool Save();
+    const std::filesystem::path& FilePath() const { return m_File; }
+
+    WindowSettings window;
+
+private:
+    std::filesystem::path m_File;
+    Log& m_Log;
+    bool m_ReportedWrite = false;
+};
+
+}  // namespace arena

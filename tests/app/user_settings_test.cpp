@@ -1,0 +1,115 @@
+#include "app/user_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace arena {
+namespace {
+
+struct Lines : LogSink {
+    std::vector<std::string> errors;
+    void Write(LogLevel level, std::string_view text) override {
+        if (level == LogLevel::Error) errors.emplace_back(text);
+    }
+};
+
+struct SettingsFolder : ::testing::Test {
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("arena-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        log.AddSink(lines);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path File() const { return folder / "arena" / "settings.json"; }
+    void WriteFile(const std::string& text) {
+        std::filesystem::create_directories(File().parent_path());
+        std::ofstream(File()) << text;
+    }
+
+    std::filesystem::path folder;
+    Log log;
+    std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+};
+
+TEST_F(SettingsFolder, TheWindowComesBackAsSavedAndNoTemporaryIsLeft) {
+    UserSettings saved(File(), log);
+    saved.window = {1600, 900, true};
+    ASSERT_TRUE(saved.Save());
+    UserSettings loaded(File(), log);
+    loaded.Load();
+    EXPECT_EQ(loaded.window.width, 1600);
+    EXPECT_EQ(loaded.window.height, 900);
+    EXPECT_TRUE(loaded.window.fullscreen);
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+    EXPECT_TRUE(lines->errors.empty());
+}
+
+TEST_F(SettingsFolder, AMissingFileKeepsTheDefaultsQuietly) {
+    UserSettings settings(File(), log);
+    settings.Load();
+    EXPECT_EQ(settings.window.width, 1280);
+    EXPECT_EQ(settings.window.height, 720);
+    EXPECT_FALSE(settings.window.fullscreen);
+    EXPECT_TRUE(lines->errors.empty());
+}
+
+TEST_F(SettingsFolder, BadFilesAndValuesAreLoggedOnceAndIgnored) {
+    const struct {
+        const char* text;
+        int width;
+        int height;
+    } cases[] = {
+        {"not json {", 1280, 720},
+        {"[1, 2]", 1280, 720},
+        {R"({"window": {"width": 100, "height": 800}})", 1280, 800},
+        {R"({"window": {"width": "wide", "height": 99999}})", 1280, 720},
+    };
+    for (const auto& entry : cases) {
+        lines->errors.clear();
+        WriteFile(entry.text);
+        UserSettings settings(File(), log);
+        settings.Load();
+        EXPECT_EQ(settings.window.width, entry.width) << entry.text;
+        EXPECT_EQ(settings.window.height, entry.height) << entry.text;
+        EXPECT_GE(lines->errors.size(), 1u) << entry.text;
+        EXPECT_LE(lines->errors.size(), 2u) << entry.text;
+    }
+}
+
+TEST_F(SettingsFolder, AnUnwritableFolderFailsTheSaveWithOneErrorLine) {
+    // A plain file where the folder should be.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "arena") << "in the way";
+    UserSettings settings(File(), log);
+    EXPECT_FALSE(settings.Save());
+    EXPECT_FALSE(settings.Save());
+    EXPECT_EQ(lines->errors.size(), 1u);
+}
+
+TEST(UserSettings, TheDefaultPathFollowsXdgConfigHome) {
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/config-home", 1);
+    EXPECT_EQ(UserSettings::DefaultPath("arena"), std::filesystem::path("/tmp/config-home/arena/settings.json"));
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the standard says
+    ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(UserSettings::DefaultPath("arena"), std::filesystem::path("/home/player/.config/arena/settings.json"));
+    ::setenv("HOME", home.c_str(), 1);
+    if (before != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+}  // namespace
+}  // namespace arena
