@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "platform/input/input_state.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/control_router.h"
@@ -140,6 +142,22 @@ TEST(JoystickTest, DeadZoneSnappingAndAxes) {
     world.stick->axes = Joystick::Axes::VerticalOnly;
     EXPECT_FLOAT_EQ(world.stick->Horizontal(), 0.0f);
     EXPECT_NEAR(world.stick->Vertical(), 0.1f, 1e-5f);
+}
+
+TEST(JoystickTest, AnInjectedValueHoldsTheStickAlsoWhenHidden) {
+    JoystickWorld world;
+    world.stick->Inject(glm::vec2(0.3f, -0.4f));
+    EXPECT_NEAR(world.stick->Horizontal(), 0.3f, 1e-5f);
+    EXPECT_NEAR(world.stick->Vertical(), -0.4f, 1e-5f);
+    world.stick->Object().SetActive(false);
+    EXPECT_NEAR(world.stick->Vertical(), -0.4f, 1e-5f);
+    world.stick->Object().SetActive(true);
+    // Added to the keys, and never longer than 1 together.
+    world.input().HandleEvent(Key(SDL_SCANCODE_D, true));
+    EXPECT_NEAR(glm::length(world.stick->Value()), 1.0f, 1e-5f);
+    world.input().HandleEvent(Key(SDL_SCANCODE_D, false));
+    world.stick->Inject(glm::vec2(0.0f));
+    EXPECT_EQ(world.stick->Value(), glm::vec2(0.0f));
 }
 
 }  // namespace
