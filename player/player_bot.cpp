@@ -93,9 +93,10 @@ PlayerBot::Controls PlayerBot::Decide(const View& view) {
         }
     }
 
+    // With no enemy to fight, and when fallen (only a prize heals then), any prize is worth the
+    // walk; in a fight only a nearby one.
     const glm::vec3* prize = nullptr;
-    // A fallen character heals only by a prize, however far it lies.
-    float prizeDistance = view.down ? std::numeric_limits<float>::max() : kPrizeReach;
+    float prizeDistance = view.down || target == nullptr ? std::numeric_limits<float>::max() : kPrizeReach;
     for (const glm::vec3& candidate : view.prizes) {
         const float distance = glm::length(Flat(candidate - view.position));
         if (distance < prizeDistance) {

@@ -15,9 +15,9 @@ namespace arena {
 // Plays the local character by working its on-screen controls: it holds the match
 // controller's joystick and presses the fire button, as a person would, so the rest of the game
 // cannot tell it from one. It walks toward the nearest enemy, sidesteps enemy bullets, turns to
-// face its target, fires, goes for prizes nearby (for any prize when fallen, since one heals it),
-// and never fires along a line that passes its side's core crystal (kind 1). It lives on a
-// persistent object, so it carries on through the levels.
+// face its target, fires, collects prizes (nearby ones while fighting and hurt, any one when
+// idle or fallen, since a prize heals), and never fires along a line that passes its side's core
+// crystal (kind 1). It lives on a persistent object, so it carries on through the levels.
 class PlayerBot : public Component {
 public:
     // What the bot sees of the match on a flat floor (y is ignored).

@@ -104,6 +104,13 @@ TEST(PlayerBotTest, GoesForANearbyPrizeWhenHurtAndSparesFriendsFromMissiles) {
     EXPECT_TRUE(PlayerBot::Decide(view).fire);
 }
 
+TEST(PlayerBotTest, WithNoEnemyItCollectsTheNearestPrize) {
+    PlayerBot::View view = Facing(kNorth);
+    EXPECT_EQ(PlayerBot::Decide(view).stick, glm::vec2(0.0f));
+    view.prizes = {{0.0f, 0.0f, -9.0f}, {0.0f, 0.0f, 7.0f}};
+    EXPECT_GT(PlayerBot::Decide(view).stick.y, 0.99f);
+}
+
 TEST(PlayerBotTest, AFallenCharacterHeadsForAnyPrizeAndHoldsFire) {
     PlayerBot::View view = Facing(kNorth);
     view.down = true;
