@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `--server --bots 2` starts two bot clients that join it, and they end when the server ends:
-# when it quits by itself, and when it is killed without a chance to stop them.
+# when it quits by itself, when it is asked to stop by SIGTERM, and when it is killed without a
+# chance to stop them.
 set -uo pipefail
 arena="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,7 +9,7 @@ work=$(mktemp -d)
 server=""
 cleanup() {
     [ -n "$server" ] && kill -9 "$server" 2>/dev/null
-    wait 2>/dev/null
+    { wait; } 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,7 +31,7 @@ wait_until() {
 field() { python3 "$here/status.py" "$work/server.json" "$1"; }
 both_joined() { [ "$(field clients)" = "[1, 2]" ]; }
 
-for round in quits killed; do
+for round in quits terminated killed; do
     lifetime=30
     [ "$round" = quits ] && lifetime=8
     started=0
@@ -48,6 +49,7 @@ for round in quits killed; do
     wait_until 15 both_joined || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
     [ "$(echo $children | wc -w)" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
+    [ "$round" = terminated ] && kill -TERM "$server"
     [ "$round" = killed ] && kill -9 "$server"
     # A child that has ended but is not reaped yet counts as gone.
     gone() {
@@ -59,7 +61,7 @@ for round in quits killed; do
         return 0
     }
     wait_until 15 gone || fail "$round: bot processes $children outlived the server"
-    wait "$server" 2>/dev/null
+    { wait "$server"; } 2>/dev/null
     server=""
     rm -f "$work/server.json" "$work/server.log"
     echo "$round: the bots joined and ended with the server"
