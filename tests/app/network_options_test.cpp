@@ -67,5 +67,22 @@ TEST(NetworkOptions, ContradictionsAndBadEndpointsStopTheLaunch) {
     }
 }
 
+TEST(NetworkOptions, BotsJoinAServerOrAHostOnly) {
+    CommandLine server;
+    ASSERT_EQ(Parse(server, {"--server", "--bots", "2", "--auto-next"}), std::nullopt);
+    EXPECT_EQ(server.bots, 2);
+    EXPECT_TRUE(server.autoNext);
+    EXPECT_FALSE(server.bot);
+    CommandLine client;
+    ASSERT_EQ(Parse(client, {"--connect", "127.0.0.1", "--bot"}), std::nullopt);
+    EXPECT_TRUE(client.bot);
+    EXPECT_EQ(client.bots, 0);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--bots", "2"}, {"--connect", "127.0.0.1", "--bots", "1"}, {"--host", "--bots", "17"}}) {
+        CommandLine options;
+        EXPECT_EQ(Parse(options, words), 2) << words[0] << " " << words[1];
+    }
+}
+
 }  // namespace
 }  // namespace arena
