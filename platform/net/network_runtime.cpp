@@ -1096,7 +1096,13 @@ void NetworkRuntime::HandleTransforms(const net_protocol::TransformBatch& batch,
         ReplicatedObject* object = FindSpawned(entry.networkObjectId);
         auto* sync = object != nullptr ? object->Object().GetComponent<NetworkTransform>() : nullptr;
         if (sync == nullptr) {
-            if (problem.empty()) problem = "no synchronised object " + std::to_string(entry.networkObjectId);
+            // Transforms travel unreliably and routinely cross the despawn of their object (a
+            // pooled bullet that just hit something), so this is no fault of the sender.
+            ++m_Stats.droppedMessages;
+            if (logLevel <= NetworkLogLevel::Developer) {
+                GetEngine().GetLog().Info("Skipped a transform from " + from + " for object " +
+                                          std::to_string(entry.networkObjectId) + ", which is not spawned here");
+            }
             continue;
         }
         const bool rightful = sender ? object->OwnerClientId() == *sender : !object->IsOwner();

@@ -83,8 +83,10 @@ def rss_kb(pid):
 
 
 def free_udp_port():
+    # Not from the seeded generator: runs of this script side by side must not pick one port.
+    ports = random.SystemRandom()
     for _ in range(50):
-        port = random.randint(20000, 60000)
+        port = ports.randint(20000, 60000)
         try:
             for candidate in (port, port + 1):
                 probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -226,7 +228,8 @@ def blaster():
     player = launch("--headless", "--connect", "127.0.0.1:%d" % port, "--status-file",
                     os.path.join(WORK, "player.json"), name="player")
     wait_until(lambda: len((status(server_status) or {}).get("clients", [])) == 2, 15, "both clients to join")
-    time.sleep(1.5)  # the relay records a stretch of play
+    # The relay records a stretch of play; a busy machine may take a while to fill it.
+    wait_until(lambda: len(relay.recorded) >= 40, 20, "the relay to record a stretch of play")
     relayed.send_signal(signal.SIGTERM)
     relayed.wait(10)
     relay.running = False
