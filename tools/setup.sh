@@ -31,10 +31,12 @@ arena_install_packages() {
     $sudo apt-get install $yes --no-install-recommends $missing || return 1
 }
 
+# ARENA_BUILD_DIR (default build) and ARENA_CMAKE_OPTIONS choose a build other than the usual one.
 arena_build() {
-    local build_dir="$ARENA_ROOT/build"
+    local build_dir="$ARENA_ROOT/${ARENA_BUILD_DIR:-build}"
     if [ ! -f "$build_dir/build.ninja" ]; then
-        cmake -S "$ARENA_ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || return 1
+        # shellcheck disable=SC2086
+        cmake -S "$ARENA_ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${ARENA_CMAKE_OPTIONS:-} >/dev/null || return 1
     fi
     cmake --build "$build_dir" -- -j"$(nproc)" ${ARENA_BUILD_TARGET:-} | grep -v '^\[' || true
     return "${PIPESTATUS[0]}"

@@ -99,13 +99,18 @@ def free_udp_port():
 
 
 def start_server():
-    port = free_udp_port()
-    server = launch("--server", "--port", str(port), "--discovery-port", str(port + 1),
-                    "--status-file", os.path.join(WORK, "server.json"), name="server")
     log = os.path.join(WORK, "server.log")
-    wait_until(lambda: log_count(log, "Server listening on 0.0.0.0:%d" % port) or server.poll() is not None,
-               10, "the server to listen")
-    if server.poll() is not None:
+    # Another program may take the probed ports before the server binds them.
+    for _ in range(5):
+        port = free_udp_port()
+        server = launch("--server", "--port", str(port), "--discovery-port", str(port + 1),
+                        "--status-file", os.path.join(WORK, "server.json"), name="server")
+        wait_until(lambda: log_count(log, "Server listening on 0.0.0.0:%d" % port) or server.poll() is not None,
+                   20, "the server to listen")
+        if server.poll() is None:
+            break
+        os.remove(log)
+    else:
         fail("the server did not start")
     server_status = os.path.join(WORK, "server.json")
     wait_until(lambda: (status(server_status) or {}).get("scene") == "InGame", 10, "the server's match")
@@ -163,7 +168,8 @@ def join_leave():
     # Every leave took its character and whatever it owned; the match's own objects move in a band.
     if low > base_high + 2:
         fail("spawned objects grew: %d-%d before, %d-%d after" % (base_low, base_high, low, high))
-    if growth > 8 * 1024:
+    # AddressSanitizer holds freed memory in quarantine, so its builds grow regardless.
+    if growth > 8 * 1024 and os.environ.get("ARENA_SANITIZED") != "1":
         fail("resident memory grew by %d kB over %d cycles" % (growth, cycles - 12))
     if log_count(log, "[error]"):
         fail("errors on the server")

@@ -122,8 +122,10 @@ TEST(Explosive, AShatteredCrystalPushesTheBodiesAroundItWithTheSceneForceAndNoth
             fastest = std::max(fastest, glm::length(shard->Object().GetComponent<RigidBody>()->Velocity()));
         }
         EXPECT_EQ(fastest > 1.0f, force > 0.0f);
+        // A destroyed object is released at the end of its frame: only a weak reference may look.
+        const Ref<SceneObject> cleared = MakeRef(&burst);
         for (int i = 0; i < 400; ++i) host.Step();
-        EXPECT_TRUE(burst.IsDestroyed());
+        EXPECT_EQ(cleared.Get(), nullptr);
     }
 }
 

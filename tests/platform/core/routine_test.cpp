@@ -69,8 +69,9 @@ TEST(Routines, AreDroppedWithTheirComponentOrWhenDeactivated) {
     paused.SetActive(false);
 
     m.Run(2.0);
+    // The destroyed component is released with its object at the end of the first frame, so
+    // only what lives outside it can be read now.
     EXPECT_FALSE(invoked);
-    EXPECT_TRUE(first.stamps.empty());
     EXPECT_TRUE(second.stamps.empty());
     EXPECT_EQ(m.engine->GetRoutines().PendingCount(), 0u);
 }
