@@ -262,8 +262,10 @@ TEST(PlayerBullet, ABulletBreaksOneChipAndStopsAtWallsAndSteelWithTheirSounds) {
     ReplicatedObject& behind = match.host.Spawn(kChip, {0.0f, 0.5f, 1.0f});
     ASSERT_TRUE(match.Until([&] { return match.client.CopyOf<ReplicatedObject>(behind.NetworkObjectId()) != nullptr; }));
 
+    // The broken chip is released on the host too, so its id is read while it lives.
+    const auto chipId = chip.NetworkObjectId();
     match.host.Character(kClient)->Fire({0.0f, 0.5f, -3.0f}, kNorth, 1);
-    ASSERT_TRUE(match.Until([&] { return match.client.CopyOf<ReplicatedObject>(chip.NetworkObjectId()) == nullptr; }));
+    ASSERT_TRUE(match.Until([&] { return match.client.CopyOf<ReplicatedObject>(chipId) == nullptr; }));
     EXPECT_EQ(PlayingImpacts(match.client), std::vector{sounds.hitWood});
     EXPECT_NE(match.host.CopyOf<ReplicatedObject>(behind.NetworkObjectId()), nullptr) << "one chip per bullet";
     ASSERT_TRUE(match.Until([&] { return !match.client.Character(kClient)->m_MyBullet->ActiveInHierarchy(); }));

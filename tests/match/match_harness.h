@@ -114,7 +114,10 @@ struct MatchPeer : net_testing::NetPeer {
     // Spawned level pieces on this peer, by template name.
     std::map<std::string, int> PieceCounts() const {
         std::map<std::string, int> counts;
-        for (const auto& [id, object] : runtime->SpawnedObjects()) {
+        // The network root may have been destroyed by the test; then nothing is spawned.
+        const NetworkRuntime* live = NetworkRuntime::Current(*engine);
+        if (live == nullptr) return counts;
+        for (const auto& [id, object] : live->SpawnedObjects()) {
             if (object->Object().name.ends_with("(Clone)") && !object->IsPlayerObject()) ++counts[object->Object().name];
         }
         return counts;

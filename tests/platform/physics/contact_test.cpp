@@ -110,7 +110,9 @@ TEST_F(ContactTest, DispatchSurvivesHandlersThatDestroyObjects) {
     auto& firstLog = first.AddComponent<ContactRecorder>();
     auto& secondLog = second.AddComponent<ContactRecorder>();
     SceneObject& ball = SphereBody("ball", {0.25f, 0.0f, 0.0f}, 0.25f);
-    auto& ballLog = ball.AddComponent<ContactRecorder>();
+    // Counted outside the ball, which is released at the end of the frame that destroys it.
+    int ballTriggers = 0;
+    ball.AddComponent<ContactRecorder>().onTrigger = [&](Collider&) { ++ballTriggers; };
     int destroyed = 0;
     auto destroyBall = [&](Collider& other) {
         ++destroyed;
@@ -123,7 +125,7 @@ TEST_F(ContactTest, DispatchSurvivesHandlersThatDestroyObjects) {
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(firstLog.triggers.size() + secondLog.triggers.size(), 1u);
     // The ball hears of at most the pair that destroyed it, if it came first in that pair.
-    EXPECT_LE(ballLog.triggers.size(), 1u);
+    EXPECT_LE(ballTriggers, 1);
     Steps(2);
     EXPECT_EQ(destroyed, 1);
 }
