@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "match/game_manager.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/replicated_object.h"
@@ -69,26 +70,12 @@ bool StatusFile::Write() {
     status["board"] = board;
     const std::string text = status.dump() + "\n";
 
-    // Write beside the target, flush to disk, then rename over it.
-    const std::filesystem::path temporary = m_Path.string() + ".tmp";
-    int error = 0;
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                   std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (!written) error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        error = errno;
-        written = false;
-    }
-    if (written && std::rename(temporary.c_str(), m_Path.c_str()) != 0) {
-        error = errno;
-        written = false;
-    }
-    if (!written && !m_Reported) {
+    const std::error_code error = AtomicFile::Write(m_Path, text);
+    if (error && !m_Reported) {
         m_Reported = true;
-        m_Engine.GetLog().Error("Cannot write the status file " + m_Path.string() + ": " + std::strerror(error));
+        m_Engine.GetLog().Error("Cannot write the status file " + m_Path.string() + ": " + error.message());
     }
-    return written;
+    return !error;
 }
 
 }  // namespace arena

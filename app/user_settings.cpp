@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 
 namespace arena {
@@ -63,29 +64,12 @@ bool UserSettings::Save() {
 
     std::error_code ignored;
     std::filesystem::create_directories(m_File.parent_path(), ignored);
-    // Write beside the target, flush to disk, then rename over it.
-    const std::filesystem::path temporary = m_File.string() + ".tmp";
-    int error = 0;
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                   std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (!written) error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        error = errno;
-        written = false;
+    const std::error_code error = AtomicFile::Write(m_File, text);
+    if (error && !m_ReportedWrite) {
+        m_ReportedWrite = true;
+        m_Log.Error("Cannot write the settings " + m_File.string() + ": " + error.message());
     }
-    if (written && std::rename(temporary.c_str(), m_File.c_str()) != 0) {
-        error = errno;
-        written = false;
-    }
-    if (!written) {
-        std::filesystem::remove(temporary, ignored);
-        if (!m_ReportedWrite) {
-            m_ReportedWrite = true;
-            m_Log.Error("Cannot write the settings " + m_File.string() + ": " + std::strerror(error));
-        }
-    }
-    return written;
+    return !error;
 }
 
 }  // namespace arena

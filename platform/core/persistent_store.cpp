@@ -1,37 +1,18 @@
 #include "platform/core/persistent_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 
 namespace arena {
 
 namespace {
 constexpr const char* kFileName = "prefs.json";
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void SyncDirectory(const std::filesystem::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 }  // namespace
 
 PersistentStore::PersistentStore(std::filesystem::path directory, Log& log)
@@ -89,21 +70,8 @@ void PersistentStore::DeleteKey(const std::string& key) {
 void PersistentStore::Save() {
     std::error_code error;
     std::filesystem::create_directories(m_Directory, error);
-    const std::string text = nlohmann::json(m_Values).dump(2) + "\n";
-    const std::filesystem::path temporary = m_File.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        m_Log.Error("Cannot write persistent store " + temporary.string());
-        return;
-    }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), m_File.c_str()) != 0) {
-        m_Log.Error("Cannot write persistent store " + m_File.string());
-        std::filesystem::remove(temporary, error);
-        return;
-    }
-    SyncDirectory(m_Directory);
+    error = AtomicFile::Write(m_File, nlohmann::json(m_Values).dump(2) + "\n");
+    if (error) m_Log.Error("Cannot write persistent store " + m_File.string() + ": " + error.message());
 }
 
 }  // namespace arena

@@ -161,7 +161,7 @@ TEST(LanDiscoverySettings, DefaultsAndTheBroadcastAddressFromTheEnvironment) {
     setenv(LanDiscovery::kBroadcastEnvironmentVariable, "127.1.2.255", 1);
     EXPECT_EQ(root.AddComponent<LanDiscovery>().broadcastAddress, "127.1.2.255");
     unsetenv(LanDiscovery::kBroadcastEnvironmentVariable);
-    EXPECT_EQ(root.AddComponent<LanDiscovery>().broadcastAddress, "255.255.255.255");
+    EXPECT_EQ(root.AddComponent<LanDiscovery>().broadcastAddress, LanDiscovery::kDefaultBroadcastAddress);
     if (saved) setenv(LanDiscovery::kBroadcastEnvironmentVariable, saved->c_str(), 1);
 }
 
