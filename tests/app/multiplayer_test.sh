@@ -4,34 +4,11 @@
 # them, and a client that vanishes is dropped by the server within the transport timeout.
 set -uo pipefail
 arena="$1"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for file in "$work"/*.log; do echo "== $file"; tail -n 20 "$file"; done
-    exit 1
-}
+# shellcheck source=tests/app/processes.sh
+source "$(dirname "$0")/processes.sh"
 
 # The status file's fields; later fields may join, so each is read on its own.
-clients() { sed -n 's/.*"clients":\[\([^]]*\)\].*/\1/p' "$1" 2>/dev/null; }
-scene() { sed -n 's/.*"scene":"\([^"]*\)".*/\1/p' "$1" 2>/dev/null; }
 spawned() { sed -n 's/.*"spawned_objects":\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
-
-# Waits up to $2 seconds until status file $1 shows clients $3 in scene $4.
-wait_for() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        [ "$(clients "$1")" = "$3" ] && [ "$(scene "$1")" = "$4" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 common=(--prefs "$work/prefs" --quit-after 60)
 started=0
@@ -52,15 +29,15 @@ done
     --log-file "$work/first.log" "${common[@]}" >/dev/null 2>&1 &
 first=$!
 pids+=($first)
-wait_for "$work/first.json" 10 1 InGame ||
+wait_for_scene "$work/first.json" 10 1 InGame ||
     fail "first client: $(cat "$work/first.json" 2>/dev/null)"
 "$arena" --headless --connect "127.0.0.1:$port" --status-file "$work/second.json" \
     --log-file "$work/second.log" "${common[@]}" >/dev/null 2>&1 &
 second=$!
 pids+=($second)
-wait_for "$work/second.json" 10 2 InGame ||
+wait_for_scene "$work/second.json" 10 2 InGame ||
     fail "second client: $(cat "$work/second.json" 2>/dev/null)"
-wait_for "$work/server.json" 5 1,2 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
+wait_for_scene "$work/server.json" 5 1,2 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
 # Every peer holds the server's spawned objects. Enemies and their bullets come and go during
 # play and each status file is written at its own moment, so the counts may differ by a few.
 close_to_server() {
@@ -78,7 +55,7 @@ close_to_server "$work/first.json" && close_to_server "$work/second.json" ||
 # The first client vanishes without a word; the server notices by its timeout (5 s, longer
 # when the machine is busy).
 kill -9 "$first"
-wait_for "$work/server.json" 20 2 InGame ||
+wait_for_scene "$work/server.json" 20 2 InGame ||
     fail "server after the first client vanished: $(cat "$work/server.json" 2>/dev/null)"
 grep -q '\[error\]' "$work/server.log" && fail "errors on the server"
 echo "multiplayer checks passed"

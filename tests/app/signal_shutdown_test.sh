@@ -5,19 +5,8 @@
 # client with exit code 0 too.
 set -uo pipefail
 arena="$1"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for file in "$work"/*.log; do echo "== $file"; tail -n 20 "$file"; done
-    exit 1
-}
+# shellcheck source=tests/app/processes.sh
+source "$(dirname "$0")/processes.sh"
 field() { jq -c "$2" "$1" 2>/dev/null; }
 wait_for() {  # file, seconds, jq filter that must print true
     local deadline=$((SECONDS + $2))

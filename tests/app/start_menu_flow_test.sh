@@ -7,31 +7,9 @@
 # and answers them.
 set -uo pipefail
 arena="$1"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for file in "$work"/*.log; do echo "== $file"; tail -n 20 "$file"; done
-    exit 1
-}
+# shellcheck source=tests/app/processes.sh
+source "$(dirname "$0")/processes.sh"
 
-clients() { sed -n 's/.*"clients":\[\([^]]*\)\].*/\1/p' "$1" 2>/dev/null; }
-scene() { sed -n 's/.*"scene":"\([^"]*\)".*/\1/p' "$1" 2>/dev/null; }
-# Waits up to $2 seconds until status file $1 shows clients $3 in scene $4.
-wait_for() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        [ "$(clients "$1")" = "$3" ] && [ "$(scene "$1")" = "$4" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 requests() { [ -s "$work/requests" ] && wc -l <"$work/requests" || echo 0; }
 
 command -v python3 >/dev/null 2>&1 || { echo "SKIPPED: python3 is needed for the discovery responder"; exit 77; }
@@ -74,13 +52,13 @@ for attempt in 1 2 3 4 5; do
     fi
 done
 [ "$started" -eq 1 ] || fail "the server did not start or did not print where it listens: $(cat "$work/server.out")"
-wait_for "$work/server.json" 5 "" InGame || fail "server not in the game: $(cat "$work/server.json" 2>/dev/null)"
+wait_for_scene "$work/server.json" 5 "" InGame || fail "server not in the game: $(cat "$work/server.json" 2>/dev/null)"
 
 "$arena" --headless --connect 127.0.0.1 --port "$port" "${discovery[@]}" --status-file "$work/client.json" \
     --log-file "$work/client.log" "${common[@]}" >/dev/null 2>&1 &
 pids+=($!)
-wait_for "$work/client.json" 10 1 InGame || fail "client: $(cat "$work/client.json" 2>/dev/null)"
-wait_for "$work/server.json" 5 1 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
+wait_for_scene "$work/client.json" 10 1 InGame || fail "client: $(cat "$work/client.json" 2>/dev/null)"
+wait_for_scene "$work/server.json" 5 1 InGame || fail "server: $(cat "$work/server.json" 2>/dev/null)"
 grep -q "IP:127.0.0.1" "$work/client.log" && grep -q "Port:$port" "$work/client.log" ||
     fail "the client did not join through the menu"
 before=$(requests)
@@ -88,7 +66,7 @@ before=$(requests)
 
 # The server vanishes: the client notices within the transport timeout and is back in the menu.
 kill -9 "$server"
-wait_for "$work/client.json" 20 "" StartMenu || fail "client after the server went: $(cat "$work/client.json" 2>/dev/null)"
+wait_for_scene "$work/client.json" 20 "" StartMenu || fail "client after the server went: $(cat "$work/client.json" 2>/dev/null)"
 deadline=$((SECONDS + 5))
 while [ "$(requests)" -le "$before" ] && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
 [ "$(requests)" -gt "$before" ] || fail "the menu did not search for servers again"
@@ -100,7 +78,7 @@ grep -q "found change" "$work/client.log" || fail "the answer did not reach the 
 "$arena" --headless --host --port $((port + 2)) --discovery-port $((port + 3)) --status-file "$work/host.json" --log-file "$work/host.log" \
     "${common[@]}" >/dev/null 2>&1 &
 pids+=($!)
-wait_for "$work/host.json" 10 0 InGame || fail "host: $(cat "$work/host.json" 2>/dev/null)"
+wait_for_scene "$work/host.json" 10 0 InGame || fail "host: $(cat "$work/host.json" 2>/dev/null)"
 grep -q "StartLocalGame" "$work/host.log" || fail "the host did not start through the menu"
 grep -q '\[error\]' "$work/server.log" "$work/host.log" && fail "errors on the server or the host"
 echo "start menu flow checks passed"
