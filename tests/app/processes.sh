@@ -43,6 +43,16 @@ wait_for() {
     done
     return 1
 }
+# Waits up to $1 seconds until the command after it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while [ $SECONDS -lt $deadline ]; do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
 # Starts a dedicated server with the options given, its log, status and best score under
 # $work/server.*, on a random port (five tries, another test may hold one); sets port and server.
 start_server() {
