@@ -56,13 +56,13 @@ wait_until() {
 # Starts a dedicated server with the options given, its log, status and best score under
 # $work/server.*, on a random port (five tries, another test may hold one); sets port and server.
 start_server() {
-    local attempt deadline
-    for attempt in 1 2 3 4 5; do
+    local deadline
+    for _ in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 20000))
         "$arena" --server --port "$port" --discovery-port $((port + 1)) --status-file "$work/server.json" \
             --log-file "$work/server.log" --prefs "$work/server-prefs" "$@" >/dev/null 2>&1 &
         server=$!
-        pids+=($server)
+        pids+=("$server")
         deadline=$((SECONDS + 4))
         while [ $SECONDS -lt $deadline ]; do
             grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null && return 0
@@ -82,5 +82,5 @@ start_bot() {
     "$arena" --headless --bot --connect "127.0.0.1:$port" --discovery-port $((port + 1 + bot_clients)) \
         --status-file "$work/$name.json" --log-file "$work/$name.log" --prefs "$work/$name-prefs" "$@" >/dev/null 2>&1 &
     client=$!
-    pids+=($client)
+    pids+=("$client")
 }

@@ -50,6 +50,9 @@ kill -TERM "$first"
 wait_for "$work/server.json" 5 '.clients == [2] and [.players[].name] == ["Player 2"]' ||
     fail "the server did not drop the bot ended by SIGTERM"
 wait_for "$work/second.json" 5 '[.players[].name] == ["Player 2"]' || fail "the first bot's character stayed with the second"
+wait "$first"
+code=$?
+[ "$code" -eq 0 ] || fail "the first bot exited with $code after SIGTERM"
 echo "the bot ended by SIGTERM was dropped after $(elapsed) s"
 more_kills 2
 wait_until 5 agrees_with_server second || fail "after the first bot left, the second bot's match differs from the server's"
