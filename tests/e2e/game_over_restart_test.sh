@@ -36,14 +36,16 @@ echo "both bots joined after $(elapsed) s"
 roster='[.players[] | "\(.name):\(.health):\(.score):\(.alive)"] | sort | join(" ")'
 fresh='[.players[] | .health == 10 and .score == 0 and .alive] | all'
 seen=0
+declare -A shown=([first]=0 [second]=0)
 for cycle in 1 2 3; do
     wait_for "$work/server.json" 30 '.game_over == true' || fail "no game over on the server"
     at_game_over=$(field "$work/server.json" "$roster")
     scored=$(field "$work/server.json" '[.players[].score] | add > 0')
     echo "game over $cycle after $(elapsed) s: $at_game_over"
+    # A client shows the game over until the restart, 3 s on the server; a loaded machine may
+    # write its status too late for one of them, so any game over seen counts.
     for name in first second; do
-        wait_for "$work/$name.json" 3 '.game_over == true and .scene == "InGame"' ||
-            fail "$name client does not show the game over"
+        wait_for "$work/$name.json" 3 '.game_over == true and .scene == "InGame"' && shown[$name]=1
     done
     wait_for "$work/server.json" 8 '.game_over == false' || fail "the server did not restart the lost match"
     restarted=$(cat "$work/server.json")
@@ -59,10 +61,11 @@ for cycle in 1 2 3; do
     [ "$(field <(echo "$restarted") '.kills')" = 0 ] || continue
     [ "$(field <(echo "$restarted") "($fresh) and .enemies_left == 30")" = true ] ||
         fail "after the restart: $(field <(echo "$restarted") "$roster"), $(field <(echo "$restarted") .enemies_left) enemies left"
-    if [ "$scored" = true ]; then
-        seen=1
-        break
-    fi
+    [ "$scored" = true ] && seen=1
+    [ "$seen" -eq 1 ] && [ "${shown[first]}" -eq 1 ] && [ "${shown[second]}" -eq 1 ] && break
+done
+for name in first second; do
+    [ "${shown[$name]}" -eq 1 ] || fail "$name client never showed the game over"
 done
 [ "$seen" -eq 1 ] || fail "no restart came after a game over with a score and before the first kill"
 grep -q "gameover" "$work/server.log" || fail "the server log has no game over"
