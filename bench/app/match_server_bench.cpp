@@ -4,6 +4,7 @@
 // receives per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,8 @@ constexpr double kFixedStep = 0.02;
 // The dedicated server's frame loop runs at 100 frames a second: two frames per fixed step.
 constexpr double kServerFrame = 0.01;
 constexpr int kMeasuredSteps = 1500;
+constexpr double kStepGoalMicroseconds = 400.0;  // 2% of the step
+constexpr double kDownstreamGoalBytesPerSecond = 8000.0;
 
 int AliveEnemies(const Engine& engine) {
     int alive = 0;
@@ -96,6 +99,7 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
 
     std::vector<std::uint64_t> receivedBefore;
     for (auto& bot : match.bots) receivedBefore.push_back(bot->Transport().Host()->totalReceivedData);
+    std::vector<double> stepMicroseconds;
     long long unmeasured = 0;
     long long steps = 0;
     for (auto _ : state) {
@@ -114,15 +118,23 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
             }
         }
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
+        stepMicroseconds.push_back(std::chrono::duration<double, std::micro>(spent).count());
     }
     const double seconds = static_cast<double>(steps) * kFixedStep;
     double received = 0.0;
     for (int i = 0; i < kBots; ++i) {
         received += static_cast<double>(match.bots[i]->Transport().Host()->totalReceivedData - receivedBefore[i]);
     }
+    std::sort(stepMicroseconds.begin(), stepMicroseconds.end());
+    double total = 0.0;
+    for (const double value : stepMicroseconds) total += value;
     state.counters["level"] = level;
     state.counters["cover_cells"] = cover;
+    state.counters["step_us"] = total / static_cast<double>(stepMicroseconds.size());
+    state.counters["step_us_goal"] = kStepGoalMicroseconds;
+    state.counters["step_p95_us"] = stepMicroseconds[stepMicroseconds.size() * 95 / 100];
     state.counters["down_B_per_s_per_client"] = received / kBots / seconds;
+    state.counters["down_B_per_s_per_client_goal"] = kDownstreamGoalBytesPerSecond;
     state.counters["untimed_steps"] = static_cast<double>(unmeasured);
     state.counters["restarts"] = match.restarts;
 }

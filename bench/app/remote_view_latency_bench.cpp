@@ -146,7 +146,8 @@ void BM_InputToRemoteView(benchmark::State& state) {
     state.counters["max_ms"] = worst;
     state.counters["max_ticks"] = worst / tickMs;
     state.counters["tick_ms"] = tickMs;
-    state.counters["goal_ms"] = kGoalTicks * tickMs + kGoalExtraMs;
+    state.counters["max_ms_goal"] = kGoalTicks * tickMs + kGoalExtraMs;
+    state.counters["max_ticks_goal"] = kGoalTicks + kGoalExtraMs / tickMs;
     state.counters["missed"] = missed;
 }
 BENCHMARK(BM_InputToRemoteView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kTrials);
