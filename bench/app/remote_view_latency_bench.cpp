@@ -1,12 +1,15 @@
 // Input to remote view over loopback, on real time: a dedicated server and two clients, each paced
 // as the executable paces it (the server's 10 ms headless frames, the clients' 60 Hz frames), all
-// stepped on this thread. The owner's stick is pushed at a random moment; the latency is the time
-// until the other client's frame first shows the character away from where it stood.
+// stepped on this thread. The owner's stick is pushed at a random moment; the latency runs from the
+// owner's first frame that shows its character moving (walking or turning) to the other client's
+// first frame that shows it moved. The owner's own response to the stick is reported apart.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -22,8 +25,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTrials = 40;
-// A remote copy this far from where the character stood has visibly started to move.
+// A character this far from where it stood, or turned this much, has visibly started to move.
 constexpr float kMovedDistance = 0.01f;
+constexpr float kTurnedDegrees = 1.0f;
+
+struct Pose {
+    glm::vec3 position;
+    glm::quat rotation;
+};
+Pose PoseOf(const SceneObject& object) { return {object.transform.Position(), object.transform.Rotation()}; }
+bool Moved(const SceneObject& object, const Pose& rest) {
+    const Pose now = PoseOf(object);
+    const float turned = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now.rotation, rest.rotation)))));
+    return glm::distance(now.position, rest.position) > kMovedDistance || turned > kTurnedDegrees;
+}
 constexpr double kGoalTicks = 2.0;
 constexpr double kGoalExtraMs = 5.0;
 
@@ -45,7 +60,7 @@ struct Session {
                  {&owner, std::chrono::microseconds(16667), now},
                  {&observer, std::chrono::microseconds(16667), now}};
     }
-    // Runs every due frame until the deadline; after each observer frame, stop() may end the run.
+    // Runs every due frame until the deadline; after each frame, stop(peer) may end the run.
     template <typename Stop>
     bool RunUntil(Clock::time_point deadline, Stop stop) {
         while (Clock::now() < deadline) {
@@ -54,7 +69,7 @@ struct Session {
                 if (Clock::now() >= peer.next) {
                     peer.game->Step(0.0);
                     peer.next += peer.frame;
-                    if (peer.game == &observer && stop()) return true;
+                    if (stop(*peer.game)) return true;
                 }
                 soonest = std::min(soonest, peer.next);
             }
@@ -63,9 +78,14 @@ struct Session {
         return false;
     }
     void Run(Clock::duration duration) {
-        RunUntil(Clock::now() + duration, [] { return false; });
+        RunUntil(Clock::now() + duration, [](const GameProcess&) { return false; });
     }
     // The observer's copy of the owner's character.
+    SceneObject* OwnCharacter() const {
+        const NetworkClient* local = owner.Runtime().LocalClient();
+        ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;
+        return character != nullptr ? &character->Object() : nullptr;
+    }
     SceneObject* RemoteCopy() const {
         const NetworkClient* local = owner.Runtime().LocalClient();
         if (local == nullptr) return nullptr;
@@ -92,7 +112,7 @@ void BM_InputToRemoteView(benchmark::State& state) {
         state.SkipWithError("the session did not start");
         return;
     }
-    const bool joined = session.RunUntil(Clock::now() + std::chrono::seconds(20), [&] {
+    const bool joined = session.RunUntil(Clock::now() + std::chrono::seconds(20), [&](const GameProcess&) {
         return session.owner.InMatch() && session.OwnerStick() != nullptr && session.RemoteCopy() != nullptr;
     });
     if (!joined) {
@@ -104,27 +124,35 @@ void BM_InputToRemoteView(benchmark::State& state) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> phaseMicroseconds(0, 50000);
     std::vector<double> latencies;
+    std::vector<double> responses;
     int missed = 0;
     float direction = 1.0f;
     for (auto _ : state) {
         // Standing still long enough for every copy to settle where the character stands.
         session.OwnerStick()->Inject(glm::vec2(0.0f));
         session.Run(std::chrono::milliseconds(600) + std::chrono::microseconds(phaseMicroseconds(random)));
+        SceneObject* own = session.OwnCharacter();
         SceneObject* copy = session.RemoteCopy();
-        if (copy == nullptr) {
+        if (own == nullptr || copy == nullptr) {
             state.SkipWithError("the owner's character is gone");
             return;
         }
-        const glm::vec3 rest = copy->transform.Position();
+        const Pose ownRest = PoseOf(*own);
+        const Pose copyRest = PoseOf(*copy);
         session.OwnerStick()->Inject(glm::vec2(direction, 0.0f));
         const auto pushed = Clock::now();
-        const bool seen = session.RunUntil(pushed + std::chrono::seconds(1), [&] {
-            return glm::distance(copy->transform.Position(), rest) > kMovedDistance;
+        std::optional<Clock::time_point> moved;
+        const bool seen = session.RunUntil(pushed + std::chrono::seconds(1), [&](const GameProcess& peer) {
+            if (&peer == &session.owner && !moved && Moved(*own, ownRest)) {
+                moved = Clock::now();
+            }
+            return &peer == &session.observer && moved && Moved(*copy, copyRest);
         });
-        const std::chrono::duration<double> latency = Clock::now() - pushed;
-        state.SetIterationTime(latency.count());
+        const auto now = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(now - (moved ? *moved : pushed)).count());
         if (seen) {
-            latencies.push_back(latency.count() * 1000.0);
+            latencies.push_back(std::chrono::duration<double, std::milli>(now - *moved).count());
+            responses.push_back(std::chrono::duration<double, std::milli>(*moved - pushed).count());
         } else {
             ++missed;
         }
@@ -149,6 +177,8 @@ void BM_InputToRemoteView(benchmark::State& state) {
     state.counters["max_ms_goal"] = kGoalTicks * tickMs + kGoalExtraMs;
     state.counters["max_ticks_goal"] = kGoalTicks + kGoalExtraMs / tickMs;
     state.counters["missed"] = missed;
+    state.counters["own_response_p50_ms"] = Percentile(responses, 0.5);
+    state.counters["own_response_max_ms"] = *std::max_element(responses.begin(), responses.end());
 }
 BENCHMARK(BM_InputToRemoteView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kTrials);
 
