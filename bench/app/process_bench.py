@@ -123,6 +123,24 @@ def rss_mb(pid):
         return None
 
 
+def cpu_seconds(pid):
+    """User and system time of a process so far, or 0 once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as file:
+            fields = file.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children", encoding="utf-8") as file:
+            return [int(child) for child in file.read().split()]
+    except OSError:
+        return []
+
+
 def launch(arena):
     """Process start to the start menu: the log line of its scene, and the whole run of a process
     that leaves after its first frame (which drew the menu), exit included."""
@@ -187,6 +205,7 @@ def match(arena, seconds, report_frames, report_memory):
         samples = {"server": [], "client": []}
         started = time.monotonic()
         in_match = None
+        cpu_start = None
         while time.monotonic() - started < seconds + 20:
             for name, process in (("server", server), ("client", client)):
                 if process.poll() is not None:
@@ -200,8 +219,14 @@ def match(arena, seconds, report_frames, report_memory):
             if in_match is not None and time.monotonic() - in_match >= seconds:
                 break
             time.sleep(0.5)
+            if in_match is not None and cpu_start is None:
+                others = [server.pid, session.xvfb.pid, *children(server.pid)]
+                cpu_start = (time.monotonic(), cpu_seconds(client.pid), sum(cpu_seconds(pid) for pid in others))
         if in_match is None:
             raise RuntimeError("the windowed client did not join the match")
+        elapsed = time.monotonic() - cpu_start[0]
+        client_cpu = (cpu_seconds(client.pid) - cpu_start[1]) / elapsed
+        others_cpu = (sum(cpu_seconds(pid) for pid in others) - cpu_start[2]) / elapsed
         frames = session.status("client")["frame_ms"]
         server_status = session.status("server")
         peaks = {name: rss_mb(process.pid)[1] for name, process in (("server", server), ("client", client))}
@@ -215,7 +240,9 @@ def match(arena, seconds, report_frames, report_memory):
                             ("mean", f"{frames['mean']:.2f} ms", goal, frames["mean"] < FRAME_GOAL_MS),
                             ("p50", f"{frames['p50']:.2f} ms", goal, frames["p50"] < FRAME_GOAL_MS),
                             ("p95", f"{frames['p95']:.2f} ms", goal, frames["p95"] < FRAME_GOAL_MS),
-                            ("max", f"{frames['max']:.2f} ms", goal, frames["max"] < FRAME_GOAL_MS)])
+                            ("max", f"{frames['max']:.2f} ms", goal, frames["max"] < FRAME_GOAL_MS),
+                            ("CPU of the client (cores)", f"{client_cpu:.2f}", "-", None),
+                            ("CPU of server, bots and Xvfb (cores)", f"{others_cpu:.2f}", "-", None)])
         if report_memory:
             def steady(name):
                 # The second half of the match: past loading and the first waves.
