@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/game_scenes.h"
+#include "app/start_menu_scene.h"
 #include "frontend/bootstrap_manager.h"
 #include "frontend/menu_control.h"
-#include "app/start_menu_scene.h"
 #include "match/game_manager.h"
-#include "platform/core/data_folder.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/data_folder.h"
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
 #include "platform/discovery/lan_discovery.h"
@@ -109,6 +109,7 @@ inline int DensestLevel(int* coverCells = nullptr) {
     const MapListReader::Result parsed = MapListReader::Parse(text);
     int best = 1;
     int bestCover = -1;
+    if (!parsed.mapList) return best;
     for (const MapInfo& map : parsed.mapList->mapInfo) {
         int cover = 0;
         for (const std::string& row : map.mapArray) {

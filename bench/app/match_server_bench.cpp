@@ -2,11 +2,17 @@
 // headless client engine driven by the game's bot) over loopback, on manual clocks. Measures the
 // server's whole cost per 20 ms fixed step while ten enemies are alive, and what each client
 // receives per second.
+//
+// Timed: the server's two 10 ms frames of a fixed step, everything its frame loop does in them:
+// ENet receive and send, the game's fixed step and frame hooks (match, spawner, enemies, bullets,
+// pools, characters), Bullet's step with contact dispatch, routines, and the empty headless render.
+// The spawner sends an enemy every 2 s and keeps at most ten alive while the bots kill them, so
+// steps with fewer alive run untimed; a cleared or lost level is played again. Bytes are those ENet
+// counts as received by each client (its datagrams without UDP and IP headers) over the whole run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
