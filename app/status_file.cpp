@@ -1,6 +1,10 @@
 #include "app/status_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <numeric>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +23,38 @@
 
 namespace arena {
 
+namespace {
+// Frame times in milliseconds: count, mean, median, 95th percentile (nearest rank) and maximum.
+nlohmann::json FrameStatistics(const std::deque<float>& seconds) {
+    if (seconds.empty()) return nullptr;
+    std::vector<double> ms;
+    ms.reserve(seconds.size());
+    for (const float value : seconds) ms.push_back(value * 1000.0);
+    std::sort(ms.begin(), ms.end());
+    const auto rank = [&](double fraction) {
+        const auto index = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(ms.size())));
+        return ms[std::clamp<std::size_t>(index, 1, ms.size()) - 1];
+    };
+    const auto round = [](double value) { return std::round(value * 100.0) / 100.0; };
+    return {{"frames", ms.size()},
+            {"mean", round(std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size()))},
+            {"p50", round(rank(0.5))},
+            {"p95", round(rank(0.95))},
+            {"max", round(ms.back())}};
+}
+}  // namespace
+
 void StatusFile::AfterFrame() {
+    // The first frame's time is the start-up before it, not a frame.
+    if (m_Engine.GetTime().frameCount > 1) {
+        const float frame = m_Engine.GetTime().deltaTime;
+        m_FrameSeconds.push_back(frame);
+        m_FrameWindow += frame;
+        while (m_FrameWindow > kFrameWindowSeconds && m_FrameSeconds.size() > 1) {
+            m_FrameWindow -= m_FrameSeconds.front();
+            m_FrameSeconds.pop_front();
+        }
+    }
     const double now = m_Engine.GetTime().time;
     if (m_LastWrite >= 0.0 && now - m_LastWrite < 1.0) return;
     m_LastWrite = now;
@@ -79,6 +114,7 @@ bool StatusFile::Write() {
     const SceneObject* lost = m_Engine.Find(StartMenuScene::kConnectionLost);
     const Label* notice = lost != nullptr ? lost->GetComponent<Label>() : nullptr;
     status["notice"] = notice != nullptr ? notice->text : std::string();
+    status["frame_ms"] = FrameStatistics(m_FrameSeconds);
     const std::string text = status.dump() + "\n";
 
     const std::error_code error = AtomicFile::Write(m_Path, text);

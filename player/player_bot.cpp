@@ -218,7 +218,18 @@ void PlayerBot::OnFrame() {
     view.down = self->IsDeath;
     const Controls controls = Decide(view);
     stick->Inject(controls.stick);
-    fire->pressed = controls.fire;
+    if (PressFire(controls.fire, static_cast<float>(engine.GetTime().time), m_LastPress)) {
+        fire->pressed = true;
+    } else if (!controls.fire) {
+        fire->pressed = false;
+    }
+}
+
+// Between presses a press not yet taken by the character stays, as a person's would.
+bool PlayerBot::PressFire(bool wantsFire, float now, float& lastPress) {
+    if (!wantsFire || now - lastPress < 1.0f / kPressesPerSecond) return false;
+    lastPress = now;
+    return true;
 }
 
 }  // namespace arena

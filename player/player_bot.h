@@ -65,11 +65,16 @@ public:
     static constexpr float kBlastReach = 4.5f;
     // Nothing in the match moves faster than this (units per second).
     static constexpr float kFastestMotion = 40.0f;
+    // A person taps the fire button at most this often; the character fires on a press only.
+    static constexpr float kPressesPerSecond = 6.0f;
 
     // The controls for one moment of the match.
     static Controls Decide(const View& view);
     // True when a shot from origin along direction (flattened) passes no point of crystals within
     // clearance.
+    // Whether the fire button is to be pressed at time now, while the bot wants to fire or not;
+    // lastPress is when it was last pressed and is updated.
+    static bool PressFire(bool wantsFire, float now, float& lastPress);
     static bool LineOfFireClear(const glm::vec3& origin, const glm::vec3& direction,
                                 const std::vector<glm::vec3>& crystals, float clearance = kCrystalClearance);
 
@@ -85,6 +90,7 @@ private:
         float time = 0.0f;
     };
     std::unordered_map<ObjectId, Sighting> m_Sightings;
+    float m_LastPress = -1.0e9f;
 };
 
 }  // namespace arena

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace arena::net_protocol {
 
@@ -11,7 +12,7 @@ constexpr float kPositionScale = 128.0f;
 constexpr float kRotationRange = 0.70710678f;  // the smallest three never exceed 1/sqrt(2)
 constexpr std::uint32_t kRotationSteps = 1023;
 // The fewest bytes one encoded spawn record takes, to check a record count before reserving.
-constexpr std::size_t kMinimumSpawnRecordSize = 8 + 8 + 1 + 4 + 8 + 40 + 2;
+constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 4 + 1 + 40 + 1;
 
 enum SpawnFlags : std::uint8_t {
     kSceneObject = 1,
@@ -49,6 +50,16 @@ bool ReadPose(PayloadReader& reader, Pose& pose) {
     return true;
 }
 
+// Object ids, client ids, counts and lengths are small numbers: variable-length, 7 bits a byte.
+template <typename Number>
+bool ReadSmall(PayloadReader& reader, Number& out) {
+    std::uint64_t value = 0;
+    if (!reader.ReadVarUInt(value)) return false;
+    if (value > std::numeric_limits<Number>::max()) return reader.Fail();
+    out = static_cast<Number>(value);
+    return true;
+}
+
 bool ReadMode(PayloadReader& reader, LoadSceneMode& mode) {
     std::uint8_t value = 0;
     if (!reader.ReadByte(value)) return false;
@@ -58,8 +69,8 @@ bool ReadMode(PayloadReader& reader, LoadSceneMode& mode) {
 }
 
 void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
-    writer.WriteUInt64(record.networkObjectId);
-    writer.WriteUInt64(record.ownerClientId);
+    writer.WriteVarUInt(record.networkObjectId);
+    writer.WriteVarUInt(record.ownerClientId);
     std::uint8_t flags = 0;
     if (record.isSceneObject) flags |= kSceneObject;
     if (record.destroyWithScene) flags |= kDestroyWithScene;
@@ -72,18 +83,18 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     } else {
         writer.WriteUInt32(record.templateId);
     }
-    writer.WriteUInt64(record.parentId);
+    writer.WriteVarUInt(record.parentId);
     WritePose(writer, record.pose);
-    writer.WriteUInt16(static_cast<std::uint16_t>(record.componentStates.size()));
+    writer.WriteVarUInt(record.componentStates.size());
     for (const auto& state : record.componentStates) {
-        writer.WriteUInt32(static_cast<std::uint32_t>(state.size()));
+        writer.WriteVarUInt(state.size());
         writer.WriteBytes(state);
     }
 }
 
 bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
     std::uint8_t flags = 0;
-    if (!reader.ReadUInt64(record.networkObjectId) || !reader.ReadUInt64(record.ownerClientId) ||
+    if (!ReadSmall(reader, record.networkObjectId) || !ReadSmall(reader, record.ownerClientId) ||
         !reader.ReadByte(flags)) {
         return false;
     }
@@ -98,17 +109,17 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
     } else {
         if (!reader.ReadUInt32(record.templateId)) return false;
     }
-    if (!reader.ReadUInt64(record.parentId) || !ReadPose(reader, record.pose)) return false;
+    if (!ReadSmall(reader, record.parentId) || !ReadPose(reader, record.pose)) return false;
     if (record.parentId == record.networkObjectId) return reader.Fail();
     std::uint16_t componentCount = 0;
-    if (!reader.ReadUInt16(componentCount)) return false;
-    if (static_cast<std::size_t>(componentCount) * 4 > reader.Remaining()) return reader.Fail();
+    if (!ReadSmall(reader, componentCount)) return false;
+    if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
     record.componentStates.clear();
     record.componentStates.reserve(componentCount);
     for (std::uint16_t i = 0; i < componentCount; ++i) {
         std::uint32_t length = 0;
         std::span<const std::uint8_t> bytes;
-        if (!reader.ReadUInt32(length) || !reader.ReadBytes(length, bytes)) return false;
+        if (!ReadSmall(reader, length) || !reader.ReadBytes(length, bytes)) return false;
         record.componentStates.emplace_back(bytes.begin(), bytes.end());
     }
     return true;
@@ -150,35 +161,35 @@ void Encode(PayloadWriter& writer, const SpawnRecord& message) {
 
 void Encode(PayloadWriter& writer, const Despawn& message) {
     WriteKind(writer, MessageKind::Despawn);
-    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBool(message.destroy);
 }
 
 void Encode(PayloadWriter& writer, const ValueUpdate& message) {
     WriteKind(writer, MessageKind::Value);
-    writer.WriteUInt64(message.networkObjectId);
-    writer.WriteUInt16(message.componentIndex);
-    writer.WriteUInt16(message.valueIndex);
+    writer.WriteVarUInt(message.networkObjectId);
+    writer.WriteVarUInt(message.componentIndex);
+    writer.WriteVarUInt(message.valueIndex);
     writer.WriteBytes(message.value);
 }
 
 void Encode(PayloadWriter& writer, const RemoteCall& message) {
     WriteKind(writer, MessageKind::RemoteCall);
     writer.WriteUInt32(message.messageId);
-    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBytes(message.payload);
 }
 
 void Encode(PayloadWriter& writer, const ParentChange& message) {
     WriteKind(writer, MessageKind::Parent);
-    writer.WriteUInt64(message.networkObjectId);
-    writer.WriteUInt64(message.parentId);
+    writer.WriteVarUInt(message.networkObjectId);
+    writer.WriteVarUInt(message.parentId);
     WritePose(writer, message.pose);
 }
 
 void Encode(PayloadWriter& writer, const ActiveChange& message) {
     WriteKind(writer, MessageKind::Active);
-    writer.WriteUInt64(message.networkObjectId);
+    writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBool(message.active);
 }
 
@@ -241,13 +252,13 @@ bool Decode(PayloadReader& reader, SpawnRecord& message) {
 }
 
 bool Decode(PayloadReader& reader, Despawn& message) {
-    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadBool(message.destroy)) return false;
+    if (!ReadSmall(reader, message.networkObjectId) || !reader.ReadBool(message.destroy)) return false;
     return End(reader);
 }
 
 bool Decode(PayloadReader& reader, ValueUpdate& message) {
-    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadUInt16(message.componentIndex) ||
-        !reader.ReadUInt16(message.valueIndex)) {
+    if (!ReadSmall(reader, message.networkObjectId) || !ReadSmall(reader, message.componentIndex) ||
+        !ReadSmall(reader, message.valueIndex)) {
         return false;
     }
     // The value's own type decides how many bytes it takes; the receiver checks it reads them all.
@@ -255,12 +266,12 @@ bool Decode(PayloadReader& reader, ValueUpdate& message) {
 }
 
 bool Decode(PayloadReader& reader, RemoteCall& message) {
-    if (!reader.ReadUInt32(message.messageId) || !reader.ReadUInt64(message.networkObjectId)) return false;
+    if (!reader.ReadUInt32(message.messageId) || !ReadSmall(reader, message.networkObjectId)) return false;
     return reader.ReadBytes(reader.Remaining(), message.payload);
 }
 
 bool Decode(PayloadReader& reader, ParentChange& message) {
-    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadUInt64(message.parentId) ||
+    if (!ReadSmall(reader, message.networkObjectId) || !ReadSmall(reader, message.parentId) ||
         !ReadPose(reader, message.pose)) {
         return false;
     }
@@ -269,7 +280,7 @@ bool Decode(PayloadReader& reader, ParentChange& message) {
 }
 
 bool Decode(PayloadReader& reader, ActiveChange& message) {
-    if (!reader.ReadUInt64(message.networkObjectId) || !reader.ReadBool(message.active)) return false;
+    if (!ReadSmall(reader, message.networkObjectId) || !reader.ReadBool(message.active)) return false;
     return End(reader);
 }
 

@@ -22,7 +22,7 @@ namespace arena {
 namespace net_protocol {
 
 // Carried in ENet's connect data; a peer with another number is refused.
-constexpr std::uint32_t kProtocolVersion = 1;
+constexpr std::uint32_t kProtocolVersion = 2;
 
 // Reasons sent with a server-side disconnect, so the client can log why it was let go.
 enum class DisconnectReason : std::uint32_t {

@@ -1112,11 +1112,12 @@ void NetworkRuntime::HandleTransforms(const net_protocol::TransformBatch& batch,
         }
         ++m_Stats.transformEntriesReceived;
         sync->ReceiveEntry(entry, stateTime, tick);
+        m_RelayRestarted = m_RelayRestarted || (IsServer() && sync->m_RelayRestart);
     }
     if (!problem.empty()) Drop(from, MessageKind::Transforms, problem);
 }
 
-void NetworkRuntime::SendTransforms() {
+void NetworkRuntime::SendTransforms(bool restartsOnly) {
     if (IsClient() && !IsConnectedClient()) return;
     const double now = GetEngine().GetTime().time;
     struct Outgoing {
@@ -1127,7 +1128,7 @@ void NetworkRuntime::SendTransforms() {
     std::vector<Outgoing> outgoing;
     for (const auto& [id, object] : m_Spawned) {
         auto* sync = object->Object().GetComponent<NetworkTransform>();
-        if (sync == nullptr) continue;
+        if (sync == nullptr || (restartsOnly && !sync->m_RelayRestart)) continue;
         if (object->IsOwner()) {
             if (auto entry = sync->BuildOwnerEntry(now)) outgoing.push_back({*entry, std::nullopt});
         } else if (IsServer()) {
@@ -1178,8 +1179,13 @@ void NetworkRuntime::SendOutgoing() {
     if (m_TransformClock >= interval) {
         // A long frame sends once, not a burst of catch-up ticks.
         m_TransformClock = std::fmod(m_TransformClock, interval);
-        SendTransforms();
+        SendTransforms(false);
+    } else if (m_RelayRestarted) {
+        // A client's object setting off is passed on in the frame it arrives: waiting for the tick
+        // would add up to a tick to what the other players see. Steady motion keeps to the tick.
+        SendTransforms(true);
     }
+    m_RelayRestarted = false;
     if (UdpTransport* transport = GetTransport(); transport != nullptr && transport->IsOpen()) {
         enet_host_flush(transport->Host());
     }

@@ -238,7 +238,8 @@ private:
                        const std::vector<std::uint8_t>& payload);
     void SendClientRpc(const NetComponent& from, std::uint32_t messageId, std::type_index signature,
                        const std::vector<std::uint8_t>& payload, const ClientRpcParams& params);
-    void SendTransforms();
+    // restartsOnly: just the relays of client objects that have set off again after standing still.
+    void SendTransforms(bool restartsOnly);
     bool LogsAtNormal() const { return logLevel <= NetworkLogLevel::Normal; }
 
     ConnectionApprovalHook m_ApprovalHook;
@@ -261,6 +262,7 @@ private:
     Event<std::uint64_t, const std::string&, LoadSceneMode> m_LoadComplete;
     Event<const std::string&, LoadSceneMode>::Token m_SceneLoadedToken = 0;
     double m_TransformClock = 0.0;
+    bool m_RelayRestarted = false;
     Stats m_Stats;
 };
 

@@ -50,6 +50,8 @@ void NetworkTransform::OnNetSpawn() {
     m_RelayActive = false;
     m_RelayDirty = false;
     m_RelayRepeatsLeft = 0;
+    m_RelayRestart = false;
+    m_ReceivedMoveTime = now;
     m_LastRelayTime = now;
 }
 
@@ -105,6 +107,7 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
 }
 
 std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
+    m_RelayRestart = false;
     if (!m_RelayActive) return std::nullopt;
     if (m_RelayDirty) {
         m_RelayDirty = false;
@@ -135,8 +138,13 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
     // A repeat or keyframe of a known state needs no relay: the relay keeps its own keyframes.
     if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation) {
+        // Setting off: after standing still, or after standing on one spot for a while.
+        const bool idle = !m_RelayDirty && m_RelayRepeatsLeft == 0;
+        const bool walksOff = position != m_ReceivedPosition && stateTime - m_ReceivedMoveTime > kRepeats * tickSeconds;
+        m_RelayRestart = m_RelayActive && (idle || walksOff);
         m_RelayDirty = true;
     }
+    if (position != m_ReceivedPosition) m_ReceivedMoveTime = stateTime;
     m_RelayActive = true;
     m_ReceivedPosition = position;
     m_ReceivedRotation = rotation;
@@ -144,14 +152,24 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     inLocalSpace = local;
 
     State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation)};
-    m_Settled = false;
     if (snap) {
+        m_Settled = false;
         m_Buffer.clear();
         m_Buffer.push_back(state);
         return;
     }
     // Playback starts from where the copy stands, one tick before the first state.
     if (m_Buffer.empty()) m_Buffer.push_back({stateTime - tickSeconds, CurrentPosition(), CurrentRotation()});
+    // A repeat or keyframe of the state last buffered, reaching a copy that is heading there or
+    // standing there, changes nothing; buffered anew it would hold the copy at rest until
+    // playback passed it, delaying the motion that follows.
+    if (state.position == m_Buffer.back().position && state.rotation == m_Buffer.back().rotation &&
+        (!m_Settled || (CurrentPosition() == state.position && CurrentRotation() == state.rotation))) {
+        return;
+    }
+    // A copy at rest sets off toward a new state at once, not an interpolation delay later.
+    if (m_Settled) m_Buffer.back().time = std::max(m_Buffer.back().time, m_Playback);
+    m_Settled = false;
     if (state.time <= m_Buffer.back().time) {
         state.time = m_Buffer.back().time;
         m_Buffer.back() = state;
@@ -162,8 +180,9 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
 }
 
 void NetworkTransform::Interpolate(double now, double delaySeconds) {
-    if (m_Settled || m_Buffer.empty()) return;
     const double playback = now - delaySeconds;
+    m_Playback = playback;
+    if (m_Settled || m_Buffer.empty()) return;
     while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
     const State& from = m_Buffer.front();
     if (m_Buffer.size() == 1) {

@@ -14,9 +14,11 @@ namespace arena {
 
 // Owner-authoritative transform synchronisation: the owner's copy sends its position and
 // rotation when they change (quantised, at the runtime's transform tick rate, on the
-// unreliable channel), the server relays a client owner's states to the other clients, and
-// every other copy plays the states back interpolated, a little behind, so motion looks
-// smooth between ticks. In local space the pose is taken relative to the parent.
+// unreliable channel), the server relays a client owner's states to the other clients (at its
+// tick, and at once for an object setting off after standing still), and every other copy plays
+// the states back interpolated, a little behind, so motion looks smooth between ticks; a copy at
+// rest sets off as soon as a new state comes. In local space the pose is taken relative to the
+// parent.
 class NetworkTransform : public NetComponent {
 public:
     // After a change a state is sent this many more times, so a lost datagram does not leave
@@ -68,11 +70,17 @@ private:
     std::deque<State> m_Buffer;
     // The last buffered state has been applied and nothing newer came: leave the pose alone.
     bool m_Settled = true;
+    // The playback time of the last interpolation.
+    double m_Playback = 0.0;
     // Server: relay bookkeeping for a client-owned object.
     bool m_RelayActive = false;
     bool m_RelayDirty = false;
     int m_RelayRepeatsLeft = 0;
     double m_LastRelayTime = 0.0;
+    // Server: a state that moves a relayed object that stood still, all its repeats sent.
+    bool m_RelayRestart = false;
+    // When the received position last changed.
+    double m_ReceivedMoveTime = 0.0;
 };
 
 }  // namespace arena

@@ -50,6 +50,7 @@ uniform float uAmbient;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
+uniform int uShadowKernel;
 out vec4 fragColor;
 
 float Lighting(vec3 normal, float facing) {
@@ -58,10 +59,11 @@ float Lighting(vec3 normal, float facing) {
     if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
     float bias = mix(0.0025, 0.0008, facing);
     float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
+    for (int x = -uShadowKernel; x <= uShadowKernel; ++x)
+        for (int y = -uShadowKernel; y <= uShadowKernel; ++y)
             sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-    return sum / 9.0;
+    float side = float(2 * uShadowKernel + 1);
+    return sum / (side * side);
 }
 
 void main() {
@@ -136,10 +138,19 @@ int Location(unsigned program, const char* name) {
 
 }  // namespace
 
+bool GlRenderer::IsSoftwareRenderer(const std::string& device) {
+    return device.find("llvmpipe") != std::string::npos || device.find("softpipe") != std::string::npos;
+}
+
 GlRenderer::GlRenderer(Log& log) : m_Log(log) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_Log.Info(std::string("OpenGL ") + (version != nullptr ? version : "?") + " on " + (device != nullptr ? device : "?"));
+    if (device != nullptr && IsSoftwareRenderer(device)) {
+        m_ShadowMapSize = kSoftwareShadowMapSize;
+        m_ShadowKernel = 0;
+        m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) + " texel map, one sample)");
+    }
     m_LitProgram = Program(kLitVertex, kLitFragment, "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
@@ -184,7 +195,7 @@ GlRenderer::GlRenderer(Log& log) : m_Log(log) {
 
     glGenTextures(1, &m_ShadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -265,7 +276,7 @@ glm::mat4 GlRenderer::LightViewProjection(const RenderList& list) const {
 
 void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, m_ShadowMapSize, m_ShadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     // Back faces into the map keep the lit fronts free of self-shadowing.
     glCullFace(GL_FRONT);
@@ -295,7 +306,8 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glUniform1f(Location(m_LitProgram, "uAmbient"), list.light.ambient);
     glUniform1i(Location(m_LitProgram, "uShadows"), list.light.shadows && m_ShadowFramebuffer != 0 ? 1 : 0);
     glUniform1i(Location(m_LitProgram, "uShadowMap"), 0);
-    const float texel = 1.0f / static_cast<float>(kShadowMapSize);
+    glUniform1i(Location(m_LitProgram, "uShadowKernel"), m_ShadowKernel);
+    const float texel = 1.0f / static_cast<float>(m_ShadowMapSize);
     glUniform2f(Location(m_LitProgram, "uShadowTexel"), texel, texel);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);

@@ -20,6 +20,13 @@ class Log;
 class GlRenderer final : public Renderer {
 public:
     static constexpr int kShadowMapSize = 2048;
+    // A renderer that shades on the CPU (Mesa's llvmpipe or softpipe) spends most of a frame on
+    // shadows: it gets a smaller map, sampled once (the hardware comparison filters 2x2 texels)
+    // instead of over 3x3 texels.
+    static constexpr int kSoftwareShadowMapSize = 1024;
+
+    // True for the names that CPU renderers give as GL_RENDERER.
+    static bool IsSoftwareRenderer(const std::string& device);
 
     explicit GlRenderer(Log& log);
     GlRenderer(const GlRenderer&) = delete;
@@ -57,6 +64,9 @@ private:
     unsigned m_ParticleProgram = 0;
     unsigned m_ShadowFramebuffer = 0;
     unsigned m_ShadowTexture = 0;
+    int m_ShadowMapSize = kShadowMapSize;
+    // Texels on each side of the centre sampled for soft shadow edges.
+    int m_ShadowKernel = 1;
     unsigned m_ParticleArray = 0;
     unsigned m_ParticleBuffer = 0;
     std::map<const Texture*, CachedTexture> m_Textures;

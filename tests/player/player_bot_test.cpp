@@ -39,6 +39,22 @@ TEST(PlayerBotTest, LineOfFireAvoidsTheCoreCrystal) {
     }
 }
 
+TEST(PlayerBotTest, PressesFireAtMostSixTimesASecond) {
+    struct Frame {
+        float time;
+        bool wantsFire;
+        bool pressed;
+    };
+    // Frames of 10 ms: a press at once, none again until a sixth of a second has passed.
+    const Frame frames[] = {{0.00f, true, true},  {0.01f, true, false}, {0.16f, true, false},
+                            {0.17f, true, true},  {0.20f, false, false}, {0.34f, false, false},
+                            {0.35f, true, true},  {0.36f, true, false}};
+    float lastPress = -1.0e9f;
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(PlayerBot::PressFire(frame.wantsFire, frame.time, lastPress), frame.pressed) << "at " << frame.time;
+    }
+}
+
 TEST(PlayerBotTest, FacingTheNearestEnemyFiresAndHoldsRange) {
     PlayerBot::View view = Facing(kNorth);
     view.enemies = {{{0.0f, 0.0f, 4.0f}, glm::vec3(0.0f)}, {{4.0f, 0.0f, 9.0f}, glm::vec3(0.0f)}};

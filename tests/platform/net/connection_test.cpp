@@ -80,8 +80,10 @@ TEST(ConnectionTest, OtherProtocolVersionIsRefusedWithTheReasonOnBothSides) {
     stranger.runtime->onConnectionLost.Subscribe([&] { ++lost; });
     StartHostWith(host, {&stranger});
     ASSERT_TRUE(StepUntil({&host, &stranger}, [&] { return !stranger.runtime->IsListening(); }));
-    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version 7, this server speaks version 1"), 1u);
-    EXPECT_EQ(stranger.CountLines("Connection refused by the server: it speaks protocol version 1, this client speaks version 7"),
+    const std::string ours = std::to_string(net_protocol::kProtocolVersion);
+    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version 7, this server speaks version " + ours), 1u);
+    EXPECT_EQ(stranger.CountLines("Connection refused by the server: it speaks protocol version " + ours +
+                                  ", this client speaks version 7"),
               1u);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0}));

@@ -55,6 +55,29 @@ TEST_F(TransformSyncTest, OwnersMotionReachesEveryCopySmoothlyThroughTheServer) 
     }
 }
 
+TEST_F(TransformSyncTest, ACharacterSettingOffIsRelayedAtOnceAndShownWithoutDelay) {
+    Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
+    Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    for (int trial = 0; trial < 3; ++trial) {
+        // Long enough for every repeat to go out and both copies to come to rest.
+        StepAll({&host, &first, &second}, 60);
+        const glm::vec3 rest = onSecond.Position();
+        walker.SetPosition(walker.Position() + glm::vec3(0.5f, 0, 0));
+        const std::uint64_t sentBefore = first.runtime->GetStats().transformBatchesSent;
+        int sentAt = -1;
+        int shownAt = -1;
+        for (int frame = 0; frame < 30 && shownAt < 0; ++frame) {
+            StepAll({&host, &first, &second}, 1, 0.01);
+            if (sentAt < 0 && first.runtime->GetStats().transformBatchesSent > sentBefore) sentAt = frame;
+            if (glm::distance(onSecond.Position(), rest) > 0.01f) shownAt = frame;
+        }
+        ASSERT_GE(sentAt, 0) << "trial " << trial;
+        ASSERT_GE(shownAt, 0) << "trial " << trial;
+        // The server passes it on in its next frame, not at its next tick five frames on.
+        EXPECT_LE(shownAt - sentAt, 2) << "trial " << trial;
+    }
+}
+
 TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     SceneObject& enemy = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *enemy.GetComponent<ReplicatedObject>();

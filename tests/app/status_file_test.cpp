@@ -1,0 +1,77 @@
+#include "app/status_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/manual_clock.h"
+
+namespace arena {
+namespace {
+
+struct StatusFileTest : ::testing::Test {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("arena-status-file-test-" + std::to_string(::getpid()));
+    ManualClock* clock = nullptr;
+    std::unique_ptr<Engine> engine;
+    StatusFile* status = nullptr;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder);
+        EngineConfig config;
+        auto manual = std::make_unique<ManualClock>();
+        clock = manual.get();
+        config.clock = std::move(manual);
+        config.prefsDirectory = folder / "prefs";
+        engine = std::make_unique<Engine>(std::move(config));
+        status = &engine->AddSystem(std::make_unique<StatusFile>(*engine, folder / "status.json"));
+    }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void Frame(double seconds) {
+        clock->AdvanceSeconds(seconds);
+        engine->Tick();
+    }
+    nlohmann::json Written() {
+        EXPECT_TRUE(status->Write());
+        return nlohmann::json::parse(std::ifstream(folder / "status.json"));
+    }
+};
+
+TEST_F(StatusFileTest, FrameTimesAreNullBeforeTheSecondFrame) {
+    Frame(0.5);
+    EXPECT_TRUE(Written()["frame_ms"].is_null());
+}
+
+TEST_F(StatusFileTest, FrameTimesGiveMeanMedianPercentileAndMaximum) {
+    Frame(3.0);  // start-up, not counted
+    for (int i = 0; i < 18; ++i) Frame(0.010);
+    Frame(0.030);
+    Frame(0.050);
+    const nlohmann::json frames = Written()["frame_ms"];
+    EXPECT_EQ(frames["frames"], 20);
+    EXPECT_NEAR(frames["mean"].get<double>(), 13.0, 0.01);
+    EXPECT_NEAR(frames["p50"].get<double>(), 10.0, 0.01);
+    EXPECT_NEAR(frames["p95"].get<double>(), 30.0, 0.01);
+    EXPECT_NEAR(frames["max"].get<double>(), 50.0, 0.01);
+}
+
+TEST_F(StatusFileTest, FrameTimesCoverOnlyTheLastTenSeconds) {
+    Frame(0.1);
+    Frame(2.0);
+    for (int i = 0; i < 95; ++i) Frame(0.1);
+    const nlohmann::json frames = Written()["frame_ms"];
+    EXPECT_EQ(frames["frames"], 95);
+    EXPECT_NEAR(frames["max"].get<double>(), 100.0, 0.01);
+}
+
+}  // namespace
+}  // namespace arena
