@@ -175,8 +175,12 @@ bool NetworkRuntime::StartClient() {
 }
 
 void NetworkRuntime::ConfigurePeer(ENetPeer* peer) const {
-    // LAN-sized timeouts: a peer that stops answering is given up after peerTimeoutMs.
-    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
+    // A peer that stops answering is given up after peerTimeoutMs once its round trip has grown
+    // past ENet's limit, which on a LAN is at once. On a slow, lossy link ENet's retransmissions
+    // back off to seconds apart, and a 5 s ceiling would end a live connection after a few losses
+    // in a row, so the ceiling stays ENet's own.
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs,
+                      std::max<std::uint32_t>(peerTimeoutMs, ENET_PEER_TIMEOUT_MAXIMUM));
     enet_peer_ping_interval(peer, std::min<std::uint32_t>(ENET_PEER_PING_INTERVAL, peerTimeoutMs / 4));
     // ENet's throttle drops unreliable packets whenever the round trip wobbles, loopback
     // included; with no deceleration it stays fully open and transforms are never thrown away.
