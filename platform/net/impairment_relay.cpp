@@ -28,7 +28,7 @@ bool ParseAddress(const std::string& text, std::uint16_t port, sockaddr_in& out)
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-int OpenSocket(const sockaddr_in& bindTo, std::string& error) {
+int OpenListeningSocket(const sockaddr_in& bindTo, std::string& error) {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket < 0) {
         error = SystemError("cannot open a UDP socket");
@@ -70,7 +70,7 @@ bool ImpairmentRelay::Start(const ImpairmentSettings& settings, const std::strin
         error = "cannot listen on '" + listenAddress + "': not an IPv4 address";
         return false;
     }
-    m_Listen = OpenSocket(listenAt, error);
+    m_Listen = OpenListeningSocket(listenAt, error);
     if (m_Listen < 0) return false;
     socklen_t length = sizeof listenAt;
     getsockname(m_Listen, reinterpret_cast<sockaddr*>(&listenAt), &length);
@@ -114,6 +114,7 @@ void ImpairmentRelay::CloseSockets() {
     for (auto& [key, client] : m_Clients) close(client.upstream);
     m_Clients.clear();
     m_Queue.clear();
+    m_QueuedBytes = 0;
     if (m_Listen >= 0) close(m_Listen);
     if (m_Wake >= 0) close(m_Wake);
     m_Listen = -1;
@@ -176,13 +177,9 @@ ImpairmentRelay::Client* ImpairmentRelay::ClientFor(const sockaddr_in& address) 
     const auto key = std::make_tuple(address.sin_addr.s_addr, address.sin_port);
     if (auto found = m_Clients.find(key); found != m_Clients.end()) return &found->second;
     if (m_Clients.size() >= kMaxClients) return nullptr;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = m_Server.sin_addr.s_addr == htonl(INADDR_LOOPBACK) ? htonl(INADDR_LOOPBACK) : INADDR_ANY;
-    std::string error;
-    const int upstream = OpenSocket(any, error);
+    // Connected, the socket gets a port of its own and hears the server alone.
+    const int upstream = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (upstream < 0) return nullptr;
-    // Connected, the socket hears the server alone.
     if (connect(upstream, reinterpret_cast<const sockaddr*>(&m_Server), sizeof m_Server) != 0) {
         close(upstream);
         return nullptr;
@@ -222,13 +219,14 @@ void ImpairmentRelay::Impair(const std::vector<std::uint8_t>& bytes, int socket,
     const auto now = Clock::now();
     const std::chrono::duration<double, std::milli> jitter = m_Settings.jitter;
     for (int copy = 0; copy < (duplicate ? 2 : 1); ++copy) {
-        if (m_Queue.size() >= kMaxQueued) {
+        if (m_QueuedBytes + bytes.size() > kMaxQueuedBytes) {
             ++counters.discarded;
             continue;
         }
         auto due = now + m_Settings.delay + std::chrono::duration_cast<Clock::duration>(jitter * spread[copy]);
         if (held && copy == 0) due += m_Settings.reorderHold;
         m_Queue.emplace(std::make_tuple(due, m_NextOrder++), Queued{socket, to, direction, bytes});
+        m_QueuedBytes += bytes.size();
     }
 }
 
@@ -242,6 +240,7 @@ void ImpairmentRelay::SendDue(Clock::time_point now) {
             ImpairmentCounters& counters = CountersOf(queued.direction);
             ++(sent >= 0 ? counters.forwarded : counters.discarded);
         }
+        m_QueuedBytes -= queued.bytes.size();
         m_Queue.erase(m_Queue.begin());
     }
 }

@@ -50,7 +50,7 @@ public:
 
     // Bounds on what strangers can make the relay hold.
     static constexpr std::size_t kMaxClients = 64;
-    static constexpr std::size_t kMaxQueued = 1 << 14;
+    static constexpr std::size_t kMaxQueuedBytes = 16 << 20;
 
     ImpairmentRelay() = default;
     ImpairmentRelay(const ImpairmentRelay&) = delete;
@@ -105,6 +105,7 @@ private:
     // By due time, then arrival, so datagrams due at once keep their order.
     std::map<std::tuple<Clock::time_point, std::uint64_t>, Queued> m_Queue;
     std::uint64_t m_NextOrder = 0;
+    std::size_t m_QueuedBytes = 0;
     std::vector<std::uint8_t> m_Buffer = std::vector<std::uint8_t>(65536);
 
     mutable std::mutex m_CountersMutex;

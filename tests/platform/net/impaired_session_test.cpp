@@ -74,7 +74,8 @@ TEST_F(ImpairedSessionTest, CallsArriveOnceAndInOrderAndValuesEndEqualBothWays) 
     Probe& serverCube = *cube.Object().GetComponent<Probe>();
     std::vector<std::string> expectedAtClient;
     std::vector<std::string> expectedAtServer;
-    // Two calls each way and fresh values every frame, so they spread over many datagrams.
+    // Two calls each way and fresh values every 20 ms, so they go out in many datagrams and a
+    // lost one's retransmission comes after later ones.
     for (int frame = 0; frame < kCalls / 2; ++frame) {
         for (int call = frame * 2; call < frame * 2 + 2; ++call) {
             Character(host).SendClientRpc(kShowClientRpc, glm::vec3(static_cast<float>(call), 0, 0));
@@ -86,7 +87,7 @@ TEST_F(ImpairedSessionTest, CallsArriveOnceAndInOrderAndValuesEndEqualBothWays) 
         serverCube.flag.SetValue(frame % 2 == 0);
         serverCube.label.SetValue(FixedText32("frame " + std::to_string(frame)));
         Character(host).health.SetValue(frame);
-        Pump();
+        PumpFor(20ms);
     }
     const NetworkObjectId cubeId = cube.NetworkObjectId();
     ASSERT_TRUE(PumpUntil([&] {
