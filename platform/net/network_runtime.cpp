@@ -175,11 +175,12 @@ bool NetworkRuntime::StartClient() {
 }
 
 void NetworkRuntime::ConfigurePeer(ENetPeer* peer) const {
-    // A peer that stops answering is given up after peerTimeoutMs once its round trip has grown
-    // past ENet's limit, which on a LAN is at once. On a slow, lossy link ENet's retransmissions
-    // back off to seconds apart, and a 5 s ceiling would end a live connection after a few losses
-    // in a row, so the ceiling stays ENet's own.
-    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs,
+    // A peer that stops answering is given up after peerTimeoutMs once ENet's backed-off
+    // retransmissions of a message have run out, which on a LAN takes well under that. On a slow,
+    // lossy link they take longer: a new client can hear no acknowledgement for seconds while the
+    // handshake is retried, and ENet's default of five doublings ended a live connection at 10%
+    // loss about once in ten minutes of play; seven doublings and ENet's own 30 s ceiling keep it.
+    enet_peer_timeout(peer, kRetransmissionTimeoutLimit, peerTimeoutMs,
                       std::max<std::uint32_t>(peerTimeoutMs, ENET_PEER_TIMEOUT_MAXIMUM));
     enet_peer_ping_interval(peer, std::min<std::uint32_t>(ENET_PEER_PING_INTERVAL, peerTimeoutMs / 4));
     // ENet's throttle drops unreliable packets whenever the round trip wobbles, loopback

@@ -3,6 +3,9 @@
 # 10% of the datagrams and delays them 100 ± 20 ms both ways (and duplicates and reorders a few):
 # the bots clear level 1, and then every client shows the server's score board and the server's
 # health and score for every player.
+# The level is the game's first with its core crystal moved into a shielded corner: the bots need
+# longer per kill on a slow network, and a stray enemy shot at the crystal would end the match
+# before the board, which is no failure of the network.
 # usage: impaired_network_test.sh ARENA ARENA_IMPAIRMENT_RELAY
 set -uo pipefail
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
@@ -40,7 +43,7 @@ wait_until() {
     return 1
 }
 
-lifetime=(--quit-after 120)
+lifetime=(--quit-after 150 --data "$here/impaired_network_data")
 started=0
 for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 20000))
@@ -76,7 +79,10 @@ wait_until 30 both_joined || { show; fail "the clients did not join through the 
 echo "both bots joined through the relays after $(elapsed) s"
 
 cleared() { [ -n "$(field "$1" board)" ]; }
-wait_until 80 cleared server || { show; fail "level 1 was not cleared in time: $(field server kills) kills"; }
+over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log; }
+wait_until 100 over || { show; fail "level 1 was not cleared in time: $(field server kills) kills"; }
+grep -q "Lost the connection" "$work"/*.log && { show; fail "a client lost its connection before the board"; }
+cleared server || { show; fail "the match was lost before the board: $(field server kills) kills"; }
 [ "$(field server kills)" -ge 30 ] || fail "the board came before 30 kills"
 [ "$(field server level)" = 1 ] || fail "the board is not level 1's"
 echo "level 1 cleared after $(elapsed) s"
