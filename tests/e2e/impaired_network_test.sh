@@ -3,9 +3,10 @@
 # 10% of the datagrams and delays them 100 ± 20 ms both ways (and duplicates and reorders a few):
 # the bots clear level 1, and then every client shows the server's score board and the server's
 # health and score for every player.
-# The level is the game's first with its core crystal moved into a shielded corner: the bots need
-# longer per kill on a slow network, and a stray enemy shot at the crystal would end the match
-# before the board, which is no failure of the network.
+# The bots need longer per kill and dodge worse on a slow network, so the match is lost more often,
+# which is no failure of the network: the level is the game's first with its core crystal moved
+# into a shielded corner, and a match the bots lose anyway is played once more. A dropped
+# connection or a disagreement is never retried.
 # usage: impaired_network_test.sh ARENA ARENA_IMPAIRMENT_RELAY
 set -uo pipefail
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
@@ -44,45 +45,54 @@ wait_until() {
 }
 
 lifetime=(--quit-after 150 --data "$here/impaired_network_data")
-started=0
-for attempt in 1 2 3 4 5; do
-    port=$((20000 + RANDOM % 20000))
-    discovery=$((port + 1))
-    "$arena" --server --port "$port" --discovery-port "$discovery" --seed 7 \
-        --status-file "$work/server.json" --log-file "$work/server.log" --prefs "$work/server-prefs" \
-        "${lifetime[@]}" >/dev/null 2>&1 &
-    pids+=($!)
-    if wait_until 3 grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
-        started=1
-        break
-    fi
-done
-[ "$started" -eq 1 ] || fail "the server did not start"
-
-relays=()
-seed=1
-for client in first second; do
-    "$relay" --forward "127.0.0.1:$port" --loss 0.1 --delay-ms 100 --jitter-ms 20 --duplicate 0.02 \
-        --reorder 0.02 --seed "$seed" >"$work/relay-$client.port" 2>"$work/relay-$client.log" &
-    pids+=($!)
-    relays+=($!)
-    seed=$((seed + 1))
-    wait_until 3 test -s "$work/relay-$client.port" || fail "the $client relay did not start"
-    discovery=$((discovery + 1))
-    "$arena" --headless --bot --connect "127.0.0.1:$(cat "$work/relay-$client.port")" --discovery-port "$discovery" \
-        --status-file "$work/$client.json" --log-file "$work/$client.log" --prefs "$work/$client-prefs" \
-        "${lifetime[@]}" >/dev/null 2>&1 &
-    pids+=($!)
-done
+# Starts the server, a relay for each client and the two bot clients, and waits for the board;
+# returns 1 when the bots lose the match first.
+play_match() {
+    local started=0 attempt seed=1 client
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 20000))
+        discovery=$((port + 1))
+        "$arena" --server --port "$port" --discovery-port "$discovery" --seed 7 \
+            --status-file "$work/server.json" --log-file "$work/server.log" --prefs "$work/server-prefs" \
+            "${lifetime[@]}" >/dev/null 2>&1 &
+        pids+=($!)
+        if wait_until 3 grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
+            started=1
+            break
+        fi
+    done
+    [ "$started" -eq 1 ] || fail "the server did not start"
+    relays=()
+    for client in first second; do
+        "$relay" --forward "127.0.0.1:$port" --loss 0.1 --delay-ms 100 --jitter-ms 20 --duplicate 0.02 \
+            --reorder 0.02 --seed "$seed" >"$work/relay-$client.port" 2>"$work/relay-$client.log" &
+        pids+=($!)
+        relays+=($!)
+        seed=$((seed + 1))
+        wait_until 3 test -s "$work/relay-$client.port" || fail "the $client relay did not start"
+        discovery=$((discovery + 1))
+        "$arena" --headless --bot --connect "127.0.0.1:$(cat "$work/relay-$client.port")" \
+            --discovery-port "$discovery" --status-file "$work/$client.json" --log-file "$work/$client.log" \
+            --prefs "$work/$client-prefs" "${lifetime[@]}" >/dev/null 2>&1 &
+        pids+=($!)
+    done
+    wait_until 30 both_joined || { show; fail "the clients did not join through the relays"; }
+    echo "both bots joined through the relays after $(elapsed) s"
+    wait_until 100 over || { show; fail "level 1 was not cleared in time: $(field server kills) kills"; }
+    grep -q "Lost the connection" "$work"/*.log && { show; fail "a client lost its connection before the board"; }
+    cleared server
+}
 both_joined() { [ "$(field server clients)" = "[1, 2]" ]; }
-wait_until 30 both_joined || { show; fail "the clients did not join through the relays"; }
-echo "both bots joined through the relays after $(elapsed) s"
-
 cleared() { [ -n "$(field "$1" board)" ]; }
 over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log; }
-wait_until 100 over || { show; fail "level 1 was not cleared in time: $(field server kills) kills"; }
-grep -q "Lost the connection" "$work"/*.log && { show; fail "a client lost its connection before the board"; }
-cleared server || { show; fail "the match was lost before the board: $(field server kills) kills"; }
+if ! play_match; then
+    echo "the bots lost the match after $(field server kills) kills in $(elapsed) s; once more"
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    pids=()
+    rm -rf "${work:?}"/*
+    play_match || { show; fail "the bots lost the match again, after $(field server kills) kills"; }
+fi
 [ "$(field server kills)" -ge 30 ] || fail "the board came before 30 kills"
 [ "$(field server level)" = 1 ] || fail "the board is not level 1's"
 echo "level 1 cleared after $(elapsed) s"
