@@ -88,9 +88,6 @@ public:
     // A peer that has not answered for this long is taken as gone; on a slow, lossy link, once
     // ENet's retransmissions have run out (at most ENet's 30 s ceiling).
     std::uint32_t peerTimeoutMs = 5000;
-    // How far a message's retransmission timeout may grow, as a multiple of its first one, before
-    // a peer that leaves it unanswered for peerTimeoutMs is given up (ENet's default is 32).
-    static constexpr std::uint32_t kRetransmissionTimeoutLimit = 128;
     // Sent when connecting; a server refuses clients of another version.
     std::uint32_t protocolVersion = net_protocol::kProtocolVersion;
 

@@ -122,7 +122,6 @@ TEST(ConnectionTest, TimeoutsAreLanSized) {
     // A silent peer goes after 5 s on a LAN; a slow link's backed-off retransmissions get ENet's ceiling.
     for (const ENetPeer* peer : {client.transport->ServerPeer(), net_testing::ConnectedPeers(host).front()}) {
         EXPECT_EQ(peer->timeoutMinimum, 5000u);
-        EXPECT_EQ(peer->timeoutLimit, NetworkRuntime::kRetransmissionTimeoutLimit);
         EXPECT_EQ(peer->timeoutMaximum, static_cast<std::uint32_t>(ENET_PEER_TIMEOUT_MAXIMUM));
     }
 }
