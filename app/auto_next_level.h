@@ -7,8 +7,9 @@ namespace arena {
 
 class Engine;
 
-// On a server: a few seconds after the score board of a cleared level, the match goes on to
-// the next level by itself, as if the operator had pressed "下一关".
+// On a server: a few seconds after a level has ended the match goes on by itself, as if the
+// operator had pressed the button shown for it: "下一关" after a cleared level, "重新开始"
+// after a game over. When a level is both cleared and lost, the first of the two decides.
 class AutoNextLevel : public EngineSystem {
 public:
     static constexpr double kDelaySeconds = 3.0;
@@ -19,10 +20,12 @@ public:
 
 private:
     Engine& m_Engine;
-    // The match controller whose cleared level is being waited on, and the one already advanced.
-    ObjectId m_Cleared = kNoObject;
-    ObjectId m_Advanced = kNoObject;
-    double m_ClearedAt = 0.0;
+    // The match controller whose end is being waited on, whether it was lost, and the one
+    // already moved on from.
+    ObjectId m_Ended = kNoObject;
+    ObjectId m_MovedOn = kNoObject;
+    bool m_Lost = false;
+    double m_EndedAt = 0.0;
 };
 
 }  // namespace arena

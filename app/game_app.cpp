@@ -18,6 +18,7 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
+#include "platform/input/input_state.h"
 #include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
@@ -54,8 +55,9 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
     return true;
 }
 
-// The size is the windowed one: a full-screen window keeps the size it returns to.
-void SaveWindowSettings(Engine& engine, UserSettings& settings) {
+// The size is the windowed one: a full-screen window keeps the size it returns to. The keys are
+// written too, so the file shows every binding a player may change.
+void SaveSettings(Engine& engine, UserSettings& settings) {
     const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
     const Window* window = presentation != nullptr ? presentation->GetWindow() : nullptr;
     if (window == nullptr) return;
@@ -101,6 +103,7 @@ int GameApp::Run() {
     presentation.window.height = m_Options.windowHeight;
     if (!m_Options.headless) {
         settings.Load();
+        InputState::Of(engine).SetBindings(settings.controls);
         if (!m_Options.windowChosen) {
             presentation.window.fullscreen = settings.window.fullscreen;
             presentation.window.width = settings.window.width;
@@ -171,7 +174,7 @@ int GameApp::Run() {
         if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);
     }
     if (status != nullptr) status->Write();
-    SaveWindowSettings(engine, settings);
+    SaveSettings(engine, settings);
     return engine.ExitCode();
 }
 

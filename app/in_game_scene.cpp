@@ -8,6 +8,7 @@
 #include "platform/audio/sound_library.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
+#include "platform/input/input_state.h"
 #include "platform/net/replicated_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/render/camera.h"
@@ -218,9 +219,10 @@ void InGameScene::Build(Engine& engine) {
         SDL_GameControllerButton pad;
         Ref<SceneObject>* slot;
     };
+    const ControlBindings& keys = InputState::Of(engine).Bindings();
     for (const Control& control :
-         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, SDL_SCANCODE_SPACE, SDL_CONTROLLER_BUTTON_A, &match.joyButton},
-          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_B, &match.pickButton}}) {
+         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, keys.fire, SDL_CONTROLLER_BUTTON_A, &match.joyButton},
+          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, keys.pick, SDL_CONTROLLER_BUTTON_B, &match.pickButton}}) {
         TouchButton& button = CreateWidget<TouchButton>(engine, control.name, CanvasRect{{1.0f, 1.0f}, control.position, {120.0f, 120.0f}});
         button.caption = control.caption;
         button.key = control.key;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/start_menu_scene.h"
 #include "match/game_manager.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/engine.h"
@@ -53,11 +54,17 @@ bool StatusFile::Write() {
     }
     status["clients"] = clients;
     status["spawned_objects"] = spawned;
-    // Null outside a match; kills are counted by the server alone.
+    // Null outside a match. Kills are counted by the server alone; a client knows them from the
+    // enemy counter the server replicates, which is the level's 30 less the kills.
     const GameManager* match = GameManager::Singleton(m_Engine);
     status["level"] = match != nullptr ? nlohmann::json(match->_level.Value()) : nlohmann::json();
     status["enemies_left"] = match != nullptr ? nlohmann::json(match->_enemyNum.Value()) : nlohmann::json();
-    status["kills"] = match != nullptr ? nlohmann::json(match->GetEnemyDeathNum()) : nlohmann::json();
+    if (match == nullptr) {
+        status["kills"] = nullptr;
+    } else {
+        status["kills"] = match->IsServer() ? match->GetEnemyDeathNum() : GameManager::kKillsPerLevel - match->_enemyNum.Value();
+    }
+    status["game_over"] = match != nullptr ? nlohmann::json(match->IsGameOver()) : nlohmann::json();
     status["players"] = players;
     // The score board of a cleared level as this peer shows it; empty until then.
     std::string board;
@@ -68,6 +75,10 @@ bool StatusFile::Write() {
         if (label != nullptr && label->Object().ActiveSelf()) board = label->text;
     }
     status["board"] = board;
+    // The start menu's notice of a lost connection while it is shown; empty otherwise.
+    const SceneObject* lost = m_Engine.Find(StartMenuScene::kConnectionLost);
+    const Label* notice = lost != nullptr ? lost->GetComponent<Label>() : nullptr;
+    status["notice"] = notice != nullptr ? notice->text : std::string();
     const std::string text = status.dump() + "\n";
 
     const std::error_code error = AtomicFile::Write(m_Path, text);

@@ -8,8 +8,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 
@@ -33,19 +31,24 @@ void UserSettings::Load() {
         if (errno != ENOENT) m_Log.Error("Cannot read the settings " + m_File.string() + ": " + std::strerror(errno));
         return;
     }
-    const nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
     if (!settings.is_object()) {
         m_Log.Error("Ignoring the settings " + m_File.string() + ": not a JSON object");
         return;
     }
-    const auto found = settings.find("window");
-    if (found == settings.end() || !found->is_object()) return;
-    const nlohmann::json& saved = *found;
+    m_Document = std::move(settings);
+    if (const auto found = m_Document.find("window"); found != m_Document.end() && found->is_object()) LoadWindow(*found);
+    if (const auto found = m_Document.find("controls"); found != m_Document.end() && found->is_object()) {
+        LoadControls(*found);
+    }
+}
+
+void UserSettings::LoadWindow(const nlohmann::json& saved) {
     const auto side = [&](const char* key, int& into) {
         const auto value = saved.find(key);
         if (value == saved.end()) return;
         if (!value->is_number_integer() || *value < kMinimumSide || *value > kMaximumSide) {
-            m_Log.Error("Ignoring the window " + std::string(key) + " in " + m_File.string() + ": " + value->dump());
+            Ignore("the window " + std::string(key), *value);
             return;
         }
         into = value->get<int>();
@@ -57,10 +60,31 @@ void UserSettings::Load() {
     }
 }
 
+void UserSettings::LoadControls(const nlohmann::json& saved) {
+    for (const ControlBindings::Action& action : ControlBindings::Actions()) {
+        const auto value = saved.find(action.name);
+        if (value == saved.end()) continue;
+        const auto key = value->is_string() ? ControlBindings::KeyFromName(value->get<std::string>()) : std::nullopt;
+        if (!key) {
+            Ignore("the key for " + std::string(action.name), *value);
+            continue;
+        }
+        controls.*action.key = *key;
+    }
+}
+
+void UserSettings::Ignore(const std::string& what, const nlohmann::json& value) {
+    m_Log.Error("Ignoring " + what + " in " + m_File.string() + ": " + value.dump());
+}
+
 bool UserSettings::Save() {
-    nlohmann::json settings;
-    settings["window"] = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
-    const std::string text = settings.dump(2) + "\n";
+    nlohmann::json& keys = m_Document["controls"];
+    if (!keys.is_object()) keys = nlohmann::json::object();
+    for (const ControlBindings::Action& action : ControlBindings::Actions()) {
+        keys[action.name] = ControlBindings::NameOf(controls.*action.key);
+    }
+    m_Document["window"] = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
+    const std::string text = m_Document.dump(2) + "\n";
 
     std::error_code ignored;
     std::filesystem::create_directories(m_File.parent_path(), ignored);

@@ -3,13 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/input/control_bindings.h"
+
 namespace arena {
 
 class Log;
 
-// The player's settings that outlive a run: the window's size and whether it fills the
-// screen. Kept as JSON in <config>/<application>/settings.json and replaced atomically on
-// every save, so a crash leaves the old or the new file, never a torn one.
+// The player's settings that outlive a run: the window's size, whether it fills the screen, and
+// the keys of the controls. Kept as JSON in <config>/<application>/settings.json and replaced
+// atomically on every save, so a crash leaves the old or the new file, never a torn one; what
+// the file holds beyond these is written back as it was.
 class UserSettings {
 public:
     static constexpr int kMinimumSide = 320;
@@ -34,10 +39,16 @@ public:
     const std::filesystem::path& FilePath() const { return m_File; }
 
     WindowSettings window;
+    ControlBindings controls;
 
 private:
+    void LoadWindow(const nlohmann::json& saved);
+    void LoadControls(const nlohmann::json& saved);
+    void Ignore(const std::string& what, const nlohmann::json& value);
+
     std::filesystem::path m_File;
     Log& m_Log;
+    nlohmann::json m_Document = nlohmann::json::object();
     bool m_ReportedWrite = false;
 };
 

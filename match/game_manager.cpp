@@ -229,11 +229,13 @@ void GameManager::SetGameEnd() {
 
 void GameManager::GameOver() {
     GetEngine().GetLog().Info("gameover");
+    m_GameOver = true;
     SetShown(_restartButton.Get(), true);
     SendClientRpc(kGameOverClientRpc);
 }
 
 void GameManager::GameOverClientRpc() {
+    m_GameOver = true;
     PlayMusic(_end);
     if (ImagePanel* panel = _gameOverBg.Get()) SetShown(&panel->Object(), true);
     const NetworkRuntime* runtime = Runtime();

@@ -97,6 +97,8 @@ public:
     void GameOver();
     void DisplayGameOverText(const std::string& message);
     std::int32_t GetEnemyDeathNum() const { return _enemyDeathNum; }
+    // The server's copy: GameOver has run; a client's: its game-over call has come.
+    bool IsGameOver() const { return m_GameOver; }
     void DisplayAllScoreClientRpc(const std::string& allScore);
     void GameOverClientRpc();
     // The board as DisplayAllScore sends it: one line per connected client with a character.
@@ -113,6 +115,7 @@ private:
     void SetShown(SceneObject* object, bool shown);
 
     std::vector<Ref<SceneObject>> m_FullSpawnPoints;
+    bool m_GameOver = false;
     Event<const std::int32_t&, const std::int32_t&>::Token m_LevelToken = 0;
     Event<const std::int32_t&, const std::int32_t&>::Token m_EnemyNumToken = 0;
 };

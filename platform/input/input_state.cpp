@@ -156,10 +156,10 @@ glm::vec2 InputState::MoveKeys() const {
     if (m_KeyboardCaptured) return glm::vec2(0.0f);
     auto held = [this](SDL_Scancode a, SDL_Scancode b) { return KeyHeld(a) || KeyHeld(b); };
     glm::vec2 value(0.0f);
-    if (held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT)) value.x += 1.0f;
-    if (held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT)) value.x -= 1.0f;
-    if (held(SDL_SCANCODE_W, SDL_SCANCODE_UP)) value.y += 1.0f;
-    if (held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN)) value.y -= 1.0f;
+    if (held(m_Bindings.right, SDL_SCANCODE_RIGHT)) value.x += 1.0f;
+    if (held(m_Bindings.left, SDL_SCANCODE_LEFT)) value.x -= 1.0f;
+    if (held(m_Bindings.up, SDL_SCANCODE_UP)) value.y += 1.0f;
+    if (held(m_Bindings.down, SDL_SCANCODE_DOWN)) value.y -= 1.0f;
     return value;
 }
 

@@ -9,6 +9,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/input/control_bindings.h"
+
 namespace arena {
 
 class Engine;
@@ -55,8 +57,11 @@ public:
     // Releases everything held, e.g. when the window loses focus.
     void ReleaseAll();
 
+    void SetBindings(const ControlBindings& bindings) { m_Bindings = bindings; }
+    const ControlBindings& Bindings() const { return m_Bindings; }
+
     bool KeyHeld(SDL_Scancode key) const;
-    // WASD and arrow keys: x right, y up (W / Up), each in -1..1.
+    // The bound movement keys (WASD unless rebound) and the arrow keys: x right, y up, each in -1..1.
     glm::vec2 MoveKeys() const;
     // The left stick of the gamepad pushed furthest, dead zone applied, y up.
     glm::vec2 LeftStick() const;
@@ -75,6 +80,7 @@ private:
     void Pointer(PointerEvent::Kind kind, std::int64_t id, glm::vec2 position);
     void ButtonChange(ButtonEdge::Source source, int code, bool down);
 
+    ControlBindings m_Bindings;
     std::set<int> m_Keys;
     std::map<SDL_JoystickID, Pad> m_Pads;
     std::vector<PointerEvent> m_PointerEvents;

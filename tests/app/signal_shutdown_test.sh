@@ -7,15 +7,6 @@ set -uo pipefail
 arena="$1"
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/processes.sh"
-field() { jq -c "$2" "$1" 2>/dev/null; }
-wait_for() {  # file, seconds, jq filter that must print true
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        [ "$(field "$1" "$3")" = "true" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 common=(--prefs "$work/prefs" --quit-after 60)
 started=0

@@ -84,6 +84,29 @@ TEST_F(SettingsFolder, BadFilesAndValuesAreLoggedOnceAndIgnored) {
     }
 }
 
+TEST_F(SettingsFolder, ReboundKeysComeBackAndTheRestOfTheFileSurvives) {
+    WriteFile(R"({"controls": {"fire": "Return", "up": "i", "left": "No Such Key", "pick": 7}, "volume": 0.5})");
+    UserSettings settings(File(), log);
+    settings.Load();
+    EXPECT_EQ(settings.controls.fire, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(settings.controls.up, SDL_SCANCODE_I) << "key names match without regard to case";
+    EXPECT_EQ(settings.controls.left, SDL_SCANCODE_A) << "an unknown name keeps the default";
+    EXPECT_EQ(settings.controls.pick, SDL_SCANCODE_E);
+    EXPECT_EQ(lines->errors.size(), 2u) << "one line for each binding ignored";
+
+    settings.controls.down = SDL_SCANCODE_K;
+    ASSERT_TRUE(settings.Save());
+    UserSettings reloaded(File(), log);
+    reloaded.Load();
+    EXPECT_EQ(reloaded.controls.down, SDL_SCANCODE_K);
+    EXPECT_EQ(reloaded.controls.fire, SDL_SCANCODE_RETURN);
+    std::ifstream in(File());
+    const nlohmann::json saved = nlohmann::json::parse(in);
+    EXPECT_EQ(saved.value("volume", 0.0), 0.5) << "what the game does not know is kept";
+    EXPECT_EQ(saved["controls"]["left"], "A") << "a bad binding is replaced by the one in use";
+    EXPECT_EQ(saved["controls"]["up"], "I");
+}
+
 TEST_F(SettingsFolder, AnUnwritableFolderFailsTheSaveWithOneErrorLine) {
     // A plain file where the folder should be.
     std::filesystem::create_directories(folder);

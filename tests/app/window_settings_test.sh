@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Run on a virtual display: the window's size is saved in $XDG_CONFIG_HOME/arena at exit and
-# opens the next run's window, a size given on the command line wins over the saved one, and
+# Run on a virtual display: the window's size is saved (with the keys) in $XDG_CONFIG_HOME/arena
+# at exit and opens the next run's window, a size given on the command line wins over the saved one, and
 # an unreadable settings file is reported and ignored. The size a run used is read from the
 # screenshot of its last frame.
 set -uo pipefail
@@ -28,6 +28,7 @@ run first --size 800x600
 [ "$(png_size "$work/first.png")" = "800x600" ] || fail "first window: $(png_size "$work/first.png")"
 [ "$(jq -c .window "$settings")" = '{"fullscreen":false,"height":600,"width":800}' ] ||
     fail "saved: $(cat "$settings")"
+[ "$(jq -r .controls.fire "$settings")" = "Space" ] || fail "the keys were not saved: $(cat "$settings")"
 
 run second
 [ "$(png_size "$work/second.png")" = "800x600" ] || fail "the saved size was not used: $(png_size "$work/second.png")"

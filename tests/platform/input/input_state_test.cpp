@@ -48,6 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // A key and its arrow twin count once.
                     KeysCase{{SDL_SCANCODE_W, SDL_SCANCODE_UP}, {0, 1}}));
 
+TEST(InputStateTest, ReboundMovementKeysSteerAndTheArrowsStillDo) {
+    InputState input;
+    ControlBindings bindings;
+    bindings.up = SDL_SCANCODE_I;
+    bindings.left = SDL_SCANCODE_J;
+    input.SetBindings(bindings);
+    input.HandleEvent(Key(SDL_SCANCODE_W, true));
+    input.HandleEvent(Key(SDL_SCANCODE_A, true));
+    EXPECT_EQ(input.MoveKeys(), glm::vec2(0.0f)) << "the old keys no longer steer";
+    input.HandleEvent(Key(SDL_SCANCODE_I, true));
+    input.HandleEvent(Key(SDL_SCANCODE_J, true));
+    EXPECT_EQ(input.MoveKeys(), glm::vec2(-1.0f, 1.0f));
+    input.HandleEvent(Key(SDL_SCANCODE_I, false));
+    input.HandleEvent(Key(SDL_SCANCODE_DOWN, true));
+    EXPECT_EQ(input.MoveKeys(), glm::vec2(-1.0f, -1.0f));
+}
+
 TEST(InputStateTest, EdgesOnlyOnRealChangesAndOnlyForThisFrame) {
     InputState input;
     input.HandleEvent(Key(SDL_SCANCODE_SPACE, true));
