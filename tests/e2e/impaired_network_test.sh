@@ -15,53 +15,22 @@ relay="$2"
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/app/processes.sh
 source "$here/../app/processes.sh"
-field() { python3 "$here/status.py" "$work/$1.json" "$2"; }
-# Every player as name:health:score, one a line, sorted.
-standing() {
-    python3 - "$work/$1.json" <<'EOF'
-import json, sys
-try:
-    players = json.load(open(sys.argv[1], encoding="utf-8"))["players"]
-except (OSError, ValueError, KeyError):
-    sys.exit(0)
-for line in sorted(f"{p['name']}:{p['health']}:{p['score']}" for p in players):
-    print(line)
-EOF
-}
-show() {
-    for file in "$work"/*.json; do echo "== $file"; cat "$file"; done
-    for file in "$work"/relay-*.log; do echo "== $file"; cat "$file"; done
-}
 begun=$SECONDS
 elapsed() { echo $((SECONDS - begun)); }
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while [ $SECONDS -lt $deadline ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+# Every player of peer $1 as [name, health, score], sorted.
+standing() { field "$work/$1.json" '[.players[] | [.name, .health, .score]] | sort'; }
+board() { field "$work/$1.json" '.board'; }
+cleared() { [ "$(field "$work/$1.json" '.board | length > 0')" = true ]; }
+both_joined() { [ "$(field "$work/server.json" '.clients')" = "[1,2]" ]; }
+over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log; }
 
 lifetime=(--quit-after 150 --data "$here/impaired_network_data")
 # Starts the server, a relay for each client and the two bot clients, and waits for the board;
 # returns 1 when the bots lose the match first.
 play_match() {
-    local started=0 attempt seed=1 client
-    for attempt in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 20000))
-        discovery=$((port + 1))
-        "$arena" --server --port "$port" --discovery-port "$discovery" --seed 7 \
-            --status-file "$work/server.json" --log-file "$work/server.log" --prefs "$work/server-prefs" \
-            "${lifetime[@]}" >/dev/null 2>&1 &
-        pids+=($!)
-        if wait_until 3 grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
-            started=1
-            break
-        fi
-    done
-    [ "$started" -eq 1 ] || fail "the server did not start"
+    local seed=1 client discovery
+    start_server --seed 7 "${lifetime[@]}" || fail "the server did not start"
+    discovery=$((port + 1))
     relays=()
     for client in first second; do
         "$relay" --forward "127.0.0.1:$port" --loss 0.1 --delay-ms 100 --jitter-ms 20 --duplicate 0.02 \
@@ -76,41 +45,31 @@ play_match() {
             --prefs "$work/$client-prefs" "${lifetime[@]}" >/dev/null 2>&1 &
         pids+=($!)
     done
-    wait_until 30 both_joined || { show; fail "the clients did not join through the relays"; }
+    wait_until 30 both_joined || fail "the clients did not join through the relays"
     echo "both bots joined through the relays after $(elapsed) s"
-    wait_until 100 over || { show; fail "level 1 was not cleared in time: $(field server kills) kills"; }
-    grep -q "Lost the connection" "$work"/*.log && { show; fail "a client lost its connection before the board"; }
+    wait_until 100 over || fail "level 1 was not cleared in time: $(field "$work/server.json" .kills) kills"
+    ! grep -q "Lost the connection" "$work"/*.log || fail "a client lost its connection before the board"
     cleared server
 }
-both_joined() { [ "$(field server clients)" = "[1, 2]" ]; }
-cleared() { [ -n "$(field "$1" board)" ]; }
-over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log; }
 if ! play_match; then
-    echo "the bots lost the match after $(field server kills) kills in $(elapsed) s; once more"
+    echo "the bots lost the match after $(field "$work/server.json" .kills) kills in $(elapsed) s; once more"
     for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
     wait 2>/dev/null
     pids=()
     rm -rf "${work:?}"/*
-    play_match || { show; fail "the bots lost the match again, after $(field server kills) kills"; }
+    play_match || fail "the bots lost the match again, after $(field "$work/server.json" .kills) kills"
 fi
-[ "$(field server kills)" -ge 30 ] || fail "the board came before 30 kills"
-[ "$(field server level)" = 1 ] || fail "the board is not level 1's"
+[ "$(field "$work/server.json" '.kills >= 30 and .level == 1')" = true ] || fail "the board is not level 1's after 30 kills"
 echo "level 1 cleared after $(elapsed) s"
-board=$(field server board)
 # The board, health and scores travel in separate messages, each retransmitted when lost.
-agrees() { [ "$(field "$1" board)" = "$board" ] && [ "$(standing "$1")" = "$(standing server)" ]; }
+agrees() { [ "$(board "$1")" = "$(board server)" ] && [ "$(standing "$1")" = "$(standing server)" ]; }
 for client in first second; do
-    wait_until 5 agrees "$client" || {
-        show
-        fail "$client client's board, health or scores differ from the server's"
-    }
+    wait_until 5 agrees "$client" || fail "$client client's board, health or scores differ from the server's"
 done
-echo "every peer shows the server's board, health and scores (name:health:score):"
+echo "every peer shows the server's board, health and scores ([name, health, score]):"
 standing server
-[ "$(standing server | wc -l)" -eq 2 ] || fail "the server lists $(standing server | wc -l) players, not 2"
-total=0
-while IFS=: read -r _ _ score; do total=$((total + score)); done < <(standing server)
-[ "$total" -gt 0 ] || fail "the bots scored nothing"
+[ "$(field "$work/server.json" '.players | length')" = 2 ] || fail "the server does not list 2 players"
+[ "$(field "$work/server.json" '[.players[].score] | add')" -gt 0 ] || fail "the bots scored nothing"
 
 # The relays leave on SIGTERM with what they did to the traffic.
 for pid in "${relays[@]}"; do kill -TERM "$pid"; done
