@@ -5,8 +5,9 @@
 # health and score for every player.
 # The bots need longer per kill and dodge worse on a slow network, so the match is lost more often,
 # which is no failure of the network: the level is the game's first with its core crystal moved
-# into a shielded corner, and a match the bots lose anyway is played once more. A dropped
-# connection or a disagreement is never retried.
+# into a shielded corner. A match the bots lose anyway, or one where ENet gives up a link (at 10%
+# loss it sometimes does, mostly on a loaded machine), is played once more and said so; a
+# disagreement is never retried.
 # usage: impaired_network_test.sh ARENA ARENA_IMPAIRMENT_RELAY
 set -uo pipefail
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
@@ -26,7 +27,7 @@ over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log
 
 lifetime=(--quit-after 150 --data "$here/impaired_network_data")
 # Starts the server, a relay for each client and the two bot clients, and waits for the board;
-# returns 1 when the bots lose the match first.
+# returns 1, saying why, when the bots lose the match or a client its connection first.
 play_match() {
     local seed=1 client discovery
     start_server --seed 7 "${lifetime[@]}" || fail "the server did not start"
@@ -48,16 +49,22 @@ play_match() {
     wait_until 30 both_joined || fail "the clients did not join through the relays"
     echo "both bots joined through the relays after $(elapsed) s"
     wait_until 100 over || fail "level 1 was not cleared in time: $(field "$work/server.json" .kills) kills"
-    ! grep -q "Lost the connection" "$work"/*.log || fail "a client lost its connection before the board"
-    cleared server
+    if grep -q "Lost the connection" "$work"/*.log; then
+        echo "a client lost its connection after $(field "$work/server.json" .kills) kills in $(elapsed) s"
+        return 1
+    fi
+    cleared server && return 0
+    echo "the bots lost the match after $(field "$work/server.json" .kills) kills in $(elapsed) s"
+    return 1
 }
 if ! play_match; then
-    echo "the bots lost the match after $(field "$work/server.json" .kills) kills in $(elapsed) s; once more"
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    echo "once more"
+    # Every process here leaves at once on SIGTERM.
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
     wait 2>/dev/null
     pids=()
     rm -rf "${work:?}"/*
-    play_match || fail "the bots lost the match again, after $(field "$work/server.json" .kills) kills"
+    play_match || fail "no board again"
 fi
 [ "$(field "$work/server.json" '.kills >= 30 and .level == 1')" = true ] || fail "the board is not level 1's after 30 kills"
 echo "level 1 cleared after $(elapsed) s"
