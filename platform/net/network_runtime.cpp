@@ -175,8 +175,13 @@ bool NetworkRuntime::StartClient() {
 }
 
 void NetworkRuntime::ConfigurePeer(ENetPeer* peer) const {
-    // LAN-sized timeouts: a peer that stops answering is given up after peerTimeoutMs.
-    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
+    // A peer that stops answering is given up after peerTimeoutMs once ENet's backed-off
+    // retransmissions of a message have run out, which on a LAN takes well under that. The ceiling
+    // stays ENet's own: on a slow, lossy link a new client can hear no acknowledgement for seconds
+    // while the handshake is retried, and a ceiling of peerTimeoutMs ended such a connection right
+    // after it was made.
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs,
+                      std::max<std::uint32_t>(peerTimeoutMs, ENET_PEER_TIMEOUT_MAXIMUM));
     enet_peer_ping_interval(peer, std::min<std::uint32_t>(ENET_PEER_PING_INTERVAL, peerTimeoutMs / 4));
     // ENet's throttle drops unreliable packets whenever the round trip wobbles, loopback
     // included; with no deceleration it stays fully open and transforms are never thrown away.
