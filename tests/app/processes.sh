@@ -2,6 +2,8 @@
 # (killed on exit), a failure that shows every log, and readers of the status file.
 # Sourced after `arena="$1"`; callers append each started process to pids.
 work=$(mktemp -d)
+begun=$SECONDS
+elapsed() { echo $((SECONDS - begun)); }
 pids=()
 cleanup() {
     # Each process leaves cleanly on SIGTERM; one still there after that is killed.

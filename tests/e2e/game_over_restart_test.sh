@@ -12,8 +12,6 @@ arena="$1"
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
-begun=$SECONDS
-elapsed() { echo $((SECONDS - begun)); }
 
 # Row 0 is the far wall's row with the entries in columns 1, 6 and 11; the players start in
 # rows 11 and 12.

@@ -16,8 +16,6 @@ relay="$2"
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/app/processes.sh
 source "$here/../app/processes.sh"
-begun=$SECONDS
-elapsed() { echo $((SECONDS - begun)); }
 # Every player of peer $1 as [name, health, score], sorted.
 standing() { field "$work/$1.json" '[.players[] | [.name, .health, .score]] | sort'; }
 board() { field "$work/$1.json" '.board'; }

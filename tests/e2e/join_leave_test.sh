@@ -9,8 +9,6 @@ arena="$1"
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
-begun=$SECONDS
-elapsed() { echo $((SECONDS - begun)); }
 
 match='{level, enemies_left, kills, players: ([.players[] | "\(.name):\(.score):\(.alive)"] | sort)}'
 # Status files are written each at its own moment; the two agree within moments.

@@ -7,8 +7,6 @@ arena="$1"
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
-begun=$SECONDS
-elapsed() { echo $((SECONDS - begun)); }
 
 start_server --seed 7 --quit-after 60 || fail "the server did not start"
 bots=()
