@@ -397,6 +397,12 @@ void NetworkRuntime::DispatchRemoteCall(const net_protocol::RemoteCall& call, Cl
     }
     ReplicatedObject* object = FindSpawned(call.networkObjectId);
     if (object == nullptr) {
+        // Ids are never reused, so a lower one is an object this server has despawned: its
+        // sender called before the despawn reached it, which a slow link makes common.
+        if (IsServer() && call.networkObjectId != kNoNetworkObject && call.networkObjectId < m_NextObjectId) {
+            ++m_Stats.callsForDespawnedObjects;
+            return;
+        }
         Drop(from, MessageKind::RemoteCall, "unknown object " + std::to_string(call.networkObjectId));
         return;
     }

@@ -149,6 +149,8 @@ public:
         std::uint64_t transformEntriesSent = 0;
         std::uint64_t transformEntriesReceived = 0;
         std::uint64_t droppedMessages = 0;
+        // Calls from clients for objects despawned while the call was on its way; not errors.
+        std::uint64_t callsForDespawnedObjects = 0;
     };
     const Stats& GetStats() const { return m_Stats; }
 

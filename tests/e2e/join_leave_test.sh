@@ -68,8 +68,7 @@ wait_for "$work/third.json" 5 '[.players[].name] == ["Player 3"]' || fail "the k
 echo "the killed bot was dropped $((SECONDS - lost_at)) s after it vanished"
 more_kills 2
 wait_until 5 agrees_with_server third || fail "after the second bot vanished, the third bot's match differs from the server's"
-# A stopped bullet that touches something again calls the server once more; the server has
-# despawned it by then and drops the late call.
-errors=$(grep '\[error\]' "$work/server.log" | grep -v 'Dropped a remote call from client [0-9]*: unknown object' | head -n 5)
+# Late calls for despawned bullets are expected and not errors; nothing else went wrong either.
+errors=$(grep '\[error\]' "$work/server.log" | head -n 5)
 [ -z "$errors" ] || fail "errors on the server: $errors"
 echo "join and leave checks passed in $(elapsed) s at $(kills) kills"

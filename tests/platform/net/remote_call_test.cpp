@@ -194,6 +194,23 @@ TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing)
     EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"ping 1 8"}));
 }
 
+TEST_F(RemoteCallTest, ACallForAnObjectDespawnedOnTheWayIsDroppedQuietly) {
+    Connect(false);
+    const NetworkObjectId gone = host.runtime->GetPlayerObject(2)->NetworkObjectId();
+    second.runtime->Shutdown();
+    ASSERT_TRUE(StepUntil({&host, &first}, [&] { return host.runtime->FindSpawned(gone) == nullptr; }));
+    const std::size_t errorsBefore = host.ErrorCount();
+    net_testing::SendRaw(first.transport->ServerPeer(), Call(kPingServerRpc, gone, {1, 0, 0, 0}));
+    StepAll({&host, &first}, 3);
+    EXPECT_EQ(host.ErrorCount(), errorsBefore);
+    EXPECT_EQ(host.runtime->GetStats().callsForDespawnedObjects, 1u);
+    EXPECT_EQ(host.runtime->GetStats().droppedMessages, 0u);
+    // An id the server never handed out is still bad input.
+    net_testing::SendRaw(first.transport->ServerPeer(), Call(kPingServerRpc, gone + 1000, {1, 0, 0, 0}));
+    StepAll({&host, &first}, 3);
+    EXPECT_EQ(host.CountLinesContaining("unknown object " + std::to_string(gone + 1000)), 1u);
+}
+
 TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
     Connect(false);
     const NetworkObjectId character = host.runtime->GetPlayerObject(1)->NetworkObjectId();
