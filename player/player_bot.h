@@ -70,11 +70,11 @@ public:
 
     // The controls for one moment of the match.
     static Controls Decide(const View& view);
-    // True when a shot from origin along direction (flattened) passes no point of crystals within
-    // clearance.
     // Whether the fire button is to be pressed at time now, while the bot wants to fire or not;
     // lastPress is when it was last pressed and is updated.
     static bool PressFire(bool wantsFire, float now, float& lastPress);
+    // True when a shot from origin along direction (flattened) passes no point of crystals within
+    // clearance.
     static bool LineOfFireClear(const glm::vec3& origin, const glm::vec3& direction,
                                 const std::vector<glm::vec3>& crystals, float clearance = kCrystalClearance);
 

@@ -70,15 +70,14 @@ struct Match {
     // A cleared or lost level is played again, as the restart button does.
     void KeepPlaying() {
         GameManager* match = GameManager::Singleton(*server.engine);
-        if (match == nullptr || match == restarted) return;
-        const SceneObject* restartButton = match->_restartButton.Get();
-        const bool lost = restartButton != nullptr && restartButton->ActiveSelf();
-        if (!lost && match->GetEnemyDeathNum() < GameManager::kKillsPerLevel) return;
-        restarted = match;
+        if (match == nullptr || match->Object().Id() == restarted) return;
+        if (!match->IsGameOver() && match->GetEnemyDeathNum() < GameManager::kKillsPerLevel) return;
+        restarted = match->Object().Id();
         ++restarts;
         match->Restart();
     }
-    const GameManager* restarted = nullptr;
+    // A controller's address may be taken again by the next one; its id is not.
+    ObjectId restarted = kNoObject;
     int restarts = 0;
 };
 

@@ -80,7 +80,7 @@ struct Session {
     void Run(Clock::duration duration) {
         RunUntil(Clock::now() + duration, [](const GameProcess&) { return false; });
     }
-    // The observer's copy of the owner's character.
+    // The owner's character on the owner's side, and the observer's copy of it.
     SceneObject* OwnCharacter() const {
         const NetworkClient* local = owner.Runtime().LocalClient();
         ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;

@@ -150,7 +150,9 @@ void ImpairmentRelay::Run() {
 }
 
 void ImpairmentRelay::Receive(int socket, Client* from) {
-    for (;;) {
+    // A bounded batch, so a flood on one socket cannot hold back what is due to be sent.
+    constexpr int kBatch = 64;
+    for (int received = 0; received < kBatch; ++received) {
         sockaddr_in source{};
         socklen_t length = sizeof source;
         const ssize_t size =

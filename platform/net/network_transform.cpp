@@ -141,7 +141,8 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
         // Setting off: after standing still, or after standing on one spot for a while.
         const bool idle = !m_RelayDirty && m_RelayRepeatsLeft == 0;
         const bool walksOff = position != m_ReceivedPosition && stateTime - m_ReceivedMoveTime > kRepeats * tickSeconds;
-        m_RelayRestart = m_RelayActive && (idle || walksOff);
+        // A later state in the same frame must not cancel a restart still waiting to go out.
+        m_RelayRestart = m_RelayRestart || (m_RelayActive && (idle || walksOff));
         m_RelayDirty = true;
     }
     if (position != m_ReceivedPosition) m_ReceivedMoveTime = stateTime;

@@ -77,6 +77,9 @@ bool PayloadReader::ReadVarUInt(std::uint64_t& out) {
     for (int shift = 0; shift < 64; shift += 7) {
         std::uint8_t byte = 0;
         if (!ReadByte(byte)) return false;
+        // Each value has one spelling: no bits beyond 64 and no zero groups at the end.
+        if (shift == 63 && byte > 1) return Fail();
+        if (byte == 0 && shift > 0) return Fail();
         out |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0) return true;
     }

@@ -54,7 +54,9 @@ protected:
 
 TEST_P(AutoNextLevelTest, TheServerMovesOnOnceTheDelayHasPassed) {
     const Case& c = GetParam();
-    const GameManager* ended = host.Match();
+    // The next controller may take the address of the one it replaces; its id is new.
+    const auto controller = [&] { return host.Match() != nullptr ? host.Match()->Object().Id() : kNoObject; };
+    const ObjectId ended = controller();
     for (const End end : c.ends) {
         EndLevel(end);
         StepAll({&host, &client});
@@ -64,17 +66,17 @@ TEST_P(AutoNextLevelTest, TheServerMovesOnOnceTheDelayHasPassed) {
     }
     const double wait = AutoNextLevel::kDelaySeconds - 0.5;
     StepAll({&host, &client}, static_cast<int>(wait / 0.02));
-    EXPECT_EQ(host.Match(), ended) << "nothing happens before the delay";
+    EXPECT_EQ(controller(), ended) << "nothing happens before the delay";
     if (c.ends.empty()) {
         StepAll({&host, &client}, 100);
-        EXPECT_EQ(host.Match(), ended);
+        EXPECT_EQ(controller(), ended);
         EXPECT_EQ(host.CountLinesContaining("Restarting"), 0u);
         EXPECT_EQ(host.CountLinesContaining("Going on"), 0u);
         return;
     }
 
     ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-        return host.Match() != ended && client.Match() != nullptr && client.Match()->IsSpawned() &&
+        return controller() != ended && client.Match() != nullptr && client.Match()->IsSpawned() &&
                client.Match()->_level.Value() == c.level;
     }));
     EXPECT_EQ(host.CountLines(c.line), 1u);

@@ -2,6 +2,7 @@
 # Runs the real executable headless: a normal launch reaches the start menu and exits 0 on
 # time; a missing or broken catalogue and a bad option stop the launch with exit code 2.
 set -uo pipefail
+export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 arena="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

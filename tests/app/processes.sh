@@ -1,6 +1,8 @@
 # Shared by the tests that start the real executable: a work folder, the started processes
 # (killed on exit), a failure that shows every log, and readers of the status file.
 # Sourced after `arena="$1"`; callers append each started process to pids.
+# Discovery searches never leave the loopback network.
+export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 work=$(mktemp -d)
 begun=$SECONDS
 elapsed() { echo $((SECONDS - begun)); }

@@ -4,6 +4,7 @@
 # an unreadable settings file is reported and ignored. The size a run used is read from the
 # screenshot of its last frame.
 set -uo pipefail
+export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 arena="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

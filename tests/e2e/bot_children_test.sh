@@ -4,7 +4,6 @@
 # chance to stop them.
 set -uo pipefail
 arena="$1"
-export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
 

@@ -5,7 +5,6 @@
 # where the bots score again.
 set -uo pipefail
 arena="$1"
-export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
 

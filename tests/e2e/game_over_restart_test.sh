@@ -9,7 +9,6 @@
 # see it, and the next game over is waited for.
 set -uo pipefail
 arena="$1"
-export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
 
@@ -31,6 +30,7 @@ for name in first second; do start_bot "$name" --quit-after 85; done
 wait_for "$work/server.json" 15 '.clients == [1, 2] and (.players | length) == 2' || fail "the bots did not join"
 echo "both bots joined after $(elapsed) s"
 
+written_after_restart() { [ "$work/$1.json" -nt "$work/restart-seen" ] && [ "$(field "$work/$1.json" "$2")" = true ]; }
 roster='[.players[] | "\(.name):\(.health):\(.score):\(.alive)"] | sort | join(" ")'
 fresh='[.players[] | .health == 10 and .score == 0 and .alive] | all'
 seen=0
@@ -46,12 +46,15 @@ for cycle in 1 2 3; do
         wait_for "$work/$name.json" 3 '.game_over == true and .scene == "InGame"' && shown[$name]=1
     done
     wait_for "$work/server.json" 8 '.game_over == false' || fail "the server did not restart the lost match"
+    touch "$work/restart-seen"
     restarted=$(cat "$work/server.json")
     echo "restarted after $(elapsed) s: $(field <(echo "$restarted") "$roster"), $(field <(echo "$restarted") .kills) kills"
     [ "$(field <(echo "$restarted") '.level == 1 and .scene == "InGame" and (.players | length) == 2')" = true ] ||
         fail "the restarted match is not level 1 with both characters"
     for name in first second; do
-        wait_for "$work/$name.json" 5 '.game_over == false and .scene == "InGame" and .level == 1' ||
+        # Only a status written after the server's restart can show the client's; the game over
+        # reaches a client before the restart does.
+        wait_until 5 written_after_restart "$name" '.game_over == false and .scene == "InGame" and .level == 1' ||
             fail "$name client did not follow the restart"
         [ "$(field "$work/$name.json" ".kills > 0 or ($fresh)")" = true ] ||
             fail "$name client shows characters not reset: $(field "$work/$name.json" "$roster")"

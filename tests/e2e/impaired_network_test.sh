@@ -10,7 +10,6 @@
 # disagreement is never retried.
 # usage: impaired_network_test.sh ARENA ARENA_IMPAIRMENT_RELAY
 set -uo pipefail
-export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 arena="$1"
 relay="$2"
 here=$(cd "$(dirname "$0")" && pwd)

@@ -6,7 +6,6 @@
 # on and the bots still playing agree with the server.
 set -uo pipefail
 arena="$1"
-export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
 

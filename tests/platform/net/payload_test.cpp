@@ -81,6 +81,35 @@ TEST(PayloadTest, WhatIsWrittenReadsBack) {
     EXPECT_TRUE(flag);
 }
 
+TEST(PayloadTest, VariableLengthNumbersHaveOneSpellingAndNoOverflow) {
+    const struct {
+        Bytes bytes;
+        bool accepted;
+        std::uint64_t value;
+    } cases[] = {
+        {{0x00}, true, 0},
+        {{0x05}, true, 5},
+        {{0x80, 0x01}, true, 128},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true, ~std::uint64_t{0}},
+        {{0x85, 0x80, 0x80, 0x00}, false, 0},  // 5 spelt long
+        {{0x80, 0x00}, false, 0},
+        {{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7E, 0x01}, false, 0},  // bits past 64
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}, false, 0},
+        {{0x80}, false, 0},  // cut off
+        {{}, false, 0},
+    };
+    for (const auto& testCase : cases) {
+        PayloadReader reader(testCase.bytes);
+        std::uint64_t value = 0;
+        EXPECT_EQ(reader.ReadVarUInt(value), testCase.accepted) << ::testing::PrintToString(testCase.bytes);
+        if (!testCase.accepted) continue;
+        EXPECT_EQ(value, testCase.value);
+        PayloadWriter writer;
+        writer.WriteVarUInt(testCase.value);
+        EXPECT_EQ(writer.Bytes(), testCase.bytes) << "the writer spells it the same way";
+    }
+}
+
 // Feeds bytes to a registered call the way a received message is handled.
 class CallDecodeTest : public ::testing::Test {
 protected:

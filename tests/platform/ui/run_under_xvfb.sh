@@ -2,6 +2,8 @@
 # Runs a test program on a private virtual X display; exits 77 (skipped) when Xvfb is missing.
 # Xvfb picks a free display itself (-displayfd), so runs at the same time never share one, and
 # does not reset when a test closes its last window (-noreset), so the next test can connect.
+# Discovery searches of the programs it runs never leave the loopback network.
+export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIPPED: Xvfb is not installed (apt-get install xvfb); the screenshot test needs a virtual display"
     exit 77
