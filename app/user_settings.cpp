@@ -60,7 +60,9 @@ void UserSettings::LoadWindow(const nlohmann::json& saved) {
         window.fullscreen = value->get<bool>();
     }
     if (const auto value = saved.find("render_scale"); value != saved.end()) {
-        if (value->is_number() && *value >= GlRenderer::kMinimumRenderScale && *value <= GlRenderer::kMaximumRenderScale) {
+        const bool inRange = value->is_number() && *value >= GlRenderer::kMinimumRenderScale &&
+                             *value <= GlRenderer::kMaximumRenderScale;
+        if (inRange) {
             window.renderScale = value->get<double>();
         } else {
             Ignore("the window render_scale", *value);

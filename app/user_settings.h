@@ -13,9 +13,9 @@ namespace arena {
 class Log;
 
 // The player's settings that outlive a run: the window's size, whether it fills the screen, its
-// render scale, and the keys of the controls. Kept as JSON in <config>/<application>/settings.json and replaced
-// atomically on every save, so a crash leaves the old or the new file, never a torn one; what
-// the file holds beyond these is written back as it was.
+// render scale, and the keys of the controls. Kept as JSON in <config>/<application>/settings.json
+// and replaced atomically on every save, so a crash leaves the old or the new file, never a torn
+// one; what the file holds beyond these is written back as it was.
 class UserSettings {
 public:
     static constexpr int kMinimumSide = 320;
