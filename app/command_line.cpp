@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/render/gl_renderer.h"
+
 namespace arena {
 
 namespace {
@@ -68,6 +70,9 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
                 return ParseSize(text, width, height) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1600x900";
             },
             "WIDTHxHEIGHT"));
+    app.add_option("--render-scale", renderScale, "Draw the 3D scene at this share of the window's width and height")
+        ->check(CLI::Range(static_cast<double>(GlRenderer::kMinimumRenderScale),
+                           static_cast<double>(GlRenderer::kMaximumRenderScale)));
     app.add_flag("--demo-scene", demoScene, "Show the presentation demo scene instead of the game");
     app.add_option("--screenshot", screenshotFile, "With --quit-after: save the last frame as a PNG here");
     app.add_option("--level", startLevel, "Level to host or serve first (1 to 35)")->check(CLI::Range(1, 35));

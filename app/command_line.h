@@ -19,6 +19,8 @@ struct CommandLine {
     int windowHeight = 720;
     // --size, --fullscreen or --windowed was given: it wins over the saved window settings.
     bool windowChosen = false;
+    // For this run, over the saved setting and the renderer's default.
+    std::optional<double> renderScale;
     bool demoScene = false;
     std::string screenshotFile;
     std::optional<std::int32_t> startLevel;

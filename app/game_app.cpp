@@ -109,6 +109,8 @@ int GameApp::Run() {
             presentation.window.width = settings.window.width;
             presentation.window.height = settings.window.height;
         }
+        const std::optional<double> scale = m_Options.renderScale ? m_Options.renderScale : settings.window.renderScale;
+        if (scale) presentation.renderScale = static_cast<float>(*scale);
     }
     auto display = PresentationSystem::Create(engine, presentation);
     if (!display) return 1;  // the log says why

@@ -10,6 +10,7 @@
 
 #include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
+#include "platform/render/gl_renderer.h"
 
 namespace arena {
 
@@ -58,6 +59,15 @@ void UserSettings::LoadWindow(const nlohmann::json& saved) {
     if (const auto value = saved.find("fullscreen"); value != saved.end() && value->is_boolean()) {
         window.fullscreen = value->get<bool>();
     }
+    if (const auto value = saved.find("render_scale"); value != saved.end()) {
+        const bool inRange = value->is_number() && *value >= GlRenderer::kMinimumRenderScale &&
+                             *value <= GlRenderer::kMaximumRenderScale;
+        if (inRange) {
+            window.renderScale = value->get<double>();
+        } else {
+            Ignore("the window render_scale", *value);
+        }
+    }
 }
 
 void UserSettings::LoadControls(const nlohmann::json& saved) {
@@ -83,7 +93,9 @@ bool UserSettings::Save() {
     for (const ControlBindings::Action& action : ControlBindings::Actions()) {
         keys[action.name] = ControlBindings::NameOf(controls.*action.key);
     }
-    m_Document["window"] = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
+    nlohmann::json& saved = m_Document["window"];
+    saved = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
+    if (window.renderScale) saved["render_scale"] = *window.renderScale;
     const std::string text = m_Document.dump(2) + "\n";
 
     std::error_code ignored;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,10 +12,10 @@ namespace arena {
 
 class Log;
 
-// The player's settings that outlive a run: the window's size, whether it fills the screen, and
-// the keys of the controls. Kept as JSON in <config>/<application>/settings.json and replaced
-// atomically on every save, so a crash leaves the old or the new file, never a torn one; what
-// the file holds beyond these is written back as it was.
+// The player's settings that outlive a run: the window's size, whether it fills the screen, its
+// render scale, and the keys of the controls. Kept as JSON in <config>/<application>/settings.json
+// and replaced atomically on every save, so a crash leaves the old or the new file, never a torn
+// one; what the file holds beyond these is written back as it was.
 class UserSettings {
 public:
     static constexpr int kMinimumSide = 320;
@@ -24,6 +25,8 @@ public:
         int width = 1280;
         int height = 720;
         bool fullscreen = false;
+        // "render_scale", in GlRenderer's range; absent: the renderer's default.
+        std::optional<double> renderScale;
     };
 
     // $XDG_CONFIG_HOME/<application>/settings.json, or ~/.config/<application>/settings.json.

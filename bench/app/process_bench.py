@@ -9,6 +9,7 @@ usage: process_bench.py ARENA {launch|frames|memory|match} [--seconds N]
 import argparse
 import json
 import os
+import re
 import signal
 import socket
 import statistics
@@ -96,6 +97,12 @@ class Session:
                 return json.load(file)
         except (OSError, ValueError):
             return None
+
+    def render_scale(self, name):
+        """The renderer's line about the share of the window the world is drawn at."""
+        with open(os.path.join(self.work, name + ".log"), encoding="utf-8") as log:
+            found = re.search(r"Render scale [0-9.]+", log.read())
+        return found.group(0).lower() if found else "render scale unknown"
 
     def close(self):
         for process in self.processes:
@@ -231,7 +238,8 @@ def match(arena, seconds, report_frames, report_memory):
         enemies = server_status["enemies_left"] if server_status else None
         if report_frames:
             goal = f"< {FRAME_GOAL_MS} ms"
-            print_table(f"Windowed client frame time, 1280x720, Xvfb software GL, level {level} ({cover} cover cells), "
+            print_table(f"Windowed client frame time, 1280x720, Xvfb software GL, {session.render_scale('client')}, "
+                        f"level {level} ({cover} cover cells), "
                         f"4 bot players, last {frames['frames']} frames of {seconds:.0f} s in the match", [
                             ("mean", f"{frames['mean']:.2f} ms", goal, frames["mean"] < FRAME_GOAL_MS),
                             ("p50", f"{frames['p50']:.2f} ms", goal, frames["p50"] < FRAME_GOAL_MS),

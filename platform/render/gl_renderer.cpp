@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -142,14 +143,26 @@ bool GlRenderer::IsSoftwareRenderer(const std::string& device) {
     return device.find("llvmpipe") != std::string::npos || device.find("softpipe") != std::string::npos;
 }
 
-GlRenderer::GlRenderer(Log& log) : m_Log(log) {
+GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_Log.Info(std::string("OpenGL ") + (version != nullptr ? version : "?") + " on " + (device != nullptr ? device : "?"));
-    if (device != nullptr && IsSoftwareRenderer(device)) {
+    const bool software = device != nullptr && IsSoftwareRenderer(device);
+    if (software) {
         m_ShadowMapSize = kSoftwareShadowMapSize;
         m_ShadowKernel = 0;
         m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) + " texel map, one sample)");
+    }
+    m_RenderScale = std::clamp(renderScale.value_or(software ? kSoftwareRenderScale : 1.0f), kMinimumRenderScale,
+                               kMaximumRenderScale);
+    char scaleLine[48];
+    std::snprintf(scaleLine, sizeof scaleLine, "Render scale %g", static_cast<double>(m_RenderScale));
+    m_Log.Info(scaleLine);
+    if (m_RenderScale < 1.0f) {
+        // Their storage follows the window's size, from the first frame on.
+        glGenFramebuffers(1, &m_SceneFramebuffer);
+        glGenRenderbuffers(1, &m_SceneColor);
+        glGenRenderbuffers(1, &m_SceneDepth);
     }
     m_LitProgram = Program(kLitVertex, kLitFragment, "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
@@ -226,6 +239,11 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m_ParticleArray);
     glDeleteBuffers(1, &m_ParticleBuffer);
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+    if (m_SceneFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_SceneFramebuffer);
+        glDeleteRenderbuffers(1, &m_SceneColor);
+        glDeleteRenderbuffers(1, &m_SceneDepth);
+    }
     glDeleteTextures(1, &m_ShadowTexture);
     glDeleteProgram(m_LitProgram);
     glDeleteProgram(m_DepthProgram);
@@ -334,7 +352,7 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     }
 }
 
-void GlRenderer::DrawParticles(const RenderList& list, const Screen& screen) {
+void GlRenderer::DrawParticles(const RenderList& list, int height) {
     if (list.particles.empty()) return;
     std::vector<ParticleVertex> vertices;
     vertices.reserve(list.particles.size());
@@ -351,12 +369,26 @@ void GlRenderer::DrawParticles(const RenderList& list, const Screen& screen) {
     glUniformMatrix4fv(Location(m_ParticleProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     // A world-sized point spans size * focal length pixels at distance 1.
     glUniform1f(Location(m_ParticleProgram, "uPixelsPerUnit"),
-                list.projection[1][1] * 0.5f * static_cast<float>(screen.height));
+                list.projection[1][1] * 0.5f * static_cast<float>(height));
     glEnable(GL_PROGRAM_POINT_SIZE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glBindVertexArray(m_ParticleArray);
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size()));
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::BindSceneTarget(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
+    if (width == m_SceneWidth && height == m_SceneHeight) return;
+    m_SceneWidth = width;
+    m_SceneHeight = height;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_SceneColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_SceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_SceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
 }
 
 void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
@@ -375,22 +407,34 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     const glm::mat4 lightViewProjection = LightViewProjection(list);
     if (list.hasCamera && list.light.shadows && m_ShadowFramebuffer != 0) DrawShadowMap(list, lightViewProjection);
 
-    glViewport(0, 0, screen.width, screen.height);
+    const bool scaled = m_SceneFramebuffer != 0;
+    const auto side = [this](int pixels) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * m_RenderScale)));
+    };
+    const int width = scaled ? side(screen.width) : screen.width;
+    const int height = scaled ? side(screen.height) : screen.height;
+    if (scaled) BindSceneTarget(width, height);
+    glViewport(0, 0, width, height);
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!list.hasCamera) return;
-
-    DrawItems(list, lightViewProjection, false);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    DrawItems(list, lightViewProjection, true);
-    DrawParticles(list, screen);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    if (list.hasCamera) {
+        DrawItems(list, lightViewProjection, false);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawItems(list, lightViewProjection, true);
+        DrawParticles(list, height);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, screen.width, screen.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 }
 
 void GlRenderer::DropStaleTextures() {

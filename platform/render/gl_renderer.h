@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <glm/mat4x4.hpp>
@@ -24,11 +25,17 @@ public:
     // shadows: it gets a smaller map, sampled once (the hardware comparison filters 2x2 texels)
     // instead of over 3x3 texels.
     static constexpr int kSoftwareShadowMapSize = 1024;
+    // The world is drawn at this share of the window's width and height and stretched over it,
+    // under a GUI drawn at full size. A CPU renderer's time goes with the pixels shaded.
+    static constexpr float kMinimumRenderScale = 0.25f;
+    static constexpr float kMaximumRenderScale = 1.0f;
+    static constexpr float kSoftwareRenderScale = 0.5f;
 
     // True for the names that CPU renderers give as GL_RENDERER.
     static bool IsSoftwareRenderer(const std::string& device);
 
-    explicit GlRenderer(Log& log);
+    // Without a render scale: 1 on a GPU, kSoftwareRenderScale on a CPU renderer.
+    GlRenderer(Log& log, std::optional<float> renderScale);
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
     ~GlRenderer() override;
@@ -53,7 +60,8 @@ private:
     unsigned Program(const char* vertexSource, const char* fragmentSource, const char* name);
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
-    void DrawParticles(const RenderList& list, const Screen& screen);
+    void DrawParticles(const RenderList& list, int height);
+    void BindSceneTarget(int width, int height);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
@@ -67,6 +75,13 @@ private:
     int m_ShadowMapSize = kShadowMapSize;
     // Texels on each side of the centre sampled for soft shadow edges.
     int m_ShadowKernel = 1;
+    float m_RenderScale = 1.0f;
+    // The world's own colour and depth buffers when it is drawn smaller than the window.
+    unsigned m_SceneFramebuffer = 0;
+    unsigned m_SceneColor = 0;
+    unsigned m_SceneDepth = 0;
+    int m_SceneWidth = 0;
+    int m_SceneHeight = 0;
     unsigned m_ParticleArray = 0;
     unsigned m_ParticleBuffer = 0;
     std::map<const Texture*, CachedTexture> m_Textures;

@@ -33,7 +33,7 @@ std::unique_ptr<PresentationSystem> PresentationSystem::Create(Engine& engine, c
     system->m_Window = Window::Open(options.window, engine.GetLog());
     if (!system->m_Window) return nullptr;
     try {
-        system->m_Renderer = std::make_unique<GlRenderer>(engine.GetLog());
+        system->m_Renderer = std::make_unique<GlRenderer>(engine.GetLog(), options.renderScale);
     } catch (const std::exception& error) {
         engine.GetLog().Error(std::string("Cannot set up the renderer: ") + error.what());
         return nullptr;

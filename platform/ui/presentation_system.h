@@ -19,6 +19,9 @@ struct PresentationOptions {
     // No window, no GL: the loop runs the same and the GUI pass is only recorded.
     bool headless = false;
     WindowOptions window;
+    // The world's share of the window's width and height (GlRenderer's range); none: the
+    // renderer's default for its device.
+    std::optional<float> renderScale;
     std::filesystem::path fontPath;  // empty: UiFonts' default or its variable
     std::string application = "arena";
 };

@@ -41,13 +41,14 @@ struct SettingsFolder : ::testing::Test {
 
 TEST_F(SettingsFolder, TheWindowComesBackAsSavedAndNoTemporaryIsLeft) {
     UserSettings saved(File(), log);
-    saved.window = {1600, 900, true};
+    saved.window = {1600, 900, true, 0.75};
     ASSERT_TRUE(saved.Save());
     UserSettings loaded(File(), log);
     loaded.Load();
     EXPECT_EQ(loaded.window.width, 1600);
     EXPECT_EQ(loaded.window.height, 900);
     EXPECT_TRUE(loaded.window.fullscreen);
+    EXPECT_EQ(loaded.window.renderScale, 0.75);
     EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
     EXPECT_TRUE(lines->errors.empty());
 }
@@ -58,7 +59,16 @@ TEST_F(SettingsFolder, AMissingFileKeepsTheDefaultsQuietly) {
     EXPECT_EQ(settings.window.width, 1280);
     EXPECT_EQ(settings.window.height, 720);
     EXPECT_FALSE(settings.window.fullscreen);
+    EXPECT_EQ(settings.window.renderScale, std::nullopt);
     EXPECT_TRUE(lines->errors.empty());
+}
+
+TEST_F(SettingsFolder, NoRenderScaleIsWrittenUnlessThePlayerSetOne) {
+    UserSettings settings(File(), log);
+    ASSERT_TRUE(settings.Save());
+    std::ifstream in(File());
+    EXPECT_FALSE(nlohmann::json::parse(in)["window"].contains("render_scale"))
+        << "the renderer's default for its device stays in charge";
 }
 
 TEST_F(SettingsFolder, BadFilesAndValuesAreLoggedOnceAndIgnored) {
@@ -66,11 +76,17 @@ TEST_F(SettingsFolder, BadFilesAndValuesAreLoggedOnceAndIgnored) {
         const char* text;
         int width;
         int height;
+        std::optional<double> renderScale;
     } cases[] = {
-        {"not json {", 1280, 720},
-        {"[1, 2]", 1280, 720},
-        {R"({"window": {"width": 100, "height": 800}})", 1280, 800},
-        {R"({"window": {"width": "wide", "height": 99999}})", 1280, 720},
+        {"not json {", 1280, 720, std::nullopt},
+        {"[1, 2]", 1280, 720, std::nullopt},
+        {R"({"window": {"width": 100, "height": 800}})", 1280, 800, std::nullopt},
+        {R"({"window": {"width": "wide", "height": 99999}})", 1280, 720, std::nullopt},
+        {R"({"window": {"render_scale": 0.1, "width": 1000}})", 1000, 720, std::nullopt},
+        {R"({"window": {"render_scale": 1.5}})", 1280, 720, std::nullopt},
+        {R"({"window": {"render_scale": "half"}})", 1280, 720, std::nullopt},
+        {R"({"window": {"render_scale": 0.25, "width": 99}})", 1280, 720, 0.25},
+        {R"({"window": {"render_scale": 1, "height": -1}})", 1280, 720, 1.0},
     };
     for (const auto& entry : cases) {
         lines->errors.clear();
@@ -79,6 +95,7 @@ TEST_F(SettingsFolder, BadFilesAndValuesAreLoggedOnceAndIgnored) {
         settings.Load();
         EXPECT_EQ(settings.window.width, entry.width) << entry.text;
         EXPECT_EQ(settings.window.height, entry.height) << entry.text;
+        EXPECT_EQ(settings.window.renderScale, entry.renderScale) << entry.text;
         EXPECT_GE(lines->errors.size(), 1u) << entry.text;
         EXPECT_LE(lines->errors.size(), 2u) << entry.text;
     }

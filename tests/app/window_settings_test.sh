@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Run on a virtual display: the window's size is saved (with the keys) in $XDG_CONFIG_HOME/arena
 # at exit and opens the next run's window, a size given on the command line wins over the saved one, and
-# an unreadable settings file is reported and ignored. The size a run used is read from the
-# screenshot of its last frame.
+# an unreadable settings file is reported and ignored, and a saved render scale is used unless
+# the command line gives one for the run. The size a run used is read from the screenshot of its
+# last frame, the render scale from its log.
 set -uo pipefail
 export ARENA_DISCOVERY_BROADCAST=127.255.255.255
 arena="$1"
@@ -44,4 +45,12 @@ run fourth
 [ "$(grep -c "Ignoring the settings" "$work/run.log")" = "1" ] || fail "the torn file was not reported once"
 [ "$(jq -c .window.width "$settings")" = "1280" ] || fail "the torn file was not replaced: $(cat "$settings")"
 ls "$XDG_CONFIG_HOME/arena" | grep -q '\.tmp' && fail "a temporary file was left"
+
+jq '.window.render_scale = 0.75' "$settings" >"$work/edited.json" && mv "$work/edited.json" "$settings"
+run fifth
+grep -q "Render scale 0.75" "$work/run.log" || fail "the saved render scale was not used"
+[ "$(png_size "$work/fifth.png")" = "1280x720" ] || fail "a render scale changed the picture: $(png_size "$work/fifth.png")"
+run sixth --render-scale 0.25
+grep -q "Render scale 0.25" "$work/run.log" || fail "the command line's render scale lost"
+[ "$(jq -c .window.render_scale "$settings")" = "0.75" ] || fail "the run's render scale was saved: $(cat "$settings")"
 echo "window settings checks passed"
