@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/app/command_line_words.h"
 
 namespace arena {
 namespace {
 
-std::optional<int> Parse(CommandLine& options, std::vector<std::string> words) {
-    words.insert(words.begin(), "arena");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    return options.Parse(static_cast<int>(argv.size()), argv.data());
-}
+using testing::Parse;
 
 TEST(DiscoveryOptions, PortAndBroadcastAddressAreTakenWhenValid) {
     CommandLine options;
