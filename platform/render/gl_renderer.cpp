@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         m_ShadowMapSize = kSoftwareShadowMapSize;
         m_ShadowKernel = 0;
         m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) + " texel map, one sample)");
+        // Scratch buffers below this size come from the heap rather than from their own mapping.
+        mallopt(M_MMAP_THRESHOLD, kSoftwareScratchBytes);
+        mallopt(M_TRIM_THRESHOLD, kSoftwareHeapKeptBytes);
     }
     m_RenderScale = std::clamp(renderScale.value_or(software ? kSoftwareRenderScale : 1.0f), kMinimumRenderScale,
                                kMaximumRenderScale);

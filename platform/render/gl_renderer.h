@@ -25,6 +25,11 @@ public:
     // shadows: it gets a smaller map, sampled once (the hardware comparison filters 2x2 texels)
     // instead of over 3x3 texels.
     static constexpr int kSoftwareShadowMapSize = 1024;
+    // A CPU renderer allocates, fills and frees large scratch buffers on every draw. The heap
+    // keeps freed memory up to this much instead of handing its pages back to the kernel, which
+    // would fault them in again on the next draw (a third of a frame's time under Xvfb).
+    static constexpr int kSoftwareHeapKeptBytes = 256 << 20;
+    static constexpr int kSoftwareScratchBytes = 32 << 20;
     // The world is drawn at this share of the window's width and height and stretched over it,
     // under a GUI drawn at full size. A CPU renderer's time goes with the pixels shaded.
     static constexpr float kMinimumRenderScale = 0.25f;
