@@ -11,19 +11,7 @@ source "$(dirname "$0")/processes.sh"
 spawned() { sed -n 's/.*"spawned_objects":\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
 
 common=(--prefs "$work/prefs" --quit-after 60)
-started=0
-for attempt in 1 2 3 4 5; do
-    port=$((20000 + RANDOM % 20000))
-    "$arena" --server --port "$port" --status-file "$work/server.json" --log-file "$work/server.log" \
-        "${common[@]}" >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 0.5
-    if grep -q "Server listening on 0.0.0.0:$port" "$work/server.log" 2>/dev/null; then
-        started=1
-        break
-    fi
-done
-[ "$started" -eq 1 ] || fail "the server did not start"
+start_server --quit-after 60 || fail "the server did not start"
 
 "$arena" --headless --connect 127.0.0.1 --port "$port" --status-file "$work/first.json" \
     --log-file "$work/first.log" "${common[@]}" >/dev/null 2>&1 &
