@@ -175,13 +175,10 @@ bool NetworkRuntime::StartClient() {
 }
 
 void NetworkRuntime::ConfigurePeer(ENetPeer* peer) const {
-    // A peer that stops answering is given up after peerTimeoutMs once ENet's backed-off
-    // retransmissions of a message have run out, which on a LAN takes well under that. The ceiling
-    // stays ENet's own: on a slow, lossy link a new client can hear no acknowledgement for seconds
-    // while the handshake is retried, and a ceiling of peerTimeoutMs ended such a connection right
-    // after it was made.
-    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs,
-                      std::max<std::uint32_t>(peerTimeoutMs, ENET_PEER_TIMEOUT_MAXIMUM));
+    // A peer that acknowledges nothing for peerTimeoutMs is given up. The transport retransmits at
+    // a steady pace (see UdpTransport::LimitRetransmitTimeouts), so a live link on a lossy network
+    // hears an acknowledgement well within that.
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
     enet_peer_ping_interval(peer, std::min<std::uint32_t>(ENET_PEER_PING_INTERVAL, peerTimeoutMs / 4));
     // ENet's throttle drops unreliable packets whenever the round trip wobbles, loopback
     // included; with no deceleration it stays fully open and transforms are never thrown away.
@@ -877,6 +874,7 @@ void NetworkRuntime::DetectParentAndActiveChanges() {
 
 void NetworkRuntime::ReceiveIncoming() {
     UdpTransport* transport = GetTransport();
+    if (transport != nullptr) transport->LimitRetransmitTimeouts();
     ENetEvent event;
     while (IsListening() && transport != nullptr && transport->IsOpen() &&
            enet_host_service(transport->Host(), &event, 0) > 0) {

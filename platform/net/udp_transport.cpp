@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace arena {
 
 namespace {
@@ -88,6 +90,22 @@ void UdpTransport::Close(std::uint32_t disconnectData, bool discardQueued) {
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_ServerPeer = nullptr;
+}
+
+void UdpTransport::LimitRetransmitTimeouts() {
+    if (m_Host == nullptr) return;
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        // ENet's first timeout of every message: the round trip with four deviations of margin.
+        const enet_uint32 limit =
+            std::max(kRetransmitFloorMs, peer.roundTripTime + 4 * peer.roundTripTimeVariance);
+        for (ENetListIterator node = enet_list_begin(&peer.sentReliableCommands);
+             node != enet_list_end(&peer.sentReliableCommands); node = enet_list_next(node)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(node);
+            command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
+        }
+    }
 }
 
 std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }

@@ -27,6 +27,9 @@ public:
     // datagram from a stranger can make us allocate (a late joiner's snapshot of a full level
     // is well under 100 KB).
     static constexpr std::size_t kMaxMessageBytes = 1 << 20;
+    // The longest wait before a lost reliable message is sent again is the link's own
+    // retransmission timeout, or this when that is shorter.
+    static constexpr enet_uint32 kRetransmitFloorMs = 200;
 
     ConnectionData connectionData;
     std::size_t maxConnections = 16;
@@ -38,6 +41,13 @@ public:
     bool Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error);
     // Sends what is queued unless discarded, tells every peer the reason, and closes.
     void Close(std::uint32_t disconnectData, bool discardQueued);
+    // ENet doubles a reliable message's retransmission timeout at every loss, so on a lossy link a
+    // message lost a few times running waits seconds for its next try while everything behind it
+    // on its channel waits too (10% loss, 100 ms each way: stalls of 4-10 s every two minutes).
+    // Called every frame, this keeps the waits at the round trip's timeout instead, which bounds
+    // such a stall to about a second. A vanished peer is then given up by the peer timeout's
+    // ceiling, which must be set as short as the timeout wanted.
+    void LimitRetransmitTimeouts();
 
     ENetHost* Host() const { return m_Host; }
     ENetPeer* ServerPeer() const { return m_ServerPeer; }

@@ -5,9 +5,8 @@
 # health and score for every player.
 # The bots need longer per kill and dodge worse on a slow network, so the match is lost more often,
 # which is no failure of the network: the level is the game's first with its core crystal moved
-# into a shielded corner. A match the bots lose anyway, or one where ENet gives up a link (at 10%
-# loss it sometimes does, mostly on a loaded machine), is played once more and said so; a
-# disagreement is never retried.
+# into a shielded corner. A match the bots lose anyway is played once more and said so; a lost
+# connection or a disagreement is never retried.
 # usage: impaired_network_test.sh ARENA ARENA_IMPAIRMENT_RELAY
 set -uo pipefail
 arena="$1"
@@ -24,7 +23,7 @@ over() { cleared server || grep -qE "gameover|Lost the connection" "$work"/*.log
 
 lifetime=(--quit-after 150 --data "$here/impaired_network_data")
 # Starts the server, a relay for each client and the two bot clients, and waits for the board;
-# returns 1, saying why, when the bots lose the match or a client its connection first.
+# returns 1, saying why, when the bots lose the match.
 play_match() {
     local seed=1 client discovery
     start_server --seed 7 "${lifetime[@]}" || fail "the server did not start"
@@ -46,10 +45,8 @@ play_match() {
     wait_until 30 both_joined || fail "the clients did not join through the relays"
     echo "both bots joined through the relays after $(elapsed) s"
     wait_until 100 over || fail "level 1 was not cleared in time: $(field "$work/server.json" .kills) kills"
-    if grep -q "Lost the connection" "$work"/*.log; then
-        echo "a client lost its connection after $(field "$work/server.json" .kills) kills in $(elapsed) s"
-        return 1
-    fi
+    grep -q "Lost the connection" "$work"/*.log &&
+        fail "a client lost its connection after $(field "$work/server.json" .kills) kills in $(elapsed) s"
     cleared server && return 0
     echo "the bots lost the match after $(field "$work/server.json" .kills) kills in $(elapsed) s"
     return 1
@@ -70,6 +67,8 @@ agrees() { [ "$(board "$1")" = "$(board server)" ] && [ "$(standing "$1")" = "$(
 for client in first second; do
     wait_until 5 agrees "$client" || fail "$client client's board, health or scores differ from the server's"
 done
+grep -q "disconnected" "$work/server.log" && fail "the server lost a client"
+
 echo "every peer shows the server's board, health and scores ([name, health, score]):"
 standing server
 [ "$(field "$work/server.json" '.players | length')" = 2 ] || fail "the server does not list 2 players"

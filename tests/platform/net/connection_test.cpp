@@ -115,16 +115,15 @@ TEST(ConnectionTest, LeavingClientsObjectsAreDespawnedEverywhere) {
     EXPECT_NE(staying.runtime->FindSpawned(kept.GetComponent<ReplicatedObject>()->NetworkObjectId()), nullptr);
 }
 
-TEST(ConnectionTest, SilentPeersGoAfterTheTimeoutOrOnceRetransmissionsReachENetsCeiling) {
+TEST(ConnectionTest, SilentPeersGoAfterTheTimeout) {
     NetPeer host;
     NetPeer client;
     EXPECT_EQ(client.runtime->peerTimeoutMs, 5000u);
     StartHostWith(host, {&client});
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
-    // A silent peer goes after 5 s on a LAN; a slow link's backed-off retransmissions get ENet's ceiling.
     for (const ENetPeer* peer : {client.transport->ServerPeer(), net_testing::ConnectedPeers(host).front()}) {
         EXPECT_EQ(peer->timeoutMinimum, 5000u);
-        EXPECT_EQ(peer->timeoutMaximum, static_cast<std::uint32_t>(ENET_PEER_TIMEOUT_MAXIMUM));
+        EXPECT_EQ(peer->timeoutMaximum, 5000u);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
+
 #include "net_test_harness.h"
 
 namespace arena {
@@ -173,6 +175,32 @@ TEST(LossTest, ReliableCallsArriveOnceAndInOrderAtTwentyPercentLoss) {
     EXPECT_GT(client.transport->ServerPeer()->packetsLost + net_testing::ConnectedPeers(host).front()->packetsLost, 0u);
     EXPECT_EQ(onHost.calls, expectedUp);
     EXPECT_EQ(onClient.calls, expectedDown);
+}
+
+int DropEverything(ENetHost*, ENetEvent*) { return 1; }
+
+TEST(LossTest, AMessageLostOverAndOverIsRetriedAtTheLinksPaceNotBackedOffForSeconds) {
+    NetPeer host;
+    NetPeer client;
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
+    Probe& onClient = *client.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Probe& onHost = *host.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    // For three seconds nothing reaches the host, shorter than the 5 s peer timeout.
+    host.transport->Host()->intercept = &DropEverything;
+    onClient.SendServerRpc(kPingServerRpc, std::int32_t{7});
+    const auto dark = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < dark) StepAll({&host, &client});
+    const ENetPeer& server = *client.transport->ServerPeer();
+    ASSERT_FALSE(enet_list_empty(&server.sentReliableCommands));
+    const auto& oldest = *reinterpret_cast<const ENetOutgoingCommand*>(enet_list_front(&server.sentReliableCommands));
+    // Doubling from a loopback round trip would wait over a second by now. ENet may have doubled
+    // it once since the last frame limited it.
+    EXPECT_LE(oldest.roundTripTimeout, 2 * UdpTransport::kRetransmitFloorMs);
+    host.transport->Host()->intercept = nullptr;
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return onHost.calls.size() == 1; }, 2.0));
+    EXPECT_EQ(onHost.calls, (std::vector<std::string>{"ping 1 7"}));
+    EXPECT_TRUE(client.runtime->IsConnectedClient());
 }
 
 }  // namespace
