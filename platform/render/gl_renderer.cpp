@@ -113,6 +113,28 @@ void main() {
 }
 )";
 
+// The world drawn at the render scale, stretched over the window by one triangle that covers it,
+// each window pixel taking the nearest scene pixel. On a CPU renderer at 1280x720 this takes about
+// 3.5 ms a frame, where a filtered scaling blit took 6 ms and filtering here 5 ms.
+constexpr const char* kPresentVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    ivec2 size = textureSize(uScene, 0);
+    fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
+}
+)";
+
 struct ParticleVertex {
     float position[3];
     float size;
@@ -165,15 +187,22 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     if (m_RenderScale < 1.0f) {
         // Their storage follows the window's size, from the first frame on.
         glGenFramebuffers(1, &m_SceneFramebuffer);
-        glGenRenderbuffers(1, &m_SceneColor);
+        glGenTextures(1, &m_SceneColor);
+        glBindTexture(GL_TEXTURE_2D, m_SceneColor);
+        // Without mipmaps a texture is only complete with a filter that does not use them.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenRenderbuffers(1, &m_SceneDepth);
+        glGenVertexArrays(1, &m_PresentArray);
+        m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
     }
     m_LitProgram = Program(kLitVertex, kLitFragment, "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
 
     for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
-        const PrimitiveMesh source = PrimitiveMesh::Build(static_cast<Shape>(index));
+        const PrimitiveMesh source = PrimitiveMesh::Build(
+            static_cast<Shape>(index), software ? PrimitiveMesh::kCoarseSegments : PrimitiveMesh::kFineSegments);
         Mesh& mesh = m_Meshes[static_cast<std::size_t>(index)];
         glGenVertexArrays(1, &mesh.vertexArray);
         glGenBuffers(1, &mesh.vertexBuffer);
@@ -245,8 +274,10 @@ GlRenderer::~GlRenderer() {
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
     if (m_SceneFramebuffer != 0) {
         glDeleteFramebuffers(1, &m_SceneFramebuffer);
-        glDeleteRenderbuffers(1, &m_SceneColor);
+        glDeleteTextures(1, &m_SceneColor);
         glDeleteRenderbuffers(1, &m_SceneDepth);
+        glDeleteVertexArrays(1, &m_PresentArray);
+        glDeleteProgram(m_PresentProgram);
     }
     glDeleteTextures(1, &m_ShadowTexture);
     glDeleteProgram(m_LitProgram);
@@ -386,12 +417,12 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     if (width == m_SceneWidth && height == m_SceneHeight) return;
     m_SceneWidth = width;
     m_SceneHeight = height;
-    glBindRenderbuffer(GL_RENDERBUFFER, m_SceneColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, m_SceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindRenderbuffer(GL_RENDERBUFFER, m_SceneDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_SceneColor);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SceneColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
 }
 
@@ -435,9 +466,18 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
         glUseProgram(0);
     }
     if (scaled) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, screen.width, screen.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, screen.width, screen.height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(m_PresentProgram);
+        glUniform1i(Location(m_PresentProgram, "uScene"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_SceneColor);
+        glBindVertexArray(m_PresentArray);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
     }
 }
 

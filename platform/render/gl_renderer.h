@@ -83,10 +83,12 @@ private:
     float m_RenderScale = 1.0f;
     // The world's own colour and depth buffers when it is drawn smaller than the window.
     unsigned m_SceneFramebuffer = 0;
-    unsigned m_SceneColor = 0;
+    unsigned m_SceneColor = 0;  // a texture, drawn over the window by the present program
     unsigned m_SceneDepth = 0;
     int m_SceneWidth = 0;
     int m_SceneHeight = 0;
+    unsigned m_PresentProgram = 0;
+    unsigned m_PresentArray = 0;
     unsigned m_ParticleArray = 0;
     unsigned m_ParticleBuffer = 0;
     std::map<const Texture*, CachedTexture> m_Textures;

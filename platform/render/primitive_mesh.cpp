@@ -9,12 +9,13 @@ namespace arena {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 24;
-constexpr int kRings = 12;
 }  // namespace
 
-PrimitiveMesh PrimitiveMesh::Build(Shape shape) {
+PrimitiveMesh PrimitiveMesh::Build(Shape shape, int segments) {
     PrimitiveMesh mesh;
+    // A multiple of four puts vertices on both horizontal axes, so the extents stay exact.
+    mesh.m_Segments = std::max(4, segments / 4 * 4);
+    mesh.m_Rings = mesh.m_Segments / 2;
     switch (shape) {
         case Shape::Box: mesh.AddBox(); break;
         case Shape::Sphere: mesh.AddRoundBody(0.0f); break;
@@ -74,34 +75,34 @@ void PrimitiveMesh::AddBox() {
 void PrimitiveMesh::AddRoundBody(float halfStretch) {
     const std::uint32_t first = static_cast<std::uint32_t>(m_Vertices.size());
     // The equator ring appears twice, once for each half, so the halves can separate.
-    const int rings = kRings + 1;
+    const int rings = m_Rings + 1;
     for (int ring = 0; ring <= rings; ++ring) {
-        const int latitudeStep = ring <= kRings / 2 ? ring : ring - 1;
-        const float theta = kPi * static_cast<float>(latitudeStep) / static_cast<float>(kRings);
-        const float shift = ring <= kRings / 2 ? halfStretch : -halfStretch;
-        for (int segment = 0; segment <= kSegments; ++segment) {
-            const float phi = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(kSegments);
+        const int latitudeStep = ring <= m_Rings / 2 ? ring : ring - 1;
+        const float theta = kPi * static_cast<float>(latitudeStep) / static_cast<float>(m_Rings);
+        const float shift = ring <= m_Rings / 2 ? halfStretch : -halfStretch;
+        for (int segment = 0; segment <= m_Segments; ++segment) {
+            const float phi = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(m_Segments);
             const glm::vec3 normal(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
             Add(normal * 0.5f + glm::vec3(0.0f, shift, 0.0f), normal);
         }
     }
-    const std::uint32_t stride = kSegments + 1;
+    const std::uint32_t stride = m_Segments + 1;
     for (int ring = 0; ring < rings; ++ring) {
-        for (int segment = 0; segment < kSegments; ++segment) {
+        for (int segment = 0; segment < m_Segments; ++segment) {
             const std::uint32_t a = first + static_cast<std::uint32_t>(ring) * stride + static_cast<std::uint32_t>(segment);
             const std::uint32_t b = a + 1;
             const std::uint32_t c = a + stride + 1;
             const std::uint32_t d = a + stride;
-            if (halfStretch == 0.0f && ring == kRings / 2) continue;  // the doubled equator of a sphere
+            if (halfStretch == 0.0f && ring == m_Rings / 2) continue;  // the doubled equator of a sphere
             Quad(a, b, c, d);
         }
     }
 }
 
 void PrimitiveMesh::AddCylinder() {
-    for (int segment = 0; segment < kSegments; ++segment) {
-        const float phi0 = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(kSegments);
-        const float phi1 = 2.0f * kPi * static_cast<float>(segment + 1) / static_cast<float>(kSegments);
+    for (int segment = 0; segment < m_Segments; ++segment) {
+        const float phi0 = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(m_Segments);
+        const float phi1 = 2.0f * kPi * static_cast<float>(segment + 1) / static_cast<float>(m_Segments);
         const glm::vec3 n0(std::cos(phi0), 0.0f, std::sin(phi0));
         const glm::vec3 n1(std::cos(phi1), 0.0f, std::sin(phi1));
         const std::uint32_t a = Add(n0 * 0.5f + glm::vec3(0, -1, 0), n0);
@@ -119,9 +120,9 @@ void PrimitiveMesh::AddCylinder() {
 void PrimitiveMesh::AddCone() {
     // The side normal leans up by the slope: radius 0.5 over height 1.
     const float slope = 0.5f;
-    for (int segment = 0; segment < kSegments; ++segment) {
-        const float phi0 = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(kSegments);
-        const float phi1 = 2.0f * kPi * static_cast<float>(segment + 1) / static_cast<float>(kSegments);
+    for (int segment = 0; segment < m_Segments; ++segment) {
+        const float phi0 = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(m_Segments);
+        const float phi1 = 2.0f * kPi * static_cast<float>(segment + 1) / static_cast<float>(m_Segments);
         const float phiMid = 0.5f * (phi0 + phi1);
         const glm::vec3 r0(std::cos(phi0), 0.0f, std::sin(phi0));
         const glm::vec3 r1(std::cos(phi1), 0.0f, std::sin(phi1));

@@ -21,7 +21,12 @@ public:
         glm::vec3 normal;
     };
 
-    static PrimitiveMesh Build(Shape shape);
+    // Round shapes go around in this many segments (and from pole to pole in half as many rings).
+    static constexpr int kFineSegments = 24;
+    // A CPU renderer's time goes largely with the triangles: a sphere at 12 has a quarter of them.
+    static constexpr int kCoarseSegments = 12;
+
+    static PrimitiveMesh Build(Shape shape, int segments = kFineSegments);
 
     const std::vector<Vertex>& Vertices() const { return m_Vertices; }
     const std::vector<std::uint32_t>& Indices() const { return m_Indices; }
@@ -38,6 +43,8 @@ private:
     void AddCone();
     void AddPlane();
 
+    int m_Segments = kFineSegments;
+    int m_Rings = kFineSegments / 2;
     std::vector<Vertex> m_Vertices;
     std::vector<std::uint32_t> m_Indices;
 };

@@ -17,26 +17,37 @@ struct ShapeCase {
 
 class PrimitiveMeshTest : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(PrimitiveMeshTest, HasItsDocumentedSizeAndFacesOutwards) {
-    const PrimitiveMesh mesh = PrimitiveMesh::Build(GetParam().shape);
-    ASSERT_FALSE(mesh.Indices().empty());
-    ASSERT_EQ(mesh.Indices().size() % 3, 0u);
-    const glm::vec3 extents = mesh.Extents();
-    EXPECT_NEAR(extents.x, GetParam().extents.x, 1e-4f) << GetParam().name;
-    EXPECT_NEAR(extents.y, GetParam().extents.y, 1e-4f) << GetParam().name;
-    EXPECT_NEAR(extents.z, GetParam().extents.z, 1e-4f) << GetParam().name;
-    for (std::size_t i = 0; i < mesh.Indices().size(); i += 3) {
-        const auto& a = mesh.Vertices()[mesh.Indices()[i]];
-        const auto& b = mesh.Vertices()[mesh.Indices()[i + 1]];
-        const auto& c = mesh.Vertices()[mesh.Indices()[i + 2]];
-        const glm::vec3 facing = glm::cross(b.position - a.position, c.position - a.position);
-        ASSERT_GT(glm::dot(facing, a.normal + b.normal + c.normal), 0.0f) << GetParam().name << " triangle " << i / 3;
-        // The shapes are convex around their centre, so every face also points away from it
-        // (the plane's one face points up).
-        const glm::vec3 centroid = (a.position + b.position + c.position) / 3.0f;
-        const glm::vec3 away = GetParam().shape == Shape::Plane ? glm::vec3(0, 1, 0) : centroid;
-        ASSERT_GT(glm::dot(facing, away), 0.0f) << GetParam().name << " triangle " << i / 3;
-        ASSERT_NEAR(glm::length(a.normal), 1.0f, 1e-4f);
+TEST_P(PrimitiveMeshTest, HasItsDocumentedSizeAndFacesOutwardsAtEveryDetail) {
+    for (const int segments : {PrimitiveMesh::kFineSegments, PrimitiveMesh::kCoarseSegments}) {
+        SCOPED_TRACE(segments);
+        const PrimitiveMesh mesh = PrimitiveMesh::Build(GetParam().shape, segments);
+        ASSERT_FALSE(mesh.Indices().empty());
+        ASSERT_EQ(mesh.Indices().size() % 3, 0u);
+        const glm::vec3 extents = mesh.Extents();
+        EXPECT_NEAR(extents.x, GetParam().extents.x, 1e-4f) << GetParam().name;
+        EXPECT_NEAR(extents.y, GetParam().extents.y, 1e-4f) << GetParam().name;
+        EXPECT_NEAR(extents.z, GetParam().extents.z, 1e-4f) << GetParam().name;
+        for (std::size_t i = 0; i < mesh.Indices().size(); i += 3) {
+            const auto& a = mesh.Vertices()[mesh.Indices()[i]];
+            const auto& b = mesh.Vertices()[mesh.Indices()[i + 1]];
+            const auto& c = mesh.Vertices()[mesh.Indices()[i + 2]];
+            const glm::vec3 facing = glm::cross(b.position - a.position, c.position - a.position);
+            ASSERT_GT(glm::dot(facing, a.normal + b.normal + c.normal), 0.0f) << GetParam().name << " triangle " << i / 3;
+            // The shapes are convex around their centre, so every face also points away from it
+            // (the plane's one face points up).
+            const glm::vec3 centroid = (a.position + b.position + c.position) / 3.0f;
+            const glm::vec3 away = GetParam().shape == Shape::Plane ? glm::vec3(0, 1, 0) : centroid;
+            ASSERT_GT(glm::dot(facing, away), 0.0f) << GetParam().name << " triangle " << i / 3;
+            ASSERT_NEAR(glm::length(a.normal), 1.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(PrimitiveMeshDetailTest, CoarseRoundShapesHaveAQuarterOfTheTriangles) {
+    for (const Shape shape : {Shape::Sphere, Shape::Capsule}) {
+        const auto fine = PrimitiveMesh::Build(shape, PrimitiveMesh::kFineSegments).Indices().size();
+        const auto coarse = PrimitiveMesh::Build(shape, PrimitiveMesh::kCoarseSegments).Indices().size();
+        EXPECT_LE(coarse * 4, fine + fine / 8);
     }
 }
 
