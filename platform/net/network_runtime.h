@@ -85,9 +85,7 @@ public:
     NetworkLogLevel logLevel = NetworkLogLevel::Normal;
     // How often owners send their changed transforms, per second.
     float transformTickRate = 20.0f;
-    // A peer that has not answered for this long is taken as gone once ENet's retransmissions
-    // have run out, which on a LAN is at once; in any case after the longer of this and ENet's
-    // 30 s ceiling.
+    // A peer that has acknowledged nothing for this long is taken as gone.
     std::uint32_t peerTimeoutMs = 5000;
     // Sent when connecting; a server refuses clients of another version.
     std::uint32_t protocolVersion = net_protocol::kProtocolVersion;
