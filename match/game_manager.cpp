@@ -61,6 +61,13 @@ void GameManager::OnNetSpawn() {
         [this](const std::int32_t& previous, const std::int32_t& current) { OnLevelChange(previous, current); });
     m_EnemyNumToken = _enemyNum.onValueChanged.Subscribe(
         [this](const std::int32_t& previous, const std::int32_t& current) { OnEnemyNumChange(previous, current); });
+    // A client's copy arrives with the server's values already in it, which is no change to be
+    // told of: without this, a client that joins (or loads the scene after the server's match
+    // start) shows the scene's "第1关" all level long.
+    if (!IsServer()) {
+        OnLevelChange(_level.Value(), _level.Value());
+        OnEnemyNumChange(_enemyNum.Value(), _enemyNum.Value());
+    }
 }
 
 void GameManager::OnNetDespawn() {

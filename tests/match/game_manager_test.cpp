@@ -150,6 +150,22 @@ TEST_F(MatchFixture, ScoresAndHealthCarryIntoTheNextLevel) {
     EXPECT_EQ(client.Character(1)->Health.Value(), 6);
 }
 
+TEST_F(MatchFixture, APlayerWhoJoinsDuringALevelSeesItsNumberAndEnemiesLeft) {
+    const GameManager* first = host.Match();
+    host.Match()->NextLevel();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return host.Match() != first && host.Match()->IsSpawned() && host.Match()->_level.Value() == 2;
+    }));
+    for (int kill = 0; kill < 4; ++kill) host.Match()->AddEnemyDeath();
+    MatchPeer late{catalogue};
+    late.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
+    ASSERT_TRUE(late.runtime->StartClient());
+    ASSERT_TRUE(StepUntil({&host, &client, &late}, [&] { return late.Match() != nullptr && late.Match()->IsSpawned(); }));
+    StepAll({&host, &client, &late}, 5);
+    EXPECT_EQ(late.LabelText("Level"), "第2关");
+    EXPECT_EQ(late.LabelText("Enemies"), "敌人26");
+}
+
 TEST(GameManager, MusicFadesFromItsStartVolumeAtAFixedRate) {
     MatchPeer peer(Catalogue({kSmallLevel}));
     peer.engine->GetScenes().LoadScene("InGame");
