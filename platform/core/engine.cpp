@@ -211,9 +211,15 @@ void Engine::MarkPersistent(SceneObject& object) {
 }
 
 void Engine::DestroySceneObjects(bool keepPersistent) {
+    const auto kept = [keepPersistent](const SceneObject& object) {
+        return keepPersistent && object.Scene() == kPersistentScene;
+    };
     for (SceneObject* object : Objects()) {
-        if (object->IsDestroyed() || object->transform.Parent() != nullptr) continue;
-        if (keepPersistent && object->Scene() == kPersistentScene) continue;
+        if (object->IsDestroyed() || kept(*object)) continue;
+        // A scene's object that was put under a kept one (a box a character carries) still goes
+        // with its scene; under one that goes too, it goes with that one.
+        const Transform* parent = object->transform.Parent();
+        if (parent != nullptr && !kept(parent->Object())) continue;
         DestroyNow(*object);
     }
 }

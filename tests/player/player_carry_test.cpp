@@ -230,6 +230,43 @@ TEST_F(CarryTwoPlayersTest, ABoxAnotherCharacterCarriesIsRefusedAndTheCarriedChi
     EXPECT_EQ(host.Errors() + client.Errors(), 0);
 }
 
+TEST_F(CarryTwoPlayersTest, ChipsCarriedWhenTheLevelChangesGoWithTheOldLevelOnEveryPeer) {
+    PlayerMove& hosts = *host.Character(0);
+    ReplicatedObject& made = SpawnAt(host, kBoxTemplate, hosts.GetTransform().Position() + glm::vec3(0, 0, 1));
+    StepAll({&host, &client}, 5);
+    host.PickButton().pressed = true;
+    StepAll({&host, &client}, 1);
+    ASSERT_TRUE(hosts.m_HasPicked.Value());
+    std::vector<NetworkObjectId> chipIds;
+    for (const Ref<SceneObject>& chip : made.Object().GetComponent<Box>()->m_GoList) {
+        chipIds.push_back(chip->GetComponent<ReplicatedObject>()->NetworkObjectId());
+    }
+    ASSERT_TRUE(Settle([&] {
+        ReplicatedObject* seen = client.runtime->FindSpawned(chipIds.front());
+        return seen != nullptr && seen->GetTransform().Parent() == &client.Character(0)->GetTransform();
+    }));
+
+    const GameManager* before = host.Match();
+    host.runtime->LoadSceneForAll("Arena");
+    ASSERT_TRUE(Settle([&] {
+        return host.Match() != before && host.Match()->HasStarted() && client.Match() != nullptr &&
+               client.Match()->HasStarted();
+    }));
+    StepAll({&host, &client}, 5);
+    for (PlayerPeer* peer : {&host, &client}) {
+        for (const NetworkObjectId id : chipIds) EXPECT_EQ(peer->runtime->FindSpawned(id), nullptr);
+        EXPECT_TRUE(peer->Character(0)->GetTransform().Children().size() ==
+                    client.Character(1)->GetTransform().Children().size())
+            << "the carrier keeps only its own parts";
+    }
+    // The flag outlives the level; the next press drops nothing and ends empty-handed.
+    EXPECT_TRUE(hosts.m_HasPicked.Value());
+    host.PickButton().pressed = true;
+    StepAll({&host, &client}, 1);
+    EXPECT_FALSE(hosts.m_HasPicked.Value());
+    EXPECT_EQ(host.Errors() + client.Errors(), 0);
+}
+
 TEST_F(CarryTwoPlayersTest, APrizeCollectedByAClientIsRemovedOnEveryPeerAndHealsOnce) {
     PlayerMove& own = *client.Character(1);
     host.Character(1)->TakeDamage(6);

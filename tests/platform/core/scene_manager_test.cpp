@@ -39,6 +39,23 @@ TEST_F(ScenesFixture, SingleLoadReplacesTheSceneAndKeepsPersistentObjects) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"Launch", "StartMenu"}));
 }
 
+TEST_F(ScenesFixture, ASceneObjectPutUnderAPersistentOneGoesWithItsScene) {
+    SceneManager& scenes = m.engine->GetScenes();
+    ASSERT_TRUE(scenes.LoadScene(0));
+    ASSERT_TRUE(scenes.LoadScene("InGame"));
+    SceneObject& keeper = *m.engine->Find("Keeper");
+    SceneObject& carried = m.engine->CreateObject("Carried");
+    m.engine->CreateObject("CarriedPart", &carried.transform);
+    carried.transform.SetParent(&keeper.transform, true);
+    SceneObject& keepersOwn = m.engine->CreateObject("KeepersOwn", &keeper.transform);
+    ASSERT_TRUE(scenes.LoadScene("StartMenu"));
+    EXPECT_EQ(m.engine->Find("Carried"), nullptr);
+    EXPECT_EQ(m.engine->Find("CarriedPart"), nullptr);
+    EXPECT_EQ(m.engine->Find("Keeper"), &keeper);
+    EXPECT_EQ(m.engine->Find("KeepersOwn"), &keepersOwn);
+    EXPECT_EQ(keeper.transform.Children().size(), 1u);
+}
+
 TEST_F(ScenesFixture, BackgroundLoadCompletesOnTheNextFrame) {
     SceneManager& scenes = m.engine->GetScenes();
     scenes.LoadScene("StartMenu");
