@@ -289,6 +289,11 @@ arena::NetworkObjectId NetworkRuntime::ParentNetworkId(const ReplicatedObject& o
 
 std::string NetworkRuntime::Describe(ClientId clientId) const { return "client " + std::to_string(clientId); }
 
+void NetworkRuntime::DropEarlyTransforms() {
+    ++m_Stats.droppedMessages;
+    ++m_Stats.earlyTransformBatches;
+}
+
 void NetworkRuntime::Drop(const std::string& from, MessageKind kind, const std::string& reason) {
     ++m_Stats.droppedMessages;
     if (logLevel <= NetworkLogLevel::Error) {
@@ -991,7 +996,7 @@ void NetworkRuntime::HandleServerMessage(RemotePeer& sender, MessageKind kind, P
         }
         case MessageKind::Transforms: {
             net_protocol::TransformBatch message;
-            if (!synchronised) return Drop(from, kind, "it is not connected yet");
+            if (!synchronised) return DropEarlyTransforms();
             if (!net_protocol::Decode(reader, message)) return Drop(from, kind, "malformed");
             HandleTransforms(message, sender.clientId, sender.clock);
             return;
@@ -1015,7 +1020,10 @@ void NetworkRuntime::HandleClientMessage(MessageKind kind, PayloadReader& reader
         onClientConnected.Invoke(message.clientId);
         return;
     }
-    if (!m_Approved) return Drop(from, kind, "this client is not approved yet");
+    if (!m_Approved) {
+        if (kind == MessageKind::Transforms) return DropEarlyTransforms();
+        return Drop(from, kind, "this client is not approved yet");
+    }
     switch (kind) {
         case MessageKind::SceneLoad: {
             net_protocol::SceneLoad message;

@@ -150,6 +150,9 @@ public:
         std::uint64_t droppedMessages = 0;
         // Calls from clients for objects despawned while the call was on its way; not errors.
         std::uint64_t callsForDespawnedObjects = 0;
+        // Transforms that overtook, on their unreliable channel, the reliable messages that
+        // establish the session; the next ones carry the same motion. Not errors either.
+        std::uint64_t earlyTransformBatches = 0;
     };
     const Stats& GetStats() const { return m_Stats; }
 
@@ -226,6 +229,7 @@ private:
     void DispatchRemoteCall(const net_protocol::RemoteCall& call, ClientId sender, RemoteCallKind expected,
                             const std::string& from);
     void Drop(const std::string& from, net_protocol::MessageKind kind, const std::string& reason);
+    void DropEarlyTransforms();
     std::string Describe(ClientId clientId) const;
 
     // Used by the replicated objects and components.

@@ -248,5 +248,30 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
     EXPECT_TRUE(Character(first, 1).healthChanges.empty());
 }
 
+TEST(EarlyMessageTest, TransformsThatOvertakeTheApprovalAreDroppedQuietlyOtherMessagesAreNot) {
+    NetPeer host;
+    NetPeer client;
+    host.runtime->SetConnectionApprovalHook(
+        [](const ConnectionApprovalRequest&, ConnectionApprovalResponse& response) { response.pending = true; });
+    StartHostWith(host, {&client});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return net_testing::ConnectedPeers(host).size() == 1; }));
+    StepAll({&host, &client}, 3);
+    ASSERT_FALSE(client.runtime->IsConnectedClient());
+    ENetPeer* toClient = net_testing::ConnectedPeers(host).front();
+
+    PayloadWriter transforms;
+    net_protocol::Encode(transforms, net_protocol::TransformBatch{1234, {}});
+    net_testing::SendRaw(toClient, transforms.Bytes(), net_protocol::kTransformChannel);
+    StepAll({&host, &client}, 3);
+    EXPECT_EQ(client.ErrorCount(), 0u);
+    EXPECT_EQ(client.runtime->GetStats().earlyTransformBatches, 1u);
+
+    PayloadWriter despawn;
+    net_protocol::Encode(despawn, net_protocol::Despawn{777, true});
+    net_testing::SendRaw(toClient, despawn.Bytes());
+    StepAll({&host, &client}, 3);
+    EXPECT_EQ(client.CountLinesContaining("this client is not approved yet"), 1u);
+}
+
 }  // namespace
 }  // namespace arena
