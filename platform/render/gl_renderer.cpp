@@ -174,7 +174,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     if (software) {
         m_ShadowMapSize = kSoftwareShadowMapSize;
         m_ShadowKernel = 0;
-        m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) + " texel map, one sample)");
+        m_ShadowMapInterval = kSoftwareShadowMapInterval;
+        m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) +
+                   " texel map, one sample, redrawn every " + std::to_string(m_ShadowMapInterval) + " frames)");
         // Scratch buffers below this size come from the heap rather than from their own mapping.
         mallopt(M_MMAP_THRESHOLD, kSoftwareScratchBytes);
         mallopt(M_TRIM_THRESHOLD, kSoftwareHeapKeptBytes);
@@ -439,8 +441,19 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
 
-    const glm::mat4 lightViewProjection = LightViewProjection(list);
-    if (list.hasCamera && list.light.shadows && m_ShadowFramebuffer != 0) DrawShadowMap(list, lightViewProjection);
+    const bool shadows = list.hasCamera && list.light.shadows && m_ShadowFramebuffer != 0;
+    // The map is drawn with its own view of the light and kept with it, so a frame that reuses it
+    // puts every shadow where it was one frame ago.
+    if (!shadows) {
+        m_ShadowMapAge = -1;
+    } else if (m_ShadowMapAge < 0 || m_ShadowMapAge + 1 >= m_ShadowMapInterval) {
+        m_ShadowViewProjection = LightViewProjection(list);
+        DrawShadowMap(list, m_ShadowViewProjection);
+        m_ShadowMapAge = 0;
+    } else {
+        ++m_ShadowMapAge;
+    }
+    const glm::mat4& lightViewProjection = m_ShadowViewProjection;
 
     const bool scaled = m_SceneFramebuffer != 0;
     const auto side = [this](int pixels) {

@@ -25,6 +25,9 @@ public:
     // shadows: it gets a smaller map, sampled once (the hardware comparison filters 2x2 texels)
     // instead of over 3x3 texels.
     static constexpr int kSoftwareShadowMapSize = 1024;
+    // It also draws the map every second frame only: a moving object's shadow lags it by at most
+    // one frame, and the map's cost (a fifth of a match frame) is halved.
+    static constexpr int kSoftwareShadowMapInterval = 2;
     // A CPU renderer allocates, fills and frees large scratch buffers on every draw. The heap
     // keeps freed memory up to this much instead of handing its pages back to the kernel, which
     // would fault them in again on the next draw (a third of a frame's time under Xvfb).
@@ -80,6 +83,10 @@ private:
     int m_ShadowMapSize = kShadowMapSize;
     // Texels on each side of the centre sampled for soft shadow edges.
     int m_ShadowKernel = 1;
+    // Frames between redraws of the shadow map, and frames since the last one (-1: none valid).
+    int m_ShadowMapInterval = 1;
+    int m_ShadowMapAge = -1;
+    glm::mat4 m_ShadowViewProjection{1.0f};
     float m_RenderScale = 1.0f;
     // The world's own colour and depth buffers when it is drawn smaller than the window.
     unsigned m_SceneFramebuffer = 0;
