@@ -41,7 +41,9 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
+// Preceded by the version line and SHADOW_KERNEL, the texels on each side of the centre that a
+// shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop.
+constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec4 vLightPosition;
 uniform vec4 uColor;
@@ -52,7 +54,6 @@ uniform float uAmbient;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
-uniform int uShadowKernel;
 out vec4 fragColor;
 
 float Lighting(vec3 normal, float facing) {
@@ -61,10 +62,10 @@ float Lighting(vec3 normal, float facing) {
     if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
     float bias = mix(0.0025, 0.0008, facing);
     float sum = 0.0;
-    for (int x = -uShadowKernel; x <= uShadowKernel; ++x)
-        for (int y = -uShadowKernel; y <= uShadowKernel; ++y)
+    for (int x = -SHADOW_KERNEL; x <= SHADOW_KERNEL; ++x)
+        for (int y = -SHADOW_KERNEL; y <= SHADOW_KERNEL; ++y)
             sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-    float side = float(2 * uShadowKernel + 1);
+    float side = float(2 * SHADOW_KERNEL + 1);
     return sum / (side * side);
 }
 
@@ -198,7 +199,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glGenVertexArrays(1, &m_PresentArray);
         m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
     }
-    m_LitProgram = Program(kLitVertex, kLitFragment, "lit");
+    const std::string litFragment =
+        "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(m_ShadowKernel) + "\n" + kLitFragment;
+    m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
 
@@ -361,7 +364,6 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glUniform1f(Location(m_LitProgram, "uAmbient"), list.light.ambient);
     glUniform1i(Location(m_LitProgram, "uShadows"), list.light.shadows && m_ShadowFramebuffer != 0 ? 1 : 0);
     glUniform1i(Location(m_LitProgram, "uShadowMap"), 0);
-    glUniform1i(Location(m_LitProgram, "uShadowKernel"), m_ShadowKernel);
     const float texel = 1.0f / static_cast<float>(m_ShadowMapSize);
     glUniform2f(Location(m_LitProgram, "uShadowTexel"), texel, texel);
     glActiveTexture(GL_TEXTURE0);
