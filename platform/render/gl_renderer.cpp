@@ -172,9 +172,10 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_Log.Info(std::string("OpenGL ") + (version != nullptr ? version : "?") + " on " + (device != nullptr ? device : "?"));
     const bool software = device != nullptr && IsSoftwareRenderer(device);
+    // Texels on each side of the centre that a shadow lookup averages, for soft edges.
+    const int shadowKernel = software ? 0 : 1;
     if (software) {
         m_ShadowMapSize = kSoftwareShadowMapSize;
-        m_ShadowKernel = 0;
         m_ShadowMapInterval = kSoftwareShadowMapInterval;
         m_Log.Info("Software renderer: lighter shadows (" + std::to_string(m_ShadowMapSize) +
                    " texel map, one sample, redrawn every " + std::to_string(m_ShadowMapInterval) + " frames)");
@@ -200,7 +201,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
     }
     const std::string litFragment =
-        "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(m_ShadowKernel) + "\n" + kLitFragment;
+        "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(shadowKernel) + "\n" + kLitFragment;
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
@@ -448,12 +449,10 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     // puts every shadow where it was one frame ago.
     if (!shadows) {
         m_ShadowMapAge = -1;
-    } else if (m_ShadowMapAge < 0 || m_ShadowMapAge + 1 >= m_ShadowMapInterval) {
+    } else if (m_ShadowMapAge < 0 || ++m_ShadowMapAge >= m_ShadowMapInterval) {
         m_ShadowViewProjection = LightViewProjection(list);
         DrawShadowMap(list, m_ShadowViewProjection);
         m_ShadowMapAge = 0;
-    } else {
-        ++m_ShadowMapAge;
     }
     const glm::mat4& lightViewProjection = m_ShadowViewProjection;
 

@@ -81,8 +81,6 @@ private:
     unsigned m_ShadowFramebuffer = 0;
     unsigned m_ShadowTexture = 0;
     int m_ShadowMapSize = kShadowMapSize;
-    // Texels on each side of the centre sampled for soft shadow edges.
-    int m_ShadowKernel = 1;
     // Frames between redraws of the shadow map, and frames since the last one (-1: none valid).
     int m_ShadowMapInterval = 1;
     int m_ShadowMapAge = -1;
