@@ -36,6 +36,10 @@ public:
     virtual void OnStart() {}
     virtual void OnFrame() {}
     virtual void OnFixedStep() {}
+    // The presentation step, after the frame's fixed steps and frame hooks: camera, overhead
+    // displays and whatever only shows the state. Never runs on an engine without presentation.
+    virtual void OnPresent() {}
+    // Inside the GUI frame of the presentation step.
     virtual void OnGuiPass() {}
     virtual void OnTriggerContact(Collider& /*other*/) {}
     virtual void OnCollisionContact(const Collision& /*collision*/) {}

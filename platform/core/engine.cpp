@@ -13,6 +13,7 @@ Engine::Engine(EngineConfig config)
       m_Store(config.prefsDirectory.empty() ? PersistentStore::DefaultDirectory("arena") : config.prefsDirectory,
               m_Log) {
     m_LastNow = m_Clock->Now();
+    m_Presentation = config.presentation;
 }
 
 Engine::~Engine() {
@@ -41,14 +42,22 @@ void Engine::Tick() {
     }
 
     m_Time.deltaTime = frameDelta;
+    m_Time.fixedStepFraction = static_cast<float>(static_cast<double>(m_Accumulator.count()) /
+                                                  static_cast<double>(kFixedStep.count()));
     RunFrameHooks();
     m_Routines.RunDue(m_Time.time);
     RunDelayedDestroys();
     for (const auto& system : m_Systems) system->AfterFrame();
-    for (const auto& system : m_Systems) system->Render();
-    RunGuiPass();
-    for (const auto& system : m_Systems) system->Present();
+    if (m_Presentation) RunPresentation();
     ReleaseDestroyed();
+}
+
+void Engine::RunPresentation() {
+    for (const auto& system : m_Systems) system->BeforePresentation();
+    RunStartedHooks([](Component& component) { component.OnPresent(); });
+    for (const auto& system : m_Systems) system->Render();
+    RunStartedHooks([](Component& component) { component.OnGuiPass(); });
+    for (const auto& system : m_Systems) system->Present();
 }
 
 void Engine::RunFixedStep() {
@@ -56,34 +65,25 @@ void Engine::RunFixedStep() {
     m_Time.deltaTime = m_Time.fixedDeltaTime;
     m_Time.fixedTime += m_Time.fixedDeltaTime;
     RunPendingStarts();
-    for (SceneObject* object : Objects()) {
-        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            Component& component = *object->Components()[i];
-            if (component.m_Started && component.IsActiveAndEnabled()) component.OnFixedStep();
-        }
-    }
+    RunStartedHooks([](Component& component) { component.OnFixedStep(); });
     for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
     m_Time.inFixedStep = false;
 }
 
 void Engine::RunFrameHooks() {
     RunPendingStarts();
-    for (SceneObject* object : Objects()) {
-        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            Component& component = *object->Components()[i];
-            if (component.m_Started && component.IsActiveAndEnabled()) component.OnFrame();
-        }
-    }
+    RunStartedHooks([](Component& component) { component.OnFrame(); });
 }
 
-void Engine::RunGuiPass() {
+// Objects made by a hook wait for the next pass; components added to a visited object by a
+// hook are reached by the index loop.
+template <class Hook>
+void Engine::RunStartedHooks(Hook hook) {
     for (SceneObject* object : Objects()) {
         if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
-            if (component.m_Started && component.IsActiveAndEnabled()) component.OnGuiPass();
+            if (component.m_Started && component.IsActiveAndEnabled()) hook(component);
         }
     }
 }

@@ -51,6 +51,8 @@ public:
     int ExitCode() const { return m_ExitCode; }
 
     const FrameTime& GetTime() const { return m_Time; }
+    // False on an engine nobody watches: no presentation step, no GUI pass.
+    bool RunsPresentation() const { return m_Presentation; }
     Clock& GetClock() { return *m_Clock; }
     Log& GetLog() { return m_Log; }
     Random& GetRandom() { return m_Random; }
@@ -130,7 +132,9 @@ private:
     void RunPendingStarts();
     void RunFixedStep();
     void RunFrameHooks();
-    void RunGuiPass();
+    void RunPresentation();
+    template <class Hook>
+    void RunStartedHooks(Hook hook);
     void RunDelayedDestroys();
     void ReleaseDestroyed();
     void DestroyNow(SceneObject& object);
@@ -141,6 +145,7 @@ private:
     std::chrono::nanoseconds m_Accumulator{0};
     bool m_QuitRequested = false;
     int m_ExitCode = 0;
+    bool m_Presentation = true;
 
     Log m_Log;
     Random m_Random;

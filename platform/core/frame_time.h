@@ -11,6 +11,9 @@ struct FrameTime {
     double fixedTime = 0.0;  // time of the last fixed step
     long long frameCount = 0;
     bool inFixedStep = false;
+    // The share of a fixed step that has passed since the last one, in [0, 1): what moves in
+    // fixed steps is drawn that far between its last two poses.
+    float fixedStepFraction = 0.0f;
 };
 
 }  // namespace arena

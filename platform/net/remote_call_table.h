@@ -11,6 +11,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/net/net_ids.h"
 #include "platform/net/payload_reader.h"
+#include "platform/net/remote_call_id.h"
 
 namespace arena {
 
