@@ -21,8 +21,8 @@ public:
     // Health is at zero (dead or dying): further hits do nothing.
     virtual bool IsDown() const = 0;
     virtual void TakeDamage(const DamageHit& hit) = 0;
-    // Caught in a missile's blast.
-    virtual void TakeBlast() = 0;
+    // Caught in a missile's blast that deals this much to whoever it does not kill outright.
+    virtual void TakeBlast(std::int32_t damage) = 0;
 
 protected:
     Damageable() = default;
