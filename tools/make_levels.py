@@ -11,10 +11,18 @@ seed), so rerunning it reproduces the committed file byte for byte.
 
 Each level mirrors a hand-drawn motif (pillars, lanes, trenches, ...) about the
 centre column, guards the crystal on its enemy-facing side and tops the cover
-up with mirrored crates until the level's cover target is met. Cover and the
-share of steel boxes and barriers grow with the level number. Every invariant
-the game relies on is checked before anything is written; a violation
-aborts with a message and writes nothing.
+up with mirrored crates until the level's cover target is met. The crystal never
+sits in a straight line (row, column or diagonal) from a player's spawn cell
+unless a steel box or barrier stands between: a first shot or a first walk
+from the spawn must not end the match. Every invariant the game relies on is
+checked before anything is written; a violation aborts with a message and
+writes nothing.
+
+What "harder" means, as checked: from level to level the cover and the steel
+boxes and barriers among it never shrink; each third of the game has more cover
+than the one before and fewer long open lanes from the player's start (lines
+of fire that run four cells or more before they meet cover); consecutive levels
+differ in at least a quarter of their cover.
 """
 
 import json
@@ -179,8 +187,64 @@ MOTIFS = [motif_pillars, motif_lanes, motif_trenches, motif_bunkers,
           motif_diamond, motif_cross, motif_checker, motif_warehouse]
 
 # Crystal homes, visited with a period coprime to the motif cycle so motifs and
-# crystal homes pair up differently each time round.
-CRYSTAL_HOMES = [(10, 6), (9, 6), (8, 6), (10, 3), (9, 9), (11, 2), (10, 6)]
+# crystal homes pair up differently each time round. A home whose lines to the
+# spawn cells need more shields than the level has steel is passed over.
+CRYSTAL_HOMES = [(10, 1), (9, 12), (8, 6), (10, 0), (9, 9), (10, 11), (8, 3), (9, 0), (9, 6)]
+# Rows, columns and diagonals: the ways a character shoots or walks straight from its spawn.
+LINES = [(dr, dc) for dr in (-1, 0, 1) for dc in (-1, 0, 1) if (dr, dc) != (0, 0)]
+STOPS_SHOTS = {STEEL, BARRIER}
+LONG_LANE = 4
+
+
+def line_from(cell, step):
+    """The cells in a straight line from cell (excluded) to the edge."""
+    (r, c), (dr, dc) = cell, step
+    out = []
+    r, c = r + dr, c + dc
+    while 0 <= r < SIZE and 0 <= c < SIZE:
+        out.append((r, c))
+        r, c = r + dr, c + dc
+    return out
+
+
+def shields_for(crystal):
+    """Cells that, made steel, stand between every spawn cell and the crystal; None if a
+    spawn cell touches the crystal's line with nothing placeable between."""
+    shields = set()
+    for spawn in sorted(PLAYER_CELLS):
+        for step in LINES:
+            cells = line_from(spawn, step)
+            if crystal not in cells:
+                continue
+            between = [cell for cell in cells[:cells.index(crystal)] if cell not in RESERVED]
+            if not between:
+                return None
+            shields.add(between[-1])
+    return shields
+
+
+def exposed_lines(grid, crystal):
+    """(spawn, step) pairs whose straight line reaches the crystal before steel or a barrier."""
+    exposed = []
+    for spawn in sorted(PLAYER_CELLS):
+        for step in LINES:
+            for r, c in line_from(spawn, step):
+                if grid[r][c] in STOPS_SHOTS:
+                    break
+                if (r, c) == crystal:
+                    exposed.append((spawn, step))
+                    break
+    return exposed
+
+
+def crystal_home(n):
+    """The first home from this level's place in the cycle that the level's steel can shield."""
+    for i in range(len(CRYSTAL_HOMES)):
+        home = CRYSTAL_HOMES[(n - 1 + i) % len(CRYSTAL_HOMES)]
+        shields = shields_for(home)
+        if shields is not None and len(shields) <= hard_target(n):
+            return home, sorted(shields)
+    raise SystemExit(f"make_levels: no crystal home for level {n}")
 
 
 def level_type(n):
@@ -245,10 +309,10 @@ def plugs_gap(grid, cell):
             or (is_cover(grid, r - 1, c) and is_cover(grid, r + 1, c)))
 
 
-def access_cell(crystal):
-    """The crystal's neighbour nearest the players; it is never covered."""
+def access_cell(crystal, shields=()):
+    """The crystal's unshielded neighbour nearest the players; it is never covered."""
     target = (11, MID)
-    return min(neighbours(crystal),
+    return min((cell for cell in neighbours(crystal) if cell not in shields),
                key=lambda cell: (abs(cell[0] - target[0]) + abs(cell[1] - target[1]), -cell[0]))
 
 
@@ -266,8 +330,8 @@ def guard_groups(n, crystal):
 
 
 def build_level(n, rng):
-    crystal = CRYSTAL_HOMES[(n - 1) % len(CRYSTAL_HOMES)]
-    keep_open = RESERVED | {crystal, access_cell(crystal)}
+    crystal, shields = crystal_home(n)
+    keep_open = RESERVED | {crystal, access_cell(crystal, shields)}
     grid = [[EMPTY] * SIZE for _ in range(SIZE)]
     grid[crystal[0]][crystal[1]] = CRYSTAL
     total = cover_target(n)
@@ -275,7 +339,9 @@ def build_level(n, rng):
     # Lay out the cover first and choose materials afterwards: every blocking
     # code blocks alike, so the material never changes traversability.
     # The guard sits beside the crystal, so it is kept as drawn rather than mirrored.
-    drawn = [("guard", cells) for cells in guard_groups(n, crystal)]
+    # Shields come first, so they are hardened first.
+    drawn = [("shield", [cell]) for cell in shields]
+    drawn += [("guard", cells) for cells in guard_groups(n, crystal)]
     drawn += [(role, sym(cells)) for role, cells in MOTIFS[(n - 1) % len(MOTIFS)]()]
     groups = []
     placed = 0
@@ -286,6 +352,11 @@ def build_level(n, rng):
             continue
         for r, c in cells:
             grid[r][c] = role
+        # A group that would seal off open ground (a corner crystal's pocket) is left out.
+        if role != "shield" and not fully_connected(grid):
+            for r, c in cells:
+                grid[r][c] = EMPTY
+            continue
         groups.append((role, cells))
         placed += len(cells)
 
@@ -368,11 +439,38 @@ def check_level(n, level):
     require(ENTRY_CELLS <= seen, f"{where}: an enemy entry is cut off from the players")
     require(seen & set(neighbours(crystal)), f"{where}: crystal cannot be reached")
     require(seen == free, f"{where}: open ground {sorted(free - seen)} is sealed off")
+    for spawn, step in exposed_lines(grid, crystal):
+        require(False, f"{where}: the crystal at {crystal} is in the open line from spawn {spawn} along {step}")
     cover = sum(cell in BLOCKING for cell in cells) - 1
     hard = sum(cell in (STEEL, BARRIER) for cell in cells)
     require(cover == cover_target(n), f"{where}: cover {cover} != {cover_target(n)}")
     require(hard == hard_target(n), f"{where}: hard cover {hard} != {hard_target(n)}")
-    return cover, hard, cells.count(BARRIER)
+    covered = {(r, c) for r in range(SIZE) for c in range(SIZE) if grid[r][c] in BLOCKING}
+    return {"cover": cover, "hard": hard, "barriers": cells.count(BARRIER),
+            "lanes": long_lanes(grid), "cells": covered}
+
+
+def long_lanes(grid):
+    """Lines from the spawn cells that run LONG_LANE cells or more before they meet cover."""
+    count = 0
+    for spawn in sorted(PLAYER_CELLS):
+        for step in LINES:
+            run = 0
+            for r, c in line_from(spawn, step):
+                if grid[r][c] != EMPTY:
+                    break
+                run += 1
+            count += run >= LONG_LANE
+    return count
+
+
+def thirds(values):
+    size = len(values) // 3
+    return [values[:size], values[size:2 * size], values[2 * size:]]
+
+
+def mean(values):
+    return sum(values) / len(values)
 
 
 def check_catalogue(text):
@@ -382,9 +480,15 @@ def check_catalogue(text):
     levels = catalogue["mapInfo"]
     require(len(levels) == LEVELS, f"{len(levels)} levels")
     stats = [check_level(n, level) for n, level in enumerate(levels, 1)]
-    for (cover_a, hard_a, _), (cover_b, hard_b, _) in zip(stats, stats[1:]):
-        require(cover_a <= cover_b and hard_a <= hard_b, "difficulty does not grow")
-    require(stats[0][1] == 0 and stats[-1][2] > 0, "first level must be soft, last must have barriers")
+    for n, (a, b) in enumerate(zip(stats, stats[1:]), 1):
+        require(a["cover"] <= b["cover"] and a["hard"] <= b["hard"], f"difficulty falls after level {n}")
+        changed = len(a["cells"] ^ b["cells"]) / max(len(a["cells"]), len(b["cells"]))
+        require(changed >= 0.25, f"levels {n} and {n + 1} differ in {changed:.0%} of their cover")
+    require(stats[0]["hard"] == 0 and stats[-1]["barriers"] > 0, "first level must be soft, last must have barriers")
+    for key, grows in (("cover", True), ("lanes", False)):
+        means = [mean([level[key] for level in part]) for part in thirds(stats)]
+        ordered = means == sorted(means, reverse=not grows) and len(set(means)) == len(means)
+        require(ordered, f"{key} per third of the game {means} does not {'grow' if grows else 'shrink'}")
     return stats
 
 
@@ -406,8 +510,9 @@ def main():
                "mapArray": build_level(n, rng)} for n in range(1, LEVELS + 1)]
     text = render(levels)
     stats = check_catalogue(text)
-    for n, (cover, hard, barriers) in enumerate(stats, 1):
-        print(f"level {n:2}: cover {cover:2}, steel+barrier {hard:2}, barriers {barriers:2}", file=sys.stderr)
+    for n, level in enumerate(stats, 1):
+        print(f"level {n:2}: cover {level['cover']:2}, steel+barrier {level['hard']:2}, "
+              f"barriers {level['barriers']:2}, long lanes {level['lanes']:2}", file=sys.stderr)
     if "--stdout" in sys.argv[1:]:
         sys.stdout.write(text)
     else:

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/data_folder.h"
@@ -62,15 +66,19 @@ TEST_F(HandlerFixture, ABadCatalogueStopsTheLaunchWithOneClearLine) {
     }
 }
 
-// The shipped catalogue: what every level must keep free and hold.
-TEST(ShippedCatalogue, HasThirtyFiveFairLevels) {
+MapList ShippedLevels() {
     const auto text = DataFolder(ARENA_DATA_DIR).ReadWholeFile("/TextData/Map.txt").text;
-    ASSERT_TRUE(text);
+    if (!text) return {};
     std::string stripped;
     for (const char c : *text) {
         if (c != '\r' && c != '\n') stripped.push_back(c);
     }
-    const MapList list = nlohmann::json::parse(stripped).get<MapList>();
+    return nlohmann::json::parse(stripped).get<MapList>();
+}
+
+// The shipped catalogue: what every level must keep free and hold.
+TEST(ShippedCatalogue, HasThirtyFiveFairLevels) {
+    const MapList list = ShippedLevels();
     ASSERT_EQ(list.mapInfo.size(), 35u);
     for (std::size_t level = 0; level < list.mapInfo.size(); ++level) {
         const MapInfo& map = list.mapInfo[level];
@@ -89,6 +97,43 @@ TEST(ShippedCatalogue, HasThirtyFiveFairLevels) {
             }
         }
         EXPECT_EQ(crystals, 1) << "level " << level + 1;
+    }
+}
+
+// A character's first shot or straight walk from its spawn cell (rows 11 and 12, columns 4
+// to 8) along a row, column or diagonal never reaches the crystal to protect: only a steel
+// box or a barrier stops a shot, so one of them must stand in between.
+TEST(ShippedCatalogue, NoSpawnCellHasAnOpenLineToTheCrystal) {
+    const MapList list = ShippedLevels();
+    ASSERT_EQ(list.mapInfo.size(), 35u);
+    for (std::size_t level = 0; level < list.mapInfo.size(); ++level) {
+        // One cell may hold several pieces (the crystal stands on a second one).
+        std::multimap<std::pair<int, int>, MapGrid::Piece> cells;
+        for (const MapGrid::Placement& placement : MapGrid::Placements(list.mapInfo[level])) {
+            const int column = static_cast<int>(std::lround(placement.position.x)) + 6;
+            const int row = 6 - static_cast<int>(std::lround(placement.position.z));
+            cells.emplace(std::pair(row, column), placement.piece);
+        }
+        for (int spawnRow = 11; spawnRow <= 12; ++spawnRow) {
+            for (int spawnColumn = 4; spawnColumn <= 8; ++spawnColumn) {
+                for (int dr = -1; dr <= 1; ++dr) {
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if (dr == 0 && dc == 0) continue;
+                        for (int r = spawnRow + dr, c = spawnColumn + dc; r >= 0 && r < 13 && c >= 0 && c < 13;
+                             r += dr, c += dc) {
+                            const auto [first, last] = cells.equal_range({r, c});
+                            const auto holds = [&](MapGrid::Piece piece) {
+                                return std::any_of(first, last, [piece](const auto& cell) { return cell.second == piece; });
+                            };
+                            if (holds(MapGrid::Piece::Box2) || holds(MapGrid::Piece::Barrier)) break;
+                            EXPECT_FALSE(holds(MapGrid::Piece::Crystal1))
+                                << "level " << level + 1 << ": spawn cell (" << spawnRow << ", " << spawnColumn
+                                << ") along (" << dr << ", " << dc << ")";
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
