@@ -26,7 +26,8 @@ std::filesystem::path DataFolder::Locate(const std::filesystem::path& overrideRo
     if (!overrideRoot.empty()) return overrideRoot;
     const std::filesystem::path exe = ExecutableDirectory();
     if (!exe.empty()) {
-        for (const auto& candidate : {exe / "data", exe.parent_path() / "data"}) {
+        // Beside a build, or in an installed prefix (bin/arena, share/arena/).
+        for (const auto& candidate : {exe / "data", exe.parent_path() / "data", exe.parent_path() / "share" / "arena"}) {
             if (HasData(candidate)) return candidate;
         }
     }

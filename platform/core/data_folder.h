@@ -16,8 +16,8 @@ public:
 
     explicit DataFolder(std::filesystem::path root = {}) : m_Root(std::move(root)) {}
 
-    // The --data option when given, else data/ next to the executable or its parent, else the
-    // source tree's data/.
+    // The --data option when given, else data/ next to the executable or its parent, else an
+    // installed prefix's share/arena/, else the source tree's data/.
     static std::filesystem::path Locate(const std::filesystem::path& overrideRoot);
 
     const std::filesystem::path& Root() const { return m_Root; }
