@@ -1,5 +1,6 @@
 #include "combat/explosive.h"
 
+#include "combat/combat_calls.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
 #include "platform/net/remote_call_table.h"
@@ -9,6 +10,8 @@
 #include "pools/game_object_pool.h"
 
 namespace arena {
+
+using namespace combat_calls;
 
 namespace {
 struct ExplosiveRecord {

@@ -22,11 +22,6 @@ class Explosive : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "Explosive";
 
-    static constexpr std::uint32_t kMissileExplosioinClientRpc = 1430278047u;
-    static constexpr std::uint32_t kBox1ExplosioinClientRpc = 3721851429u;
-    static constexpr std::uint32_t kAddPrizeEffectClientRpc = 3868476072u;
-    static constexpr std::uint32_t kCrystalExplosioinClientRpc = 3510831153u;
-
     static constexpr float kCrystalBlastRadius = 5.0f;
     static constexpr float kCrystalBlastUpward = 1.0f;
 

@@ -5,10 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "combat/combat_calls.h"
 #include "combat/explosive.h"
 #include "combat/hit_audio.h"
-#include "enemies/enemy.h"
-#include "match/game_manager.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
@@ -17,11 +16,16 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
-#include "player/player_move.h"
 #include "pools/game_object_pool.h"
+#include "rules/damageable.h"
+#include "rules/game_names.h"
+#include "rules/match_rules.h"
+#include "rules/shooter.h"
 #include "world/crystal.h"
 
 namespace arena {
+
+using namespace combat_calls;
 
 namespace {
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
@@ -62,7 +66,12 @@ void PlayerBullet::RegisterRemoteCalls(Engine& engine) {
         });
 }
 
-void PlayerBullet::OnCreate() { RegisterRemoteCalls(GetEngine()); }
+void PlayerBullet::OnCreate() {
+    RegisterRemoteCalls(GetEngine());
+    m_Replicated = MakeRef(Object().GetComponent<ReplicatedObject>());
+}
+
+void PlayerBullet::SetShooter(SceneObject& character) { m_Player = character.SelfRef(); }
 
 void PlayerBullet::OnNetSpawn() {
     if (!IsOwner()) return;
@@ -71,18 +80,25 @@ void PlayerBullet::OnNetSpawn() {
     }
     const NetworkRuntime* runtime = Runtime();
     const NetworkClient* local = runtime != nullptr ? runtime->LocalClient() : nullptr;
-    const ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;
-    PlayerMove* player = character != nullptr ? character->Object().GetComponent<PlayerMove>() : nullptr;
-    m_Player = MakeRef(player);
-    if (player != nullptr) player->m_MyBullet = MakeRef(&Object());
+    ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;
+    m_Player = character != nullptr ? character->Object().SelfRef() : Ref<SceneObject>();
+    if (character != nullptr) {
+        if (Shooter* shooter = character->Object().GetComponent<Shooter>()) shooter->ProjectileSpawned(Object());
+    }
     m_Rigidbody = MakeRef(Object().GetComponent<RigidBody>());
     if (RigidBody* body = m_Rigidbody.Get()) body->SetVelocity(GetTransform().Forward() * moveSpeed);
 }
 
+// A projectile beyond the walls has touched nothing and never will: the server takes it back,
+// or its character could never fire again.
 void PlayerBullet::OnFixedStep() {
-    if (!IsServer() || !IsSpawned()) return;
+    const ReplicatedObject* replicated = m_Replicated.Get();
+    if (!IsServer() || replicated == nullptr || !replicated->IsSpawned()) return;
     const glm::vec3 position = GetTransform().Position();
-    if (std::abs(position.x) > kArenaLimit || std::abs(position.z) > kArenaLimit) DespawnBullet();
+    constexpr float kLimit = arena_geometry::kProjectileLimit;
+    if (std::abs(position.x) > kLimit || std::abs(position.z) > kLimit) {
+        DespawnBullet();
+    }
 }
 
 void PlayerBullet::OnTriggerContact(Collider& other) {
@@ -97,33 +113,35 @@ void PlayerBullet::OnTriggerContact(Collider& other) {
 void PlayerBullet::MissileContact(SceneObject& touched) {
     if (SoundSource* audio = rocketAudio.Get()) audio->Stop();
     HitAudio(kExplosionSound);
-    if (touched.CompareTag("Player") || touched.CompareTag("Untagged") || touched.CompareTag("Chips")) return;
+    if (touched.CompareTag(tags::kPlayer) || touched.CompareTag(tags::kUntagged) || touched.CompareTag(tags::kChips)) {
+        return;
+    }
     SendServerRpc(kMissileExplosioinServerRpc, GetTransform().Position());
     DestroyBulletOnClient();
 }
 
 void PlayerBullet::BulletContact(SceneObject& touched) {
     const glm::vec3 position = GetTransform().Position();
-    if (touched.CompareTag("Chips") || touched.CompareTag("Untagged")) return;
-    if (touched.CompareTag("wall")) {
+    if (touched.CompareTag(tags::kChips) || touched.CompareTag(tags::kUntagged)) return;
+    if (touched.CompareTag(tags::kWall)) {
         HitAudio(kHitWallSound);
-    } else if (touched.CompareTag("Box1")) {
+    } else if (touched.CompareTag(tags::kBox1)) {
         HitAudio(kHitWoodSound);
         SendServerRpc(kBox1ExplosioinServerRpc, NetworkIdOf(touched), position);
-    } else if (touched.CompareTag("Box2")) {
+    } else if (touched.CompareTag(tags::kBox2)) {
         HitAudio(kHitSteelSound);
-    } else if (touched.CompareTag("Crystal")) {
+    } else if (touched.CompareTag(tags::kCrystal)) {
         const Crystal* crystal = touched.GetComponent<Crystal>();
         const std::int32_t type = crystal != nullptr ? crystal->type : 0;
         SendServerRpc(kCrystalExplosioinServerRpc, NetworkIdOf(touched), type);
-    } else if (touched.CompareTag("Enemy")) {
+    } else if (touched.CompareTag(tags::kEnemy)) {
         HitAudio(kHitEnemySound);
-        const Enemy* enemy = touched.GetComponent<Enemy>();
-        if (enemy == nullptr || enemy->Health.Value() <= 0) return;
+        const Damageable* enemy = touched.GetComponent<Damageable>();
+        if (enemy == nullptr || enemy->IsDown()) return;
         // Should the firing character be gone, the hit still lands, crediting nobody.
-        const PlayerMove* player = m_Player.Get();
-        const glm::vec3 playerPosition = player != nullptr ? player->GetTransform().Position() : position;
-        const std::uint64_t playerId = player != nullptr ? player->NetworkObjectId() : kNoNetworkObject;
+        const SceneObject* player = m_Player.Get();
+        const glm::vec3 playerPosition = player != nullptr ? player->transform.Position() : position;
+        const std::uint64_t playerId = player != nullptr ? NetworkIdOf(*player) : kNoNetworkObject;
         SendServerRpc(kHitEnemyServerRpc, NetworkIdOf(touched), m_Damage, position, playerPosition,
                       GetTransform().Forward() * moveSpeed * 0.5f, playerId);
     }
@@ -137,7 +155,7 @@ void PlayerBullet::DestroyBulletOnClient() {
 }
 
 void PlayerBullet::DespawnBullet() {
-    ReplicatedObject* replicated = Replicated();
+    ReplicatedObject* replicated = m_Replicated.Get();
     if (replicated != nullptr && replicated->IsSpawned()) replicated->Despawn(true);
 }
 
@@ -170,21 +188,19 @@ void PlayerBullet::MissileExplosioinServerRpc(const glm::vec3& explosionPos) {
         SceneObject& object = collider->Object();
         RigidBody* body = object.GetComponent<RigidBody>();
         if (body == nullptr) continue;
-        if (object.CompareTag("Box1")) {
+        if (object.CompareTag(tags::kBox1)) {
             const glm::vec3 at = object.transform.Position();
             if (glm::length(at - explosionPos) < _missileDestroyRadius) {
                 if (recorded < destoryPos.size()) destoryPos[recorded++] = at;
                 engine.Destroy(object, 1.0f);
             }
-        } else if (object.CompareTag("Enemy")) {
-            if (Enemy* enemy = object.GetComponent<Enemy>(); enemy != nullptr && !enemy->m_Death) {
-                enemy->Death();
-                if (GameManager* match = GameManager::Singleton(engine)) match->AddEnemyDeath();
-            }
-        } else if (object.CompareTag("Player")) {
-            if (PlayerMove* player = object.GetComponent<PlayerMove>()) {
+        } else if (object.CompareTag(tags::kEnemy)) {
+            // A living enemy dies whatever its health; a dead one is passed over.
+            if (Damageable* enemy = object.GetComponent<Damageable>()) enemy->TakeBlast(kBlastPlayerDamage);
+        } else if (object.CompareTag(tags::kPlayer)) {
+            if (Damageable* player = object.GetComponent<Damageable>()) {
                 engine.GetLog().Info("炸弹伤害玩家");
-                player->TakeDamage(kBlastPlayerDamage);
+                player->TakeBlast(kBlastPlayerDamage);
             }
         }
         body->ApplyBlastForce(_missileExplosionForce, explosionPos, _missileExplosionForce, kBlastUpward);
@@ -197,9 +213,10 @@ void PlayerBullet::MissileExplosioinServerRpc(const glm::vec3& explosionPos) {
 void PlayerBullet::HitEnemyServerRpc(std::uint64_t objToPickupID, std::int32_t damage, const glm::vec3& /*explosionPos*/,
                                      const glm::vec3& playerPosition, const glm::vec3& moveForward, std::uint64_t playerId) {
     SceneObject* target = FindSpawnedObject(Runtime(), objToPickupID);
-    Enemy* enemy = target != nullptr ? target->GetComponent<Enemy>() : nullptr;
+    if (target == nullptr || !target->CompareTag(tags::kEnemy)) return;
+    Damageable* enemy = target->GetComponent<Damageable>();
     if (enemy == nullptr) return;
-    enemy->TakeDamage(damage, playerPosition, moveForward, playerId);
+    enemy->TakeDamage(DamageHit{damage, playerPosition, moveForward, playerId});
 }
 
 void PlayerBullet::Box1ExplosioinServerRpc(std::uint64_t objToPickupID, const glm::vec3& /*explosionPos*/) {
@@ -210,9 +227,7 @@ void PlayerBullet::CrystalExplosioinServerRpc(std::uint64_t objToPickupID, std::
     Engine& engine = GetEngine();
     SceneObject* crystal = FindSpawnedObject(Runtime(), objToPickupID);
     if (crystal == nullptr) return;
-    if (type == 1) {
-        if (GameManager* match = GameManager::Singleton(engine)) match->GameOver();
-    }
+    if (MatchRules* rules = MatchRules::Current(engine)) rules->CrystalShattered(type);
     if (Explosive* effects = Explosive::Instance(engine)) {
         effects->SendCrystalExplosioinClientRpc(GetTransform().Position(), type);
     }

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include <glm/vec3.hpp>
 
 #include "combat/bullet_type.h"
 #include "platform/core/ref.h"
+#include "platform/core/scene_object.h"
 #include "platform/net/net_component.h"
 
 namespace arena {
 
 class Engine;
-class PlayerMove;
+class ReplicatedObject;
 class RigidBody;
 class SoundSource;
 class Template;
@@ -24,12 +26,6 @@ class PlayerBullet : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "PlayerBullet";
 
-    static constexpr std::uint32_t kDestroyBulletServerRpc = 218633468u;
-    static constexpr std::uint32_t kMissileExplosioinServerRpc = 3225787499u;
-    static constexpr std::uint32_t kHitEnemyServerRpc = 838658431u;
-    static constexpr std::uint32_t kBox1ExplosioinServerRpc = 2983554222u;
-    static constexpr std::uint32_t kCrystalExplosioinServerRpc = 3678828744u;
-
     // Impact sound types of HitAudio.
     static constexpr std::int32_t kHitEnemySound = 1;
     static constexpr std::int32_t kHitWallSound = 2;
@@ -39,16 +35,27 @@ public:
 
     static constexpr std::int32_t kBlastPlayerDamage = 4;
     static constexpr float kBlastUpward = 1.0f;
-    // The arena spans -6.5..6.5 with 0.5-thick walls outside it; a projectile more than 2
-    // units beyond the walls has touched nothing and never will, so the server takes it back
-    // (otherwise its character could never fire again).
-    static constexpr float kArenaLimit = 6.5f + 0.5f + 2.0f;
+
+    // The firing character's scene object. Assigned a reference to one of that character's
+    // components (as the firing code hands over its own), it holds that component's object.
+    class ShooterObject : public Ref<SceneObject> {
+    public:
+        ShooterObject& operator=(Ref<SceneObject> object) {
+            Ref<SceneObject>::operator=(std::move(object));
+            return *this;
+        }
+        template <class C>
+        ShooterObject& operator=(const Ref<C>& component) {
+            C* held = component.Get();
+            return *this = held != nullptr ? held->Object().SelfRef() : Ref<SceneObject>();
+        }
+    };
 
     // Enters the five server calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
 
     std::int32_t m_Damage = 2;
-    Ref<PlayerMove> m_Player;
+    ShooterObject m_Player;
     BulletType m_BulletType = BulletType::general;
     const Template* _hitAudioPrefab = nullptr;
     Ref<SoundSource> rocketAudio;
@@ -62,6 +69,9 @@ public:
     void OnNetSpawn() override;
     void OnFixedStep() override;
     void OnTriggerContact(Collider& other) override;
+
+    // Server, before the spawn: the character that fired it.
+    void SetShooter(SceneObject& character);
 
     // Owner's peer: stand still and ask the server to remove the projectile.
     void DestroyBulletOnClient();
@@ -81,6 +91,8 @@ public:
 private:
     void MissileContact(SceneObject& touched);
     void BulletContact(SceneObject& touched);
+
+    Ref<ReplicatedObject> m_Replicated;
 };
 
 }  // namespace arena

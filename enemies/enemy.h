@@ -11,11 +11,14 @@
 #include "platform/core/routine.h"
 #include "platform/net/net_component.h"
 #include "platform/net/replicated_value.h"
+#include "rules/damageable.h"
+#include "world/overhead_bar.h"
 
 namespace arena {
 
 class Animator;
 class Engine;
+class NetworkAnimatorLink;
 class RigidBody;
 class SceneObject;
 class Template;
@@ -25,11 +28,11 @@ class Texture;
 // player who hit it, fires an enemy bullet every 2 seconds, eats prizes, nudges box chips,
 // takes damage and dies, dropping a prize when it carries one and crediting its killer.
 // Every peer knows its health and draws its health bar; clients switch off a dead enemy's
-// collider.
-class Enemy : public NetComponent {
+// collider. Its concerns live in files of their own: enemy.cpp (life cycle and firing),
+// enemy_movement.cpp, enemy_health.cpp, enemy_prizes.cpp and enemy_display.cpp.
+class Enemy : public NetComponent, public Damageable {
 public:
     static constexpr const char* kNetworkTypeName = "Enemy";
-    static constexpr std::uint32_t kEnemyDeathClientRpc = 1146675520u;
 
     // Length of one turning period, shared by all enemies.
     static constexpr float m_LookPlayerCD = 4.0f;
@@ -37,7 +40,7 @@ public:
     static constexpr float kBoxNudgeFactor = 0.01f;
     static constexpr float kDestroyDelay = 2.0f;
     static constexpr float kBulletHeight = 0.5f;
-    static constexpr float kBarPixelsPerHealth = 8.0f;
+    static constexpr float kBarPixelsPerHealth = OverheadBar::kPixelsPerHealth;
 
     // Enters the client call into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -76,7 +79,6 @@ public:
     void OnTriggerContact(Collider& other) override;
     void OnCollisionContact(const Collision& collision) override;
     void OnGuiPass() override;
-    void OnDestroyed() override;
 
     // Server.
     void TakeDamage(std::int32_t amount, const glm::vec3& playerPosition, const glm::vec3& moveForward,
@@ -85,6 +87,13 @@ public:
     void AddScore(std::uint64_t playerId);
     // Client: what runs when the death call reaches this peer.
     void EnemyDeathClientRpc();
+
+    // Health at zero: on every peer, the enemy is dead.
+    bool IsDown() const override;
+    // Server: a projectile's hit, as TakeDamage above.
+    void TakeDamage(const DamageHit& hit) override;
+    // Server: a blast kills a living enemy whatever its health and credits nobody.
+    void TakeBlast(std::int32_t damage) override;
 
     // Server, per fixed step while wandering: a new heading when the timer has run out, then
     // the push. Exposed so the heading draw can be checked on its own.
@@ -96,10 +105,9 @@ private:
     Routine FireLoop();
     void Fire();
     void Play(const char* state);
-    void Unsubscribe();
 
-    Event<const std::int32_t&, const std::int32_t&>::Token m_HealthToken = 0;
-    bool m_Subscribed = false;
+    Ref<NetworkAnimatorLink> m_AnimatorLink;
+    Subscription m_HealthChanged;
 };
 
 }  // namespace arena

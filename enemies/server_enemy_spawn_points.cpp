@@ -1,10 +1,10 @@
 #include "enemies/server_enemy_spawn_points.h"
 
 #include "enemies/enemy.h"
-#include "match/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/euler.h"
 #include "platform/net/replicated_object.h"
+#include "rules/match_rules.h"
 
 namespace arena {
 
@@ -22,8 +22,8 @@ void ServerEnemySpawnPoints::OnFixedStep() {
     Engine& engine = GetEngine();
     const auto now = static_cast<float>(engine.GetTime().fixedTime);
     if (!(now - m_LastSpawnTime > m_SpawnRatePerSecond)) return;
-    const GameManager* match = GameManager::Singleton(engine);
-    if (match == nullptr || _enemyNum - match->_enemyDeathNum > kMaxAlive - 1) return;
+    const MatchRules* rules = MatchRules::Current(engine);
+    if (rules == nullptr || _enemyNum - rules->EnemiesKilled() > kMaxAlive - 1) return;
     SpawnEnemy();
     m_LastSpawnTime = now;
 }

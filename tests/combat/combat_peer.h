@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/combat_calls.h"
 #include "combat/combat_templates.h"
 #include "combat/explosive.h"
 #include "combat/player_bullet.h"
@@ -24,6 +25,8 @@
 #include "player/player_move.h"
 #include "pools/game_object_pool.h"
 #include "pools/network_object_pool.h"
+#include "tests/combat/game_manager_rules.h"
+#include "tests/combat/player_move_combat.h"
 #include "tests/support/game_peer.h"
 #include "world/crystal.h"
 #include "world/eat_able.h"
@@ -42,9 +45,10 @@ inline const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 inline std::string PrizeName(Prize prize) { return "Test Prize " + std::to_string(static_cast<int>(prize)); }
 
-// One peer of a match: physics, the real character, projectile, effect and enemy templates,
-// test chips, crystals and prizes, and a "Match" scene with floor, camera, match controller,
-// both pools, the effects object and (when asked) an enemy spawner over three points.
+// One peer of a match: physics, the real character (standing as a damageable shooter),
+// projectile, effect and enemy templates, test chips, crystals and prizes, and a "Match" scene
+// with floor, camera, match controller (standing as the match rules), both pools, the effects
+// object and (when asked) an enemy spawner over three points.
 struct CombatOptions {
     bool spawner = false;
 };
@@ -74,8 +78,12 @@ struct CombatPeer : test_support::GamePeer {
         TemplateRegistry& templates = Templates();
         RegisterCombatTemplates(templates);
         RegisterEnemyTemplates(templates);
-        templates.Register(
-            MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)));
+        const Template character =
+            MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile));
+        templates.Register(Template(character.Name(), [character](SceneObject& object) {
+            character.BuildInto(object);
+            object.AddComponent<PlayerMoveCombat>();
+        }));
         const int chipLayer = engine->GetLayers().NameToLayer("Box1");
         templates.Register(Template(kChip, [chipLayer](SceneObject& object) {
             object.tag = "Box1";
@@ -116,6 +124,7 @@ struct CombatPeer : test_support::GamePeer {
         SceneObject& controller = built.CreateObject("GameManager");
         controller.AddComponent<ReplicatedObject>();
         controller.AddComponent<GameManager>();
+        controller.AddComponent<GameManagerRules>();
 
         const TemplateRegistry& templates = built.GetTemplates();
         SceneObject& netPool = built.CreateObject("NetworkObjectPool");
@@ -245,7 +254,7 @@ struct CrystalMatch : HostAndClient {
             self.GameOverClientRpc();
         });
         calls.RegisterClientRpc<Explosive, glm::vec3, std::int32_t>(
-            Explosive::kCrystalExplosioinClientRpc, [this](Explosive& self, const glm::vec3& burstAt, std::int32_t type) {
+            combat_calls::kCrystalExplosioinClientRpc, [this](Explosive& self, const glm::vec3& burstAt, std::int32_t type) {
                 order.push_back("burst " + std::to_string(type));
                 self.CrystalExplosioinClientRpc(burstAt, type);
             });

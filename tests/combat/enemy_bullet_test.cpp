@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/enemy_bullet.h"
+#include "rules/game_names.h"
 #include "tests/combat/combat_peer.h"
 
 namespace arena {
@@ -106,8 +107,8 @@ TEST(EnemyBullet, ABulletThatTouchesNothingGoesBackToThePoolOnceItLeavesTheArena
     EnemyBullet& bullet = FireEnemyBullet(host, {0.0f, 0.5f, 0.0f}, {15.0f, 0.0f, 0.0f});
     ASSERT_TRUE(combat_testing::StepUntil({&host}, [&] { return !Flying(bullet); }));
     const float x = bullet.GetTransform().Position().x;
-    EXPECT_GT(x, EnemyBullet::kArenaLimit);
-    EXPECT_LT(x, EnemyBullet::kArenaLimit + 0.5f) << "taken back as soon as it is out";
+    EXPECT_GT(x, arena_geometry::kProjectileLimit);
+    EXPECT_LT(x, arena_geometry::kProjectileLimit + 0.5f) << "taken back as soon as it is out";
     EXPECT_EQ(bullet.m_Rigidbody->Velocity(), glm::vec3(0.0f));
 }
 

@@ -6,6 +6,7 @@
 
 #include "combat/hit_audio.h"
 #include "platform/audio/sound_library.h"
+#include "rules/game_names.h"
 #include "tests/combat/combat_peer.h"
 
 namespace arena {
@@ -96,7 +97,7 @@ TEST(PlayerBullet, ABulletReachingAnEnemyWithNoHealthLeftPlaysTheHitSoundAndFlie
     // Having touched nothing else, it leaves the arena and the server takes it back.
     ASSERT_TRUE(match.Until([&] { return !match.client.Character(kClient)->m_MyBullet->ActiveInHierarchy(); }));
     EXPECT_FALSE(match.host.Character(kClient)->m_MyBullet->ActiveInHierarchy());
-    EXPECT_GT(match.host.Character(kClient)->m_MyBullet->transform.Position().z, PlayerBullet::kArenaLimit);
+    EXPECT_GT(match.host.Character(kClient)->m_MyBullet->transform.Position().z, arena_geometry::kProjectileLimit);
     EXPECT_EQ(match.client.CountActive(CombatPeer::Clone(kBulletImpact)), 0u) << "leaving shows no impact";
 }
 
@@ -156,7 +157,7 @@ protected:
         ASSERT_TRUE(match.Connect());
         // The client records every blast call it receives, then lets it run.
         match.client.engine->PerEngine<RemoteCallTable>().RegisterClientRpc<Explosive, std::optional<std::vector<glm::vec3>>, glm::vec3>(
-            Explosive::kMissileExplosioinClientRpc,
+            combat_calls::kMissileExplosioinClientRpc,
             [this](Explosive& self, const std::optional<std::vector<glm::vec3>>& destoryPos, const glm::vec3& at) {
                 received.push_back(destoryPos);
                 self.MissileExplosioinClientRpc(destoryPos, at);
@@ -308,7 +309,7 @@ TEST(PlayerBullet, OnlyItsOwnerMayReportForAProjectile) {
     PlayerBullet& serverCopy = *LastShot(match.host, kClient);
     ASSERT_TRUE(match.Until([&] { return InFlight(LastShot(match.client, kClient)); }));
 
-    serverCopy.SendServerRpc(PlayerBullet::kBox1ExplosioinServerRpc, chip.NetworkObjectId(), glm::vec3(0.0f));
+    serverCopy.SendServerRpc(combat_calls::kBox1ExplosioinServerRpc, chip.NetworkObjectId(), glm::vec3(0.0f));
     serverCopy.DestroyBulletOnClient();
     EXPECT_EQ(match.host.CountLines("Only the owner can invoke a ServerRpc that requires ownership!"), 2u);
     match.Steps(5);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/net/remote_call_id.h"
+
+namespace arena::enemy_calls {
+
+inline constexpr RemoteCallId kEnemyDeathClientRpc{1146675520u, "EnemyDeathClientRpc"};
+
+}  // namespace arena::enemy_calls
