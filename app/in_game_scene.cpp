@@ -1,8 +1,8 @@
 #include "app/in_game_scene.h"
 
+#include "app/combat_templates.h"
+#include "app/enemy_templates.h"
 #include "app/world_templates.h"
-#include "combat/combat_templates.h"
-#include "enemies/enemy_templates.h"
 
 #include "match/game_manager.h"
 #include "platform/audio/sound_library.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
+#include "app/enemy_templates.h"
 #include "combat/explosive.h"
 #include "combat/player_bullet.h"
 #include "enemies/enemy.h"
-#include "enemies/enemy_templates.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/game_manager.h"
 #include "platform/audio/sound_source.h"

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 #include "match/game_manager.h"
 #include "platform/net/network_transform.h"
 #include "platform/net/remote_call_table.h"

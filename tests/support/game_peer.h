@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "app/player_template.h"
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/physics/physics_world.h"
-#include "player/player_template.h"
 
 namespace arena::test_support {
 

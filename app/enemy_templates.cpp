@@ -1,9 +1,9 @@
-#include "enemies/enemy_templates.h"
+#include "app/enemy_templates.h"
 
 #include <functional>
 #include <string>
 
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 #include "enemies/enemy.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "platform/core/engine.h"

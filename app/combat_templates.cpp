@@ -1,4 +1,4 @@
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "player/player_bot.h"
+#include "bots/player_bot.h"
 
 #include <algorithm>
 #include <cmath>

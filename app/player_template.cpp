@@ -1,4 +1,4 @@
-#include "player/player_template.h"
+#include "app/player_template.h"
 
 #include <memory>
 #include <string>
