@@ -13,6 +13,7 @@
 #include "enemies/enemy.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/game_manager.h"
+#include "match/match_calls.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/euler.h"
 #include "platform/physics/box_collider.h"
@@ -240,7 +241,7 @@ struct CrystalMatch : HostAndClient {
     bool Connect(const char* crystalName, const glm::vec3& at) {
         if (!HostAndClient::Connect()) return false;
         RemoteCallTable& calls = client.engine->PerEngine<RemoteCallTable>();
-        calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc, [this](GameManager& self) {
+        calls.RegisterClientRpc<GameManager>(match_calls::kGameOverClientRpc, [this](GameManager& self) {
             order.push_back("game over");
             self.GameOverClientRpc();
         });

@@ -87,21 +87,21 @@ TEST_F(PlayerHealthTest, TheLastDeathEndsTheMatchForEveryPeersOwnCharacter) {
 TEST_F(PlayerHealthTest, TheOwnersHealthRequestIsClampedAndRevivesTheDead) {
     server->TakeDamage(10);
     ASSERT_TRUE(Settle([&] { return own->IsDeath; }));
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{3});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
     ASSERT_TRUE(HealthEverywhere(3));
     EXPECT_FALSE(own->IsDeath);
     EXPECT_FALSE(server->IsDeath);
     EXPECT_FALSE(own->_ring->ActiveSelf());
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{250});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{250});
     ASSERT_TRUE(HealthEverywhere(10));
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{-7});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{-7});
     ASSERT_TRUE(HealthEverywhere(0));
     EXPECT_TRUE(own->IsDeath);
 }
 
 TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
-    client.Character(0)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
-    host.Character(1)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
+    client.Character(0)->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{1});
+    host.Character(1)->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{1});
     StepAll({&host, &client}, 5);
     EXPECT_EQ(client.log->Count(kOwnershipError), 1);
     EXPECT_EQ(host.log->Count(kOwnershipError), 1);

@@ -21,6 +21,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/touch_button.h"
 #include "player/joy_button.h"
+#include "player/player_calls.h"
 #include "player/player_move.h"
 #include "pools/network_object_pool.h"
 #include "tests/support/game_peer.h"

@@ -25,7 +25,7 @@ protected:
         player->GetTransform().SetEulerAngles(glm::vec3(0.0f, 30.0f, 0.0f));
         // Count the server's handling of fire requests.
         host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-            PlayerMove::kFireServerRpc, true,
+            player_calls::kFireServerRpc, true,
             [this](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
                 requests.push_back(type);
                 self.FireServerRpc(pos, rota, type);
@@ -137,7 +137,7 @@ TEST_F(HostWeaponsTest, TheFirePitchSpreadsAroundTheTemplatesPitch) {
 
 TEST_F(HostWeaponsTest, ARequestOfAnUnknownProjectileTypeSpawnsNothingAndLogsOneLine) {
     const std::size_t spawned = host.runtime->SpawnedObjects().size();
-    player->SendServerRpc(PlayerMove::kFireServerRpc, glm::vec3(0.0f), glm::vec3(0.0f), std::int32_t{3});
+    player->SendServerRpc(player_calls::kFireServerRpc, glm::vec3(0.0f), glm::vec3(0.0f), std::int32_t{3});
     host.Step();
     EXPECT_EQ(host.runtime->SpawnedObjects().size(), spawned);
     EXPECT_EQ(LastShot(), nullptr);
@@ -173,7 +173,7 @@ TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilI
     PlayerMove& server = *host.Character(1);
     int shots = 0;
     host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-        PlayerMove::kFireServerRpc, true,
+        player_calls::kFireServerRpc, true,
         [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
             ++shots;
             self.FireServerRpc(pos, rota, type);
