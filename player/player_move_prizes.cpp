@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "platform/audio/sound_source.h"
@@ -11,6 +10,7 @@
 #include "player/player_move.h"
 #include "rules/game_names.h"
 #include "world/eat_able.h"
+#include "world/prize_effects.h"
 
 namespace arena {
 
@@ -29,23 +29,13 @@ void PlayerMove::OnTriggerContact(Collider& other) {
     eatable->_isEat = true;
     const std::uint64_t prizeId = eatable->NetworkObjectId();
     GetEngine().GetLog().Info(std::to_string(prizeId));
-    std::int32_t health = Health.Value();
-    switch (eatable->prize) {
-        case Prize::Apple:
-        case Prize::Cake:
-            health = std::min(health + eatable->_addHp, kFullHealth);
-            break;
-        case Prize::Cola:
-            m_MoveSpeed += eatable->_addSpeed;
-            StartRoutine(Speed(eatable->_addSpeed));
-            health = std::min(health + eatable->_addHp, kFullHealth);
-            break;
-        case Prize::Missile:
-            ++_missileNum;
-            break;
-        default:
-            break;
+    const PrizeEffects::OnCharacter& effect = PrizeEffects::Of(eatable->prize).character;
+    if (effect.speedsUp) {
+        m_MoveSpeed += eatable->_addSpeed;
+        StartRoutine(Speed(eatable->_addSpeed));
     }
+    const std::int32_t health = effect.HealthAfter(Health.Value(), eatable->_addHp, kFullHealth);
+    _missileNum += effect.missiles;
     SendServerRpc(player_calls::kSetHealthServerRpc, health);
     SendServerRpc(player_calls::kDestroyPrizeServerRpc, prizeId);
 }
