@@ -17,6 +17,7 @@
 #include "platform/render/animator.h"
 #include "platform/render/shape_renderer.h"
 #include "platform/render/texture.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
@@ -49,7 +50,7 @@ SceneObject& AddPart(SceneObject& parent, const char* name, Shape shape, const g
 
 Template EnemyTemplate(const char* name, const Look& look, std::function<void(Enemy&)> settings) {
     return Template(name, [look, settings = std::move(settings)](SceneObject& object) {
-        object.tag = "Enemy";
+        object.tag = tags::kEnemy;
         object.transform.localScale = glm::vec3(kEnemyScale);
         object.AddComponent<ReplicatedObject>();
         object.AddComponent<NetworkTransform>();
