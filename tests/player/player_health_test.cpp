@@ -123,6 +123,40 @@ TEST_F(PlayerHealthTest, ResetGivesFullHealthAndNoScoreOnEveryCopy) {
     }
 }
 
+TEST_F(PlayerHealthTest, WeaponsFindTheCharacterAsADamageableThatFallsOnce) {
+    Damageable* target = server->Object().GetComponent<Damageable>();
+    ASSERT_EQ(target, static_cast<Damageable*>(server));
+    EXPECT_FALSE(target->IsDown());
+    DamageHit hit;
+    hit.amount = 3;
+    hit.shooterId = host.Character(0)->NetworkObjectId();
+    target->TakeDamage(hit);
+    ASSERT_TRUE(HealthEverywhere(7));
+    target->TakeBlast(2);
+    ASSERT_TRUE(HealthEverywhere(5));
+    EXPECT_FALSE(target->IsDown());
+
+    target->TakeBlast(5);
+    EXPECT_TRUE(target->IsDown());
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 1) << "the fall is reported to the match rules";
+    target->TakeDamage(hit);
+    target->TakeBlast(4);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_EQ(host.Lines("Player die"), 1) << "a fallen character takes no more hits";
+    ASSERT_TRUE(Settle([&] { return own->IsDown() && Plays(own->prizeAudio, own->_die); }));
+}
+
+TEST_F(PlayerHealthTest, WithoutMatchRulesAFallIsReportedToNobody) {
+    host.engine->GetScenes().LoadScene("Lobby");
+    host.Step();
+    ASSERT_EQ(MatchRules::Current(*host.engine), nullptr);
+    server->TakeDamage(10);
+    EXPECT_TRUE(server->IsDown());
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 0);
+}
+
 TEST_F(PlayerHealthTest, AScoreGainIsHeardByTheOwnerAndShownOnEveryPeer) {
     server->AddScore(5);
     EXPECT_EQ(host.ScoreText(), "分数:5");

@@ -61,7 +61,8 @@ inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t
 // the networked pool of the two projectiles).
 struct PlayerPeer : test_support::GamePeer {
     // With combatProjectiles the pool holds the game's own bullet and missile templates.
-    explicit PlayerPeer(bool combatProjectiles = false) : m_CombatProjectiles(combatProjectiles) {
+    explicit PlayerPeer(bool combatProjectiles = false, bool presentation = true)
+        : GamePeer(presentation), m_CombatProjectiles(combatProjectiles) {
         RegisterTemplates();
         RegisterScenes();
         engine->GetScenes().LoadScene("Lobby");

@@ -51,6 +51,20 @@ protected:
     std::vector<std::int32_t> requests;
 };
 
+TEST_F(HostWeaponsTest, AProjectileReportedToTheShooterHoldsTheNextShot) {
+    Shooter* shooter = player->Object().GetComponent<Shooter>();
+    ASSERT_EQ(shooter, static_cast<Shooter*>(player));
+    SceneObject& projectile = host.engine->CreateObject("Projectile");
+    shooter->ProjectileSpawned(projectile);
+    EXPECT_EQ(LastShot(), &projectile);
+    PressFire();
+    EXPECT_TRUE(requests.empty()) << "the reported projectile is still in flight";
+    projectile.SetActive(false);
+    host.Step();
+    EXPECT_EQ(requests, std::vector<std::int32_t>{1});
+    EXPECT_NE(LastShot(), &projectile);
+}
+
 TEST_F(HostWeaponsTest, AShotStartsAtTheMuzzleWithTheHeadingAndWaitsForTheLastOneToGoBack) {
     PressFire();
     ASSERT_EQ(requests, std::vector<std::int32_t>{1});
