@@ -201,11 +201,7 @@ void PlayerBot::OnFrame() {
     JoyButton* fire = fireObject != nullptr ? fireObject->GetComponent<JoyButton>() : nullptr;
     if (stick == nullptr || fire == nullptr) return;
 
-    PlayerMove* self = nullptr;
-    for (SceneObject* object : engine.FindWithTag(tags::kPlayer)) {
-        PlayerMove* character = object->GetComponent<PlayerMove>();
-        if (character != nullptr && character->IsOwner() && character->IsClient()) self = character;
-    }
+    PlayerMove* self = OwnCharacter();
     if (self == nullptr || self->_isGameOver || !self->Object().ActiveInHierarchy()) {
         stick->Inject(glm::vec2(0.0f));
         fire->pressed = false;
@@ -224,6 +220,20 @@ void PlayerBot::OnFrame() {
     } else if (!controls.fire) {
         fire->pressed = false;
     }
+}
+
+// Kept from frame to frame; looked for again only once it is gone or no longer this peer's.
+PlayerMove* PlayerBot::OwnCharacter() {
+    const auto own = [](const PlayerMove* character) {
+        return character != nullptr && character->IsOwner() && character->IsClient();
+    };
+    if (own(m_Self.Get())) return m_Self.Get();
+    m_Self.Reset();
+    for (SceneObject* object : GetEngine().FindWithTag(tags::kPlayer)) {
+        PlayerMove* character = object->GetComponent<PlayerMove>();
+        if (own(character)) m_Self = MakeRef(character);
+    }
+    return m_Self.Get();
 }
 
 // Between presses a press not yet taken by the character stays, as a person's would.

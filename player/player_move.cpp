@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/net/network_animator_link.h"
 #include "platform/net/remote_call_table.h"
+#include "platform/net/replicated_object.h"
 #include "platform/physics/character_controller.h"
 #include "platform/render/animator.h"
 #include "platform/ui/joystick.h"
@@ -58,6 +59,12 @@ void PlayerMove::OnCreate() {
     GetEngine().GetLog().Info("player move Awake");
     animator = MakeRef(Object().GetComponent<Animator>());
     m_AnimatorLink = MakeRef(Object().GetComponent<NetworkAnimatorLink>());
+    m_Replicated = MakeRef(Replicated());
+}
+
+bool PlayerMove::OwnsThisCopy() const {
+    const ReplicatedObject* replicated = m_Replicated.Get();
+    return replicated != nullptr ? replicated->IsOwner() : IsOwner();
 }
 
 void PlayerMove::OnNetSpawn() {

@@ -163,8 +163,11 @@ public:
 
 private:
     void EndSubscriptions();
+    // IsOwner without looking the replicated object up again: asked every step and contact.
+    bool OwnsThisCopy() const;
 
-    // Taken once at creation: the server animates through it on every request.
+    // Taken once at creation: asked every step, and animated through on every request.
+    Ref<ReplicatedObject> m_Replicated;
     Ref<NetworkAnimatorLink> m_AnimatorLink;
     Subscription m_HealthChanged;
     Subscription m_ScoreChanged;

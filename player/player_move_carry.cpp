@@ -119,7 +119,7 @@ void PlayerMove::DropObjServerRpc() {
 }
 
 void PlayerMove::OnControllerContact(const ControllerContact& contact) {
-    if (!IsOwner() || contact.collider == nullptr) return;
+    if (!OwnsThisCopy() || contact.collider == nullptr) return;
     const SceneObject& touched = contact.collider->Object();
     if (!touched.CompareTag(tags::kBox1) || IsDeath) return;
     const Breakable* chip = touched.GetComponent<Breakable>();

@@ -38,7 +38,7 @@ glm::vec3 RotateTowards(const glm::vec3& current, const glm::vec3& target, float
 }  // namespace
 
 void PlayerMove::OnFixedStep() {
-    if (_isGameOver || !IsOwner()) return;
+    if (_isGameOver || !OwnsThisCopy()) return;
     Move();
 }
 

@@ -17,7 +17,7 @@ namespace arena {
 // The owner eats a prize it touches: the effect here, the health and the prize's removal on
 // the server.
 void PlayerMove::OnTriggerContact(Collider& other) {
-    if (!IsOwner()) return;
+    if (!OwnsThisCopy()) return;
     SceneObject& touched = other.Object();
     if (!touched.CompareTag(tags::kPrize)) return;
     if (SoundSource* audio = prizeAudio.Get()) {

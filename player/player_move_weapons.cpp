@@ -24,7 +24,7 @@ constexpr const char* kFireState = "fire";
 
 // The per-frame button steps: a shot waits until the last one is gone.
 void PlayerMove::OnFrame() {
-    if (_isGameOver || !IsOwner() || IsDeath) return;
+    if (_isGameOver || IsDeath || !OwnsThisCopy()) return;
     const SceneObject* lastShot = m_MyBullet.Get();
     JoyButton* fire = joyButton.Get();
     if ((lastShot == nullptr || !lastShot->ActiveInHierarchy()) && fire != nullptr && fire->pressed) {
