@@ -21,6 +21,13 @@ namespace layers {
 inline constexpr const char* kBox1 = "Box1";
 }  // namespace layers
 
+// Animator parameter and state names (states on layer 0).
+namespace animations {
+inline constexpr const char* kIsRun = "isRun";
+inline constexpr const char* kFire = "fire";
+inline constexpr const char* kDie = "die";
+}  // namespace animations
+
 // The arena's geometry: 13 cells of one unit around the origin, walls outside.
 namespace arena_geometry {
 inline constexpr float kHalfSize = 6.5f;

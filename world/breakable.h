@@ -17,7 +17,6 @@ class SceneObject;
 class Breakable : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "Breakable";
-    static constexpr std::uint32_t kPushServerRpc = 2539279546u;
 
     // Enters the chip's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);

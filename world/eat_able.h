@@ -7,9 +7,10 @@
 
 namespace arena {
 
-// A prize: spins in place, carries what its consumer gains, and removes itself 15 seconds
-// after it starts unless somebody takes it first. Every peer runs its own copy; a client's
-// copy that goes before the server's despawn arrives is one the networking layer expects.
+// A prize: spins in place where somebody watches, carries what its consumer gains (see
+// PrizeEffects), and removes itself 15 seconds after it starts unless somebody takes it
+// first. Every peer runs its own copy; a client's copy that goes before the server's despawn
+// arrives is one the networking layer expects.
 class EatAble : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "EatAble";
@@ -24,7 +25,7 @@ public:
     const float _speed = 0.5f;
 
     void OnStart() override;
-    void OnFrame() override;
+    void OnPresent() override;
 };
 
 }  // namespace arena

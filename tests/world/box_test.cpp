@@ -8,6 +8,7 @@
 #include "tests/world/world_peer.h"
 #include "world/crystal.h"
 #include "world/tree.h"
+#include "world/world_calls.h"
 
 namespace arena {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(WorldObjectsTest, PushesFromAPeerThatDoesNotOwnTheChipAreRefused) {
     PayloadWriter payload;
     payload.Write(glm::vec3(3.0f, 0.0f, 0.0f));
     PayloadWriter call;
-    net_protocol::Encode(call, net_protocol::RemoteCall{Breakable::kPushServerRpc, id, payload.Bytes()});
+    net_protocol::Encode(call, net_protocol::RemoteCall{world_calls::kPushServerRpc, id, payload.Bytes()});
     net_testing::SendRaw(client.transport->ServerPeer(), call.Take());
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return host.CountLines(kOwnershipLine) == 1u; }));
     EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
