@@ -9,12 +9,11 @@
 #include "platform/ui/joystick.h"
 #include "player/player_calls.h"
 #include "player/player_move.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
 namespace {
-
-constexpr const char* kRunParameter = "isRun";
 const glm::vec3 kWorldUp(0.0f, 1.0f, 0.0f);
 
 // Turns current toward target by at most maxRadians, keeping current's length. A target of no
@@ -49,7 +48,7 @@ void PlayerMove::Move() {
     m_V = stick->Vertical();
     m_H = stick->Horizontal();
     const Animator* pose = animator.Get();
-    const bool running = pose != nullptr && pose->GetBool(kRunParameter);
+    const bool running = pose != nullptr && pose->GetBool(animations::kIsRun);
     SoundSource* footsteps = moveAudio.Get();
     if (m_V == 0.0f && m_H == 0.0f) {
         if (footsteps != nullptr && footsteps->IsPlaying()) footsteps->Stop();
@@ -77,9 +76,9 @@ void PlayerMove::Move() {
 
 void PlayerMove::RunServerRpc(bool isRun) {
     if (NetworkAnimatorLink* link = m_AnimatorLink.Get()) {
-        link->SetBool(kRunParameter, isRun);
+        link->SetBool(animations::kIsRun, isRun);
     } else if (Animator* pose = animator.Get()) {
-        pose->SetBool(kRunParameter, isRun);
+        pose->SetBool(animations::kIsRun, isRun);
     }
 }
 

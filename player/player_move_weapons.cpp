@@ -13,13 +13,13 @@
 #include "player/player_calls.h"
 #include "player/player_move.h"
 #include "pools/network_object_pool.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
 namespace {
 constexpr std::int32_t kGeneral = static_cast<std::int32_t>(BulletType::general);
 constexpr std::int32_t kMissile = static_cast<std::int32_t>(BulletType::missile);
-constexpr const char* kFireState = "fire";
 }  // namespace
 
 // The per-frame button steps: a shot waits until the last one is gone.
@@ -68,9 +68,9 @@ void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t 
         return;
     }
     if (NetworkAnimatorLink* link = m_AnimatorLink.Get()) {
-        link->Play(kFireState);
+        link->Play(animations::kFire);
     } else if (Animator* pose = animator.Get()) {
-        pose->Play(kFireState);
+        pose->Play(animations::kFire);
     }
     const Template* prefab = type == kMissile ? missilePrefab : bulletPrefab;
     NetworkObjectPool* pool = NetworkObjectPool::Singleton(GetEngine());
