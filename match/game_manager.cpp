@@ -20,7 +20,6 @@
 namespace arena {
 
 namespace {
-
 void ClearEnemySpawner(SceneObject* holder) {
     if (holder == nullptr) return;
     if (auto* spawner = holder->GetComponent<ServerEnemySpawnPoints>()) spawner->Clear();
