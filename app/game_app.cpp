@@ -14,6 +14,7 @@
 #include "app/shutdown_signals.h"
 #include "app/status_file.h"
 #include "app/user_settings.h"
+#include "bots/player_bot.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
@@ -25,7 +26,6 @@
 #include "platform/net/udp_transport.h"
 #include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
-#include "player/player_bot.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {

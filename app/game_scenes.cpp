@@ -1,15 +1,15 @@
 #include "app/game_scenes.h"
 
+#include "app/combat_templates.h"
 #include "app/in_game_scene.h"
 #include "app/start_menu_scene.h"
-#include "combat/combat_templates.h"
 
+#include "app/player_template.h"
 #include "frontend/server_discovery.h"
 #include "platform/core/engine.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
-#include "player/player_template.h"
 #include "scene_flow/random_position_player_spawner.h"
 #include "scene_flow/scene_transition_handler.h"
 

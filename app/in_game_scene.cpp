@@ -1,8 +1,8 @@
 #include "app/in_game_scene.h"
 
+#include "app/combat_templates.h"
+#include "app/enemy_templates.h"
 #include "app/world_templates.h"
-#include "combat/combat_templates.h"
-#include "enemies/enemy_templates.h"
 
 #include "match/game_manager.h"
 #include "platform/audio/sound_library.h"
@@ -23,6 +23,7 @@
 #include "player/player_follow.h"
 #include "pools/game_object_pool.h"
 #include "pools/network_object_pool.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
@@ -39,17 +40,17 @@ Label& AddLabel(Engine& engine, const char* name, const CanvasRect& rect, float 
 
 void BuildArena(Engine& engine) {
     SceneObject& floor = engine.CreateObject("Floor");
-    floor.transform.localScale = glm::vec3(2.0f * InGameScene::kArenaHalfSize, 1.0f, 2.0f * InGameScene::kArenaHalfSize);
+    floor.transform.localScale = glm::vec3(2.0f * arena_geometry::kHalfSize, 1.0f, 2.0f * arena_geometry::kHalfSize);
     floor.AddComponent<ShapeRenderer>(Shape::Plane, kFloorColor);
     BoxCollider& ground = floor.AddComponent<BoxCollider>();
     ground.size = glm::vec3(1.0f, 0.2f, 1.0f);
     ground.center = glm::vec3(0.0f, -0.1f, 0.0f);
 
     // Walls stand just outside the 13 x 13 cells; projectiles and characters know them by tag.
-    const float thickness = 0.5f;
+    const float thickness = arena_geometry::kWallThickness;
     const float height = 1.2f;
-    const float offset = InGameScene::kArenaHalfSize + 0.5f * thickness;
-    const float length = 2.0f * InGameScene::kArenaHalfSize + 2.0f * thickness;
+    const float offset = arena_geometry::kHalfSize + 0.5f * thickness;
+    const float length = 2.0f * arena_geometry::kHalfSize + 2.0f * thickness;
     struct Wall {
         const char* name;
         glm::vec3 position;
@@ -60,7 +61,7 @@ void BuildArena(Engine& engine) {
                              Wall{"Wall East", {offset, 0.5f * height, 0.0f}, {thickness, height, length}},
                              Wall{"Wall West", {-offset, 0.5f * height, 0.0f}, {thickness, height, length}}}) {
         SceneObject& object = engine.CreateObject(wall.name);
-        object.tag = "wall";
+        object.tag = tags::kWall;
         object.transform.localPosition = wall.position;
         object.transform.localScale = wall.size;
         object.AddComponent<ShapeRenderer>(Shape::Box, kWallColor);

@@ -8,8 +8,6 @@ class Engine;
 // heads-up display and touch controls, and the pools.
 class InGameScene {
 public:
-    static constexpr float kArenaHalfSize = 6.5f;  // 13 cells of one unit around the origin
-
     static void Build(Engine& engine);
 };
 

@@ -13,6 +13,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/animator.h"
 #include "platform/render/shape_renderer.h"
+#include "rules/game_names.h"
 #include "world/box.h"
 #include "world/breakable.h"
 #include "world/crystal.h"
@@ -40,8 +41,8 @@ constexpr float kBoxHeight = 0.6f;
 void BuildChip(SceneObject& chip, int quarter) {
     const float x = (quarter == 0 || quarter == 3) ? -kChipHalf : kChipHalf;
     const float z = quarter < 2 ? -kChipHalf : kChipHalf;
-    chip.tag = "Box1";
-    chip.layer = chip.GetEngine().GetLayers().NameToLayer("Box1");
+    chip.tag = tags::kBox1;
+    chip.layer = chip.GetEngine().GetLayers().NameToLayer(layers::kBox1);
     chip.AddComponent<ReplicatedObject>();
     chip.AddComponent<NetworkTransform>();
     BoxCollider& collider = chip.AddComponent<BoxCollider>();
@@ -58,7 +59,7 @@ void BuildChip(SceneObject& chip, int quarter) {
 }
 
 void BuildSteelBox(SceneObject& box) {
-    box.tag = "Box2";
+    box.tag = tags::kBox2;
     box.AddComponent<ReplicatedObject>();
     box.AddComponent<BoxCollider>().size = glm::vec3(0.9f, 0.7f, 0.9f);
     AddPart(box, Shape::Box, glm::vec3(0.0f), glm::vec3(0.9f, 0.7f, 0.9f), {0.46f, 0.52f, 0.60f, 1.0f});
@@ -66,7 +67,7 @@ void BuildSteelBox(SceneObject& box) {
 }
 
 void BuildBarrier(SceneObject& barrier) {
-    barrier.tag = "wall";
+    barrier.tag = tags::kWall;
     barrier.AddComponent<ReplicatedObject>();
     barrier.AddComponent<BoxCollider>().size = glm::vec3(0.95f, 0.7f, 0.3f);
     const glm::vec4 red(0.80f, 0.22f, 0.18f, 1.0f);
@@ -91,7 +92,7 @@ void BuildTree(SceneObject& tree) {
 }
 
 void BuildCrystal(SceneObject& crystal, int kind) {
-    crystal.tag = "Crystal";
+    crystal.tag = tags::kCrystal;
     crystal.AddComponent<ReplicatedObject>();
     crystal.AddComponent<Crystal>().type = kind;
     BoxCollider& collider = crystal.AddComponent<BoxCollider>();
@@ -128,7 +129,7 @@ constexpr std::array<PrizeLook, 5> kPrizes = {{
 }};
 
 void BuildPrize(SceneObject& object, const PrizeLook& look) {
-    object.tag = "Prize";
+    object.tag = tags::kPrize;
     object.AddComponent<ReplicatedObject>();
     EatAble& eatAble = object.AddComponent<EatAble>();
     eatAble.prize = look.prize;

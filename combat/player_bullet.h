@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include <glm/vec3.hpp>
 
@@ -36,26 +35,12 @@ public:
     static constexpr std::int32_t kBlastPlayerDamage = 4;
     static constexpr float kBlastUpward = 1.0f;
 
-    // The firing character's scene object. Assigned a reference to one of that character's
-    // components (as the firing code hands over its own), it holds that component's object.
-    class ShooterObject : public Ref<SceneObject> {
-    public:
-        ShooterObject& operator=(Ref<SceneObject> object) {
-            Ref<SceneObject>::operator=(std::move(object));
-            return *this;
-        }
-        template <class C>
-        ShooterObject& operator=(const Ref<C>& component) {
-            C* held = component.Get();
-            return *this = held != nullptr ? held->Object().SelfRef() : Ref<SceneObject>();
-        }
-    };
-
     // Enters the five server calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
 
     std::int32_t m_Damage = 2;
-    ShooterObject m_Player;
+    // The firing character's scene object.
+    Ref<SceneObject> m_Player;
     BulletType m_BulletType = BulletType::general;
     const Template* _hitAudioPrefab = nullptr;
     Ref<SoundSource> rocketAudio;

@@ -34,7 +34,7 @@ void MenuControl::OnCreate() {
 void MenuControl::OnStart() {
     if (DropDown* dropdown = m_Dropdowm.Get()) dropdown->ClearOptions();
     if (ServerDiscovery* discovery = m_Discovery.Get()) {
-        m_ChangeToken = discovery->onServerChange.Subscribe([this](const std::string& change) { OnServerChange(change); });
+        m_ServerChanged = discovery->onServerChange.Listen([this](const std::string& change) { OnServerChange(change); });
         discovery->StopClientDiscover();
         discovery->StrarClientDiscovery();
     }
@@ -44,9 +44,7 @@ void MenuControl::OnStart() {
 
 void MenuControl::OnDestroyed() {
     // The discovery outlives the menu; a notification must not reach a menu that is gone.
-    ServerDiscovery* discovery = m_Discovery.Get();
-    if (discovery != nullptr && m_ChangeToken) discovery->onServerChange.Unsubscribe(*m_ChangeToken);
-    m_ChangeToken.reset();
+    m_ServerChanged.Cancel();
 }
 
 void MenuControl::SetText() {

@@ -79,7 +79,7 @@ private:
     DiscoveredServer _server;
     std::string _serverIp;
     std::stack<MenuTitle> _menuStack;
-    std::optional<Event<const std::string&>::Token> m_ChangeToken;
+    Subscription m_ServerChanged;
 };
 
 }  // namespace arena

@@ -7,7 +7,7 @@ namespace arena {
 void ServerDiscovery::OnCreate() {
     m_Discovery = MakeRef(Object().GetComponent<LanDiscovery>());
     if (LanDiscovery* discovery = m_Discovery.Get()) {
-        m_FoundToken = discovery->serverFound.Subscribe(
+        m_ServerFound = discovery->serverFound.Listen(
             [this](const DiscoveryEndpoint& sender, const DiscoveredServer& response) {
                 OnServerFound(sender, response);
             });
@@ -17,9 +17,7 @@ void ServerDiscovery::OnCreate() {
 }
 
 void ServerDiscovery::OnDestroyed() {
-    LanDiscovery* discovery = m_Discovery.Get();
-    if (discovery != nullptr && m_FoundToken) discovery->serverFound.Unsubscribe(*m_FoundToken);
-    m_FoundToken.reset();
+    m_ServerFound.Cancel();
 }
 
 void ServerDiscovery::StrarClientDiscovery() {

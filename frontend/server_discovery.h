@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "frontend/discovered_server_map.h"
@@ -35,7 +34,7 @@ public:
 
 private:
     Ref<LanDiscovery> m_Discovery;
-    std::optional<Event<const DiscoveryEndpoint&, const DiscoveredServer&>::Token> m_FoundToken;
+    Subscription m_ServerFound;
 };
 
 }  // namespace arena

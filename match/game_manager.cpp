@@ -2,6 +2,7 @@
 
 #include "combat/explosive.h"
 #include "enemies/server_enemy_spawn_points.h"
+#include "match/match_calls.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/euler.h"
@@ -13,17 +14,12 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "player/player_move.h"
+#include "rules/game_names.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
 
 namespace {
-struct MatchStatics {
-    Ref<GameManager> singleton;
-    Event<> onSingletonReady;
-    Event<> onGameStart;
-};
-
 void ClearEnemySpawner(SceneObject* holder) {
     if (holder == nullptr) return;
     if (auto* spawner = holder->GetComponent<ServerEnemySpawnPoints>()) spawner->Clear();
@@ -32,16 +28,14 @@ void ClearEnemySpawner(SceneObject* holder) {
 void RegisterCalls(Engine& engine) {
     RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
     calls.RegisterClientRpc<GameManager, std::string>(
-        GameManager::kDisplayAllScoreClientRpc,
+        match_calls::kDisplayAllScoreClientRpc,
         [](GameManager& self, const std::string& allScore) { self.DisplayAllScoreClientRpc(allScore); });
-    calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc,
+    calls.RegisterClientRpc<GameManager>(match_calls::kGameOverClientRpc,
                                          [](GameManager& self) { self.GameOverClientRpc(); });
 }
 }  // namespace
 
-GameManager* GameManager::Singleton(Engine& engine) { return engine.PerEngine<MatchStatics>().singleton.Get(); }
-Event<>& GameManager::OnSingletonReady(Engine& engine) { return engine.PerEngine<MatchStatics>().onSingletonReady; }
-Event<>& GameManager::OnGameStart(Engine& engine) { return engine.PerEngine<MatchStatics>().onGameStart; }
+GameManager* GameManager::Singleton(Engine& engine) { return dynamic_cast<GameManager*>(MatchRules::Current(engine)); }
 
 GameManager::GameManager() : _level(*this, 1), _enemyNum(*this, 0) {}
 
@@ -51,15 +45,14 @@ void GameManager::OnCreate() {
     engine.GetLog().Info("gamemanager awake");
     if (SoundSource* audio = gameAudio.Get()) _musicVolume = audio->volume;
     m_FullSpawnPoints = m_SpawnPoints;
-    engine.PerEngine<MatchStatics>().singleton = MakeRef(this);
-    OnSingletonReady(engine).Invoke();
+    Install(engine);
     for (const Ref<SceneObject>& control : {joystick, joyButton, pickButton}) SetShown(control.Get(), true);
 }
 
 void GameManager::OnNetSpawn() {
-    m_LevelToken = _level.onValueChanged.Subscribe(
+    m_LevelChanged = _level.onValueChanged.Listen(
         [this](const std::int32_t& previous, const std::int32_t& current) { OnLevelChange(previous, current); });
-    m_EnemyNumToken = _enemyNum.onValueChanged.Subscribe(
+    m_EnemyNumChanged = _enemyNum.onValueChanged.Listen(
         [this](const std::int32_t& previous, const std::int32_t& current) { OnEnemyNumChange(previous, current); });
     // A client's copy arrives with the server's values already in it, which is no change to be
     // told of: without this, a client that joins (or loads the scene after the server's match
@@ -71,15 +64,17 @@ void GameManager::OnNetSpawn() {
 }
 
 void GameManager::OnNetDespawn() {
-    _level.onValueChanged.Unsubscribe(m_LevelToken);
-    _enemyNum.onValueChanged.Unsubscribe(m_EnemyNumToken);
+    m_LevelChanged.Cancel();
+    m_EnemyNumChanged.Cancel();
 }
+
+void GameManager::OnDestroyed() { Uninstall(GetEngine()); }
 
 void GameManager::OnStart() {
     Engine& engine = GetEngine();
     SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
     if (handler != nullptr) handler->SetSceneState(SceneStates::Ingame);
-    OnGameStart(engine).Invoke();
+    OnMatchStart(engine).Invoke();
     PlayMusic(_start);
     SceneObject* networkRoot = engine.Find("NetworkManager");
     _enemyNum.SetValue(kKillsPerLevel);
@@ -99,6 +94,27 @@ void GameManager::OnFrame() {
     if (audio == nullptr || !audio->IsPlaying() || audio->volume <= 0.0f) return;
     audio->volume = std::max(0.0f, audio->volume - kMusicFadePerSecond * GetEngine().GetTime().deltaTime);
 }
+
+void GameManager::EnemyKilled() { AddEnemyDeath(); }
+
+void GameManager::CharacterDown() { SetGameEnd(); }
+
+// Only the side's core crystal (kind 1) loses the match.
+void GameManager::CrystalShattered(std::int32_t type) {
+    if (type == 1) GameOver();
+}
+
+void GameManager::PrizeToDrop(const glm::vec3& position) { AddPrize(position); }
+
+// The shooter may have left by now: then nobody is credited.
+void GameManager::CreditScore(std::uint64_t characterNetworkId, std::int32_t points) {
+    const NetworkRuntime* runtime = Runtime();
+    ReplicatedObject* character = runtime != nullptr ? runtime->FindSpawned(characterNetworkId) : nullptr;
+    if (character == nullptr) return;
+    if (auto* player = character->Object().GetComponent<PlayerMove>()) player->AddScore(points);
+}
+
+void GameManager::OwnScoreChanged(std::int32_t score) { SetScore(score); }
 
 void GameManager::PlayMusic(const std::shared_ptr<const SoundClip>& clip) {
     SoundSource* audio = gameAudio.Get();
@@ -207,7 +223,7 @@ std::string GameManager::BuildScoreBoard() const {
 }
 
 void GameManager::DisplayAllScore() {
-    SendClientRpc(kDisplayAllScoreClientRpc, BuildScoreBoard());
+    SendClientRpc(match_calls::kDisplayAllScoreClientRpc, BuildScoreBoard());
     if (Button* button = _nextLevelButton.Get()) SetShown(&button->Object(), true);
 }
 
@@ -238,7 +254,7 @@ void GameManager::GameOver() {
     GetEngine().GetLog().Info("gameover");
     m_GameOver = true;
     SetShown(_restartButton.Get(), true);
-    SendClientRpc(kGameOverClientRpc);
+    SendClientRpc(match_calls::kGameOverClientRpc);
 }
 
 void GameManager::GameOverClientRpc() {
@@ -263,7 +279,7 @@ void GameManager::DisplayGameOverText(const std::string& message) {
 void GameManager::Restart() {
     Engine& engine = GetEngine();
     engine.GetLog().Info(std::string("restart,is server:") + (IsServer() ? "True" : "False"));
-    for (SceneObject* character : engine.FindWithTag("Player")) {
+    for (SceneObject* character : engine.FindWithTag(tags::kPlayer)) {
         if (auto* player = character->GetComponent<PlayerMove>()) player->ResetPlayer();
     }
     ClearEnemySpawner(_enemySpawn.Get());

@@ -8,6 +8,7 @@
 #include "platform/core/ref.h"
 #include "platform/net/net_component.h"
 #include "platform/net/replicated_value.h"
+#include "rules/match_rules.h"
 #include "scene_flow/map_grid.h"
 
 namespace arena {
@@ -23,22 +24,17 @@ class Template;
 
 // The match controller of the game scene, one copy per peer. The server's copy builds the
 // level, counts kills, decides a cleared level and a game over, and restarts or advances;
-// the clients' copies show what it replicates.
-class GameManager : public NetComponent {
+// the clients' copies show what it replicates. It is the match rules of its engine from its
+// creation until it goes, so the actors of the match report to it without knowing it.
+class GameManager : public NetComponent, public MatchRules {
 public:
-    static constexpr std::uint32_t kDisplayAllScoreClientRpc = 3916733709u;
-    static constexpr std::uint32_t kGameOverClientRpc = 1270757876u;
     static constexpr std::int32_t kKillsPerLevel = 30;
     static constexpr std::int32_t kLastLevel = 35;
     static constexpr float kMusicFadePerSecond = 0.05f;
     static constexpr const char* kBestScoreKey = "Score";
 
-    // The controller created last on this engine (it may have been destroyed since).
+    // The controller whose rules this engine has installed, or null.
     static GameManager* Singleton(Engine& engine);
-    // Raised when a controller has recorded itself; outlives scenes.
-    static Event<>& OnSingletonReady(Engine& engine);
-    // Raised when a controller starts its match; outlives scenes.
-    static Event<>& OnGameStart(Engine& engine);
 
     GameManager();
 
@@ -81,9 +77,22 @@ public:
     void OnNetDespawn() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroyed() override;
 
+    // The match rules, as the actors report to them.
+    void EnemyKilled() override;
+    void CharacterDown() override;
+    void CrystalShattered(std::int32_t type) override;
+    void PrizeToDrop(const glm::vec3& position) override;
+    void CreditScore(std::uint64_t characterNetworkId, std::int32_t points) override;
+    void OwnScoreChanged(std::int32_t score) override;
     // Server: hands out spawn points from the end of the list.
-    SceneObject* ConsumeNextSpawnPoint();
+    SceneObject* ConsumeNextSpawnPoint() override;
+    std::int32_t EnemiesKilled() const override { return _enemyDeathNum; }
+    SceneObject* JoystickControl() const override { return joystick.Get(); }
+    SceneObject* FireControl() const override { return joyButton.Get(); }
+    SceneObject* PickControl() const override { return pickButton.Get(); }
+
     void CreateMap();
     void CreateObject(const Template& prefab, const glm::vec3& position, const glm::vec3& rotation);
     void OnLevelChange(std::int32_t previousValue, std::int32_t currentValue);
@@ -116,8 +125,8 @@ private:
 
     std::vector<Ref<SceneObject>> m_FullSpawnPoints;
     bool m_GameOver = false;
-    Event<const std::int32_t&, const std::int32_t&>::Token m_LevelToken = 0;
-    Event<const std::int32_t&, const std::int32_t&>::Token m_EnemyNumToken = 0;
+    Subscription m_LevelChanged;
+    Subscription m_EnemyNumChanged;
 };
 
 }  // namespace arena

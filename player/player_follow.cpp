@@ -21,7 +21,7 @@ void PlayerFollow::OnStart() {
     _Player = object.RefTo(&object.transform);
 }
 
-void PlayerFollow::OnFrame() {
+void PlayerFollow::OnPresent() {
     const Transform* player = _Player.Get();
     if (player == nullptr) return;
     const glm::vec3 target = player->Position() + glm::vec3(0.0f, kHeight, -kBehind);

@@ -8,7 +8,7 @@ namespace arena {
 class Transform;
 
 // On the game scene's camera: looks down on the local player's character from above and
-// behind and glides after it.
+// behind and glides after it. Only what is seen moves, so it follows in the presentation step.
 class PlayerFollow : public Component {
 public:
     static constexpr float kPitchDegrees = 40.0f;
@@ -21,7 +21,7 @@ public:
     float _Speed = 10.0f;
 
     void OnStart() override;
-    void OnFrame() override;
+    void OnPresent() override;
 };
 
 }  // namespace arena

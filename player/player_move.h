@@ -16,6 +16,8 @@
 #include "platform/net/net_component.h"
 #include "platform/net/net_ids.h"
 #include "platform/net/replicated_value.h"
+#include "rules/damageable.h"
+#include "rules/shooter.h"
 
 namespace arena {
 
@@ -36,21 +38,13 @@ class Texture;
 // character: the owner's copy reads the controls and moves, the server's copy writes the
 // replicated values and carries out the owner's requests, remote copies only show it.
 // Methods named ...ServerRpc / ...ClientRpc are what runs where such a call is handled; the
-// senders go through SendServerRpc / SendClientRpcTo with the k... ids.
-class PlayerMove : public NetComponent {
+// senders go through SendServerRpc / SendClientRpcTo with the ids of player_calls.h. It reaches
+// the match only through the installed match rules. Its parts live in files by concern:
+// player_move.cpp (spawn, hook-up, placement), _movement, _weapons, _carry, _prizes, _health
+// and _display.
+class PlayerMove : public NetComponent, public Damageable, public Shooter {
 public:
     static constexpr const char* kNetworkTypeName = "PlayerMove";
-
-    static constexpr std::uint32_t kSetCharacterEnabledServerRpc = 3615505337u;
-    static constexpr std::uint32_t kSetSpawnClientRpc = 2461932029u;
-    static constexpr std::uint32_t kPickupObjServerRpc = 3503042086u;
-    static constexpr std::uint32_t kDropObjServerRpc = 1582558202u;
-    static constexpr std::uint32_t kFireServerRpc = 4133449768u;
-    static constexpr std::uint32_t kRunServerRpc = 2840710486u;
-    static constexpr std::uint32_t kNotifyGameOverClientRpc = 3829983222u;
-    static constexpr std::uint32_t kPushServerRpc = 789013858u;
-    static constexpr std::uint32_t kDestroyPrizeServerRpc = 4054336339u;
-    static constexpr std::uint32_t kSetHealthServerRpc = 1538559859u;
 
     static constexpr std::int32_t kFullHealth = 10;
     static constexpr float kTurnRate = 10.0f;  // radians per second
@@ -140,6 +134,7 @@ public:
 
     // Weapons: Fire1 on the owner, Fire on the server.
     void Fire1();
+    void ProjectileSpawned(SceneObject& projectile) override;
     void FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
     void Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
 
@@ -151,6 +146,9 @@ public:
     void DestroyPrizeServerRpc(std::uint64_t objToPickupID);
 
     // Health, death and score (server unless noted).
+    bool IsDown() const override { return IsDeath; }
+    void TakeDamage(const DamageHit& hit) override;
+    void TakeBlast(std::int32_t damage) override;
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
@@ -164,15 +162,17 @@ public:
     void OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
 
 private:
-    NetworkAnimatorLink* AnimatorLink() const;
-    void Unsubscribe();
+    void EndSubscriptions();
+    // IsOwner without looking the replicated object up again: asked every step and contact.
+    bool OwnsThisCopy() const;
 
-    Event<const std::int32_t&, const std::int32_t&>::Token m_HealthToken = 0;
-    Event<const std::int32_t&, const std::int32_t&>::Token m_ScoreToken = 0;
-    Event<>::Token m_ReadyToken = 0;
-    Event<>::Token m_GameStartToken = 0;
-    bool m_ListensForReady = false;
-    bool m_ListensForGameStart = false;
+    // Taken once at creation: asked every step, and animated through on every request.
+    Ref<ReplicatedObject> m_Replicated;
+    Ref<NetworkAnimatorLink> m_AnimatorLink;
+    Subscription m_HealthChanged;
+    Subscription m_ScoreChanged;
+    Subscription m_RulesInstalled;
+    Subscription m_MatchStarted;
 };
 
 }  // namespace arena

@@ -30,7 +30,7 @@ void SceneTransitionHandler::OnStart() {
     if (!LoadCatalogue()) GetEngine().Quit(kBadCatalogueExitCode);
 }
 
-void SceneTransitionHandler::OnDestroyed() { UnsubscribeLoadComplete(); }
+void SceneTransitionHandler::OnDestroyed() { m_LoadComplete.Cancel(); }
 
 bool SceneTransitionHandler::LoadCatalogue() {
     Log& log = GetEngine().GetLog();
@@ -77,17 +77,11 @@ void SceneTransitionHandler::SetSceneState(SceneStates sceneState) {
 
 void SceneTransitionHandler::RegisterCallbacks() {
     NetworkSession* session = GetEngine().GetNetworkSession();
-    if (session == nullptr || m_LoadCompleteToken) return;
-    m_LoadCompleteToken = session->LoadComplete().Subscribe(
+    if (session == nullptr || m_LoadComplete.Active()) return;
+    m_LoadComplete = session->LoadComplete().Listen(
         [this](std::uint64_t clientId, const std::string& sceneName, LoadSceneMode mode) {
             OnLoadComplete(clientId, sceneName, mode);
         });
-}
-
-void SceneTransitionHandler::UnsubscribeLoadComplete() {
-    NetworkSession* session = GetEngine().GetNetworkSession();
-    if (session != nullptr && m_LoadCompleteToken) session->LoadComplete().Unsubscribe(*m_LoadCompleteToken);
-    m_LoadCompleteToken.reset();
 }
 
 void SceneTransitionHandler::SwitchScene(const std::string& scenename) {
@@ -113,7 +107,7 @@ bool SceneTransitionHandler::AllClientsAreLoaded() const {
 }
 
 void SceneTransitionHandler::ExitAndLoadStartMenu() {
-    UnsubscribeLoadComplete();
+    m_LoadComplete.Cancel();
     OnClientLoadedScene.Clear();
     SetSceneState(SceneStates::Start);
     GetEngine().GetScenes().LoadScene(1, LoadSceneMode::Single);

@@ -58,15 +58,13 @@ public:
     bool LoadCatalogue();
 
 private:
-    void UnsubscribeLoadComplete();
-
     std::int32_t m_numberOfClientLoaded = 0;
     std::int32_t _level = 0;
     std::string _data;
     MapList _mapList;
     MapInfo _currentMap;
     SceneStates m_SceneState = SceneStates::Init;
-    std::optional<Event<std::uint64_t, const std::string&, LoadSceneMode>::Token> m_LoadCompleteToken;
+    Subscription m_LoadComplete;
 };
 
 }  // namespace arena

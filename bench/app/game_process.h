@@ -11,6 +11,7 @@
 
 #include "app/game_scenes.h"
 #include "app/start_menu_scene.h"
+#include "bots/player_bot.h"
 #include "frontend/bootstrap_manager.h"
 #include "frontend/menu_control.h"
 #include "match/game_manager.h"
@@ -23,7 +24,6 @@
 #include "platform/net/udp_transport.h"
 #include "platform/physics/physics_world.h"
 #include "platform/ui/presentation_system.h"
-#include "player/player_bot.h"
 #include "scene_flow/map_list_reader.h"
 #include "scene_flow/scene_transition_handler.h"
 

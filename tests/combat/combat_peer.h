@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/combat_templates.h"
+#include "app/enemy_templates.h"
 #include "combat/combat_calls.h"
-#include "combat/combat_templates.h"
 #include "combat/explosive.h"
 #include "combat/player_bullet.h"
 #include "enemies/enemy.h"
-#include "enemies/enemy_templates.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/game_manager.h"
+#include "match/match_calls.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/euler.h"
 #include "platform/physics/box_collider.h"
@@ -25,8 +26,6 @@
 #include "player/player_move.h"
 #include "pools/game_object_pool.h"
 #include "pools/network_object_pool.h"
-#include "tests/combat/game_manager_rules.h"
-#include "tests/combat/player_move_combat.h"
 #include "tests/support/game_peer.h"
 #include "world/crystal.h"
 #include "world/eat_able.h"
@@ -78,12 +77,8 @@ struct CombatPeer : test_support::GamePeer {
         TemplateRegistry& templates = Templates();
         RegisterCombatTemplates(templates);
         RegisterEnemyTemplates(templates);
-        const Template character =
-            MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile));
-        templates.Register(Template(character.Name(), [character](SceneObject& object) {
-            character.BuildInto(object);
-            object.AddComponent<PlayerMoveCombat>();
-        }));
+        templates.Register(
+            MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)));
         const int chipLayer = engine->GetLayers().NameToLayer("Box1");
         templates.Register(Template(kChip, [chipLayer](SceneObject& object) {
             object.tag = "Box1";
@@ -124,7 +119,6 @@ struct CombatPeer : test_support::GamePeer {
         SceneObject& controller = built.CreateObject("GameManager");
         controller.AddComponent<ReplicatedObject>();
         controller.AddComponent<GameManager>();
-        controller.AddComponent<GameManagerRules>();
 
         const TemplateRegistry& templates = built.GetTemplates();
         SceneObject& netPool = built.CreateObject("NetworkObjectPool");
@@ -249,7 +243,7 @@ struct CrystalMatch : HostAndClient {
     bool Connect(const char* crystalName, const glm::vec3& at) {
         if (!HostAndClient::Connect()) return false;
         RemoteCallTable& calls = client.engine->PerEngine<RemoteCallTable>();
-        calls.RegisterClientRpc<GameManager>(GameManager::kGameOverClientRpc, [this](GameManager& self) {
+        calls.RegisterClientRpc<GameManager>(match_calls::kGameOverClientRpc, [this](GameManager& self) {
             order.push_back("game over");
             self.GameOverClientRpc();
         });

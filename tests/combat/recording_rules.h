@@ -30,7 +30,8 @@ public:
     void CreditScore(std::uint64_t characterNetworkId, std::int32_t points) override {
         reports.push_back("CreditScore " + std::to_string(characterNetworkId) + " " + std::to_string(points));
     }
-    void OwnScoreChanged(std::int32_t score) override { reports.push_back("OwnScoreChanged " + std::to_string(score)); }
+    // The character shows its own score through this; it is no report of the actors.
+    void OwnScoreChanged(std::int32_t /*score*/) override {}
     SceneObject* ConsumeNextSpawnPoint() override { return nullptr; }
     std::int32_t EnemiesKilled() const override { return killed; }
     SceneObject* JoystickControl() const override { return nullptr; }

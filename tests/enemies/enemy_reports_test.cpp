@@ -92,6 +92,8 @@ TEST(EnemyReports, TheSpawnerKeepsTenAliveByTheRulesKillCountAndSendsNoneWithout
         rules.killed = 3;
         stepFor(7.0);
         EXPECT_EQ(spawner->_enemyNum, 13);
+        // Spawning reports nothing; the host's character, shot by the spawned enemies, may go down.
+        std::erase(rules.reports, "CharacterDown");
         EXPECT_TRUE(rules.reports.empty()) << "spawning reports nothing";
     }
     // The recording rules replaced the scene's and took them away on leaving: none are installed.

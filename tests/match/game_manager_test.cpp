@@ -166,6 +166,69 @@ TEST_F(MatchFixture, APlayerWhoJoinsDuringALevelSeesItsNumberAndEnemiesLeft) {
     EXPECT_EQ(late.LabelText("Enemies"), "敌人26");
 }
 
+TEST_F(MatchFixture, TheControllerIsTheMatchRulesTheActorsReportTo) {
+    MatchRules* rules = MatchRules::Current(*host.engine);
+    ASSERT_EQ(rules, host.Match());
+    rules->EnemyKilled();
+    rules->EnemyKilled();
+    EXPECT_EQ(rules->EnemiesKilled(), 2);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.LabelText("Enemies") == "敌人28"; }));
+
+    const NetworkObjectId shooter = host.Character(1)->NetworkObjectId();
+    rules->CreditScore(shooter, 5);
+    rules->CreditScore(shooter, 2);
+    rules->CreditScore(kNoNetworkObject, 100);
+    EXPECT_EQ(host.Character(1)->Score.Value(), 7) << "only the shooter is credited";
+    EXPECT_EQ(host.Character(0)->Score.Value(), 0);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.LabelText("Score") == "分数:7"; }))
+        << "the score reaches the client's view";
+    rules->OwnScoreChanged(3);
+    EXPECT_EQ(host.LabelText("Score"), "分数:3");
+
+    rules->PrizeToDrop(glm::vec3(2.0f, 4.0f, -1.0f));
+    const SceneObject* prize = host.engine->Find("Apple(Clone)");
+    ASSERT_NE(prize, nullptr);
+    EXPECT_EQ(prize->transform.Position(), glm::vec3(2.0f, 0.5f, -1.0f)) << "prizes lie on the floor";
+
+    rules->CrystalShattered(2);
+    EXPECT_FALSE(host.Match()->IsGameOver()) << "only the core crystal loses the match";
+    EXPECT_EQ(rules->JoystickControl(), host.Match()->joystick.Get());
+    EXPECT_EQ(rules->FireControl(), host.Match()->joyButton.Get());
+    EXPECT_EQ(rules->PickControl(), host.Match()->pickButton.Get());
+    rules->CrystalShattered(1);
+    EXPECT_TRUE(host.Match()->IsGameOver());
+    EXPECT_TRUE(host.log->Contains("gameover"));
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("GameOverBg"); }));
+}
+
+TEST_F(MatchFixture, ACharacterDownEndsTheMatchOnceNobodyLives) {
+    host.Character(0)->TakeDamage(PlayerMove::kFullHealth);
+    EXPECT_TRUE(host.log->Contains("游戏结束")) << "the fallen character reported itself";
+    EXPECT_FALSE(host.Match()->IsGameOver());
+    host.Character(1)->TakeBlast(PlayerMove::kFullHealth);
+    EXPECT_TRUE(host.log->Contains("没有玩家活着，游戏结束"));
+    EXPECT_TRUE(host.Match()->IsGameOver());
+}
+
+TEST_F(MatchFixture, TheRulesGoWithTheirControllerAndANewOneInstallsItsOwn) {
+    int installed = 0;
+    int started = 0;
+    const Subscription onInstalled = MatchRules::OnInstalled(*host.engine).Listen([&] { ++installed; });
+    const Subscription onStarted = MatchRules::OnMatchStart(*host.engine).Listen([&] { ++started; });
+    const GameManager* first = host.Match();
+    host.Match()->NextLevel();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return host.Match() != nullptr && host.Match() != first; }));
+    StepAll({&host, &client}, 3);
+    EXPECT_EQ(installed, 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(MatchRules::Current(*host.engine), host.Match());
+
+    host.engine->GetScenes().LoadScene("Lobby");
+    StepAll({&host}, 2);
+    EXPECT_EQ(MatchRules::Current(*host.engine), nullptr) << "no rules between matches";
+    EXPECT_EQ(GameManager::Singleton(*host.engine), nullptr);
+}
+
 TEST(GameManager, MusicFadesFromItsStartVolumeAtAFixedRate) {
     MatchPeer peer(Catalogue({kSmallLevel}));
     peer.engine->GetScenes().LoadScene("InGame");

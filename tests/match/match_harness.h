@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/player_template.h"
 #include "match/game_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sound_source.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "player/player_move.h"
-#include "player/player_template.h"
 #include "scene_flow/scene_transition_handler.h"
 #include "tests/platform/net/net_test_harness.h"
 

@@ -160,7 +160,7 @@ TEST_F(HostCarryTest, WalkingIntoAChipPushesItAlongTheMoveTimesThePushForce) {
     player->m_PushForce = 2.0f;
     std::vector<std::pair<glm::vec3, std::uint64_t>> pushes;
     host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, std::uint64_t>(
-        PlayerMove::kPushServerRpc, true, [&](PlayerMove& self, const glm::vec3& dir, std::uint64_t id) {
+        player_calls::kPushServerRpc, true, [&](PlayerMove& self, const glm::vec3& dir, std::uint64_t id) {
             pushes.emplace_back(dir, id);
             self.PushServerRpc(dir, id);
         });
@@ -212,7 +212,7 @@ TEST_F(CarryTwoPlayersTest, ABoxAnotherCharacterCarriesIsRefusedAndTheCarriedChi
     const NetworkObjectId chipId = chip->GetComponent<ReplicatedObject>()->NetworkObjectId();
 
     PlayerMove& own = *client.Character(1);
-    own.SendServerRpc(PlayerMove::kPickupObjServerRpc, static_cast<std::uint64_t>(chipId));
+    own.SendServerRpc(player_calls::kPickupObjServerRpc, static_cast<std::uint64_t>(chipId));
     StepAll({&host, &client}, 10);
     EXPECT_FALSE(host.Character(1)->m_HasPicked.Value());
     EXPECT_FALSE(own.m_HasPicked.Value());

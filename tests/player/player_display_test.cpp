@@ -154,6 +154,19 @@ TEST(PlayerFollowWithoutCharacterTest, ACameraOnAPeerWithoutItsOwnCharacterStays
     EXPECT_EQ(camera.transform.Position(), glm::vec3(1.0f, 2.0f, 3.0f));
 }
 
+TEST(PlayerFollowUnwatchedTest, OnAnEngineNobodyWatchesTheCameraStaysPut) {
+    PlayerPeer host(false, false);
+    PlayerMove* player = host.HostAloneInArena();
+    ASSERT_NE(player, nullptr);
+    SceneObject& camera = host.engine->CreateObject("Follow Camera");
+    camera.transform.localPosition = glm::vec3(1.0f, 2.0f, 3.0f);
+    PlayerFollow& follow = camera.AddComponent<PlayerFollow>();
+    for (int i = 0; i < 5; ++i) host.Step();
+    EXPECT_EQ(follow._Player.Get(), &player->GetTransform()) << "it still knows whom to follow";
+    EXPECT_EQ(camera.transform.Position(), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(GuiPass::Of(*host.engine).Commands().empty()) << "nor is any overhead display drawn";
+}
+
 TEST(JoyButtonTest, APressIsKeptUntilTakenAndAReleaseBeforeTheStepLeavesNone) {
     PlayerPeer peer;
     SceneObject& object = peer.engine->CreateObject("Button");

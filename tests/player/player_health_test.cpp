@@ -87,21 +87,21 @@ TEST_F(PlayerHealthTest, TheLastDeathEndsTheMatchForEveryPeersOwnCharacter) {
 TEST_F(PlayerHealthTest, TheOwnersHealthRequestIsClampedAndRevivesTheDead) {
     server->TakeDamage(10);
     ASSERT_TRUE(Settle([&] { return own->IsDeath; }));
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{3});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
     ASSERT_TRUE(HealthEverywhere(3));
     EXPECT_FALSE(own->IsDeath);
     EXPECT_FALSE(server->IsDeath);
     EXPECT_FALSE(own->_ring->ActiveSelf());
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{250});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{250});
     ASSERT_TRUE(HealthEverywhere(10));
-    own->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{-7});
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{-7});
     ASSERT_TRUE(HealthEverywhere(0));
     EXPECT_TRUE(own->IsDeath);
 }
 
 TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
-    client.Character(0)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
-    host.Character(1)->SendServerRpc(PlayerMove::kSetHealthServerRpc, std::int32_t{1});
+    client.Character(0)->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{1});
+    host.Character(1)->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{1});
     StepAll({&host, &client}, 5);
     EXPECT_EQ(client.log->Count(kOwnershipError), 1);
     EXPECT_EQ(host.log->Count(kOwnershipError), 1);
@@ -121,6 +121,40 @@ TEST_F(PlayerHealthTest, ResetGivesFullHealthAndNoScoreOnEveryCopy) {
         EXPECT_FALSE(copy->_ring->ActiveSelf());
         EXPECT_EQ(copy->Score.Value(), 0);
     }
+}
+
+TEST_F(PlayerHealthTest, WeaponsFindTheCharacterAsADamageableThatFallsOnce) {
+    Damageable* target = server->Object().GetComponent<Damageable>();
+    ASSERT_EQ(target, static_cast<Damageable*>(server));
+    EXPECT_FALSE(target->IsDown());
+    DamageHit hit;
+    hit.amount = 3;
+    hit.shooterId = host.Character(0)->NetworkObjectId();
+    target->TakeDamage(hit);
+    ASSERT_TRUE(HealthEverywhere(7));
+    target->TakeBlast(2);
+    ASSERT_TRUE(HealthEverywhere(5));
+    EXPECT_FALSE(target->IsDown());
+
+    target->TakeBlast(5);
+    EXPECT_TRUE(target->IsDown());
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 1) << "the fall is reported to the match rules";
+    target->TakeDamage(hit);
+    target->TakeBlast(4);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_EQ(host.Lines("Player die"), 1) << "a fallen character takes no more hits";
+    ASSERT_TRUE(Settle([&] { return own->IsDown() && Plays(own->prizeAudio, own->_die); }));
+}
+
+TEST_F(PlayerHealthTest, WithoutMatchRulesAFallIsReportedToNobody) {
+    host.engine->GetScenes().LoadScene("Lobby");
+    host.Step();
+    ASSERT_EQ(MatchRules::Current(*host.engine), nullptr);
+    server->TakeDamage(10);
+    EXPECT_TRUE(server->IsDown());
+    EXPECT_EQ(host.Lines("Player die"), 1);
+    EXPECT_EQ(host.Lines("游戏结束"), 0);
 }
 
 TEST_F(PlayerHealthTest, AScoreGainIsHeardByTheOwnerAndShownOnEveryPeer) {

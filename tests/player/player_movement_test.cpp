@@ -25,7 +25,7 @@ protected:
         start = player->GetTransform().Position();
         // Count the server's handling of run requests.
         host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, bool>(
-            PlayerMove::kRunServerRpc, true, [this](PlayerMove& self, bool isRun) {
+            player_calls::kRunServerRpc, true, [this](PlayerMove& self, bool isRun) {
                 runRequests.push_back(isRun);
                 self.RunServerRpc(isRun);
             });

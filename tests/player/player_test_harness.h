@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 #include "match/game_manager.h"
 #include "platform/net/network_transform.h"
 #include "platform/net/remote_call_table.h"
@@ -21,6 +21,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/touch_button.h"
 #include "player/joy_button.h"
+#include "player/player_calls.h"
 #include "player/player_move.h"
 #include "pools/network_object_pool.h"
 #include "tests/support/game_peer.h"
@@ -60,7 +61,8 @@ inline Template PrizeTemplate(const std::string& name, Prize prize, std::int32_t
 // the networked pool of the two projectiles).
 struct PlayerPeer : test_support::GamePeer {
     // With combatProjectiles the pool holds the game's own bullet and missile templates.
-    explicit PlayerPeer(bool combatProjectiles = false) : m_CombatProjectiles(combatProjectiles) {
+    explicit PlayerPeer(bool combatProjectiles = false, bool presentation = true)
+        : GamePeer(presentation), m_CombatProjectiles(combatProjectiles) {
         RegisterTemplates();
         RegisterScenes();
         engine->GetScenes().LoadScene("Lobby");

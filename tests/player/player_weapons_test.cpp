@@ -25,7 +25,7 @@ protected:
         player->GetTransform().SetEulerAngles(glm::vec3(0.0f, 30.0f, 0.0f));
         // Count the server's handling of fire requests.
         host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-            PlayerMove::kFireServerRpc, true,
+            player_calls::kFireServerRpc, true,
             [this](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
                 requests.push_back(type);
                 self.FireServerRpc(pos, rota, type);
@@ -50,6 +50,20 @@ protected:
     PlayerMove* player = nullptr;
     std::vector<std::int32_t> requests;
 };
+
+TEST_F(HostWeaponsTest, AProjectileReportedToTheShooterHoldsTheNextShot) {
+    Shooter* shooter = player->Object().GetComponent<Shooter>();
+    ASSERT_EQ(shooter, static_cast<Shooter*>(player));
+    SceneObject& projectile = host.engine->CreateObject("Projectile");
+    shooter->ProjectileSpawned(projectile);
+    EXPECT_EQ(LastShot(), &projectile);
+    PressFire();
+    EXPECT_TRUE(requests.empty()) << "the reported projectile is still in flight";
+    projectile.SetActive(false);
+    host.Step();
+    EXPECT_EQ(requests, std::vector<std::int32_t>{1});
+    EXPECT_NE(LastShot(), &projectile);
+}
 
 TEST_F(HostWeaponsTest, AShotStartsAtTheMuzzleWithTheHeadingAndWaitsForTheLastOneToGoBack) {
     PressFire();
@@ -137,7 +151,7 @@ TEST_F(HostWeaponsTest, TheFirePitchSpreadsAroundTheTemplatesPitch) {
 
 TEST_F(HostWeaponsTest, ARequestOfAnUnknownProjectileTypeSpawnsNothingAndLogsOneLine) {
     const std::size_t spawned = host.runtime->SpawnedObjects().size();
-    player->SendServerRpc(PlayerMove::kFireServerRpc, glm::vec3(0.0f), glm::vec3(0.0f), std::int32_t{3});
+    player->SendServerRpc(player_calls::kFireServerRpc, glm::vec3(0.0f), glm::vec3(0.0f), std::int32_t{3});
     host.Step();
     EXPECT_EQ(host.runtime->SpawnedObjects().size(), spawned);
     EXPECT_EQ(LastShot(), nullptr);
@@ -173,7 +187,7 @@ TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilI
     PlayerMove& server = *host.Character(1);
     int shots = 0;
     host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-        PlayerMove::kFireServerRpc, true,
+        player_calls::kFireServerRpc, true,
         [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
             ++shots;
             self.FireServerRpc(pos, rota, type);
@@ -182,8 +196,8 @@ TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilI
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return own.m_MyBullet.Get() != nullptr; }));
     SceneObject& fired = *server.m_MyBullet.Get();
     EXPECT_EQ(fired.name, "Bullet(Clone)");
-    EXPECT_EQ(fired.GetComponent<PlayerBullet>()->m_Player.Get(), &server);
-    EXPECT_EQ(own.m_MyBullet->GetComponent<PlayerBullet>()->m_Player.Get(), &own);
+    EXPECT_EQ(fired.GetComponent<PlayerBullet>()->m_Player.Get(), &server.Object());
+    EXPECT_EQ(own.m_MyBullet->GetComponent<PlayerBullet>()->m_Player.Get(), &own.Object());
 
     // Held while the bullet flies off the arena: the second shot waits for its return.
     client.FireButton().pressed = true;

@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "app/player_template.h"
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/physics/physics_world.h"
-#include "player/player_template.h"
 
 namespace arena::test_support {
 
@@ -30,11 +30,12 @@ inline std::filesystem::path FreshPrefsDirectory() {
 }
 
 // One game instance of a multi-peer test: an engine on a manual clock with physics and a captured
-// log. The harness registers its templates and scenes and loads the first scene before it adds the
-// network root.
+// log, watched (running the presentation step) unless told otherwise. The harness registers its
+// templates and scenes and loads the first scene before it adds the network root.
 struct GamePeer {
-    GamePeer() : prefs(FreshPrefsDirectory()) {
+    explicit GamePeer(bool presentation = true) : prefs(FreshPrefsDirectory()) {
         EngineConfig config;
+        config.presentation = presentation;
         auto manual = std::make_unique<ManualClock>();
         clock = manual.get();
         config.clock = std::move(manual);

@@ -8,9 +8,12 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 
 namespace arena {
+
+class PlayerMove;
 
 // Plays the local character by working its on-screen controls: it holds the match
 // controller's joystick and presses the fire button, as a person would, so the rest of the game
@@ -82,6 +85,7 @@ public:
 
 private:
     View Observe();
+    PlayerMove* OwnCharacter();
     glm::vec3 VelocityOf(const SceneObject& object, float now);
 
     struct Sighting {
@@ -91,6 +95,7 @@ private:
     };
     std::unordered_map<ObjectId, Sighting> m_Sightings;
     float m_LastPress = -1.0e9f;
+    Ref<PlayerMove> m_Self;
 };
 
 }  // namespace arena

@@ -1,4 +1,4 @@
-#include "player/player_bot.h"
+#include "bots/player_bot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,12 @@
 #include <glm/geometric.hpp>
 
 #include "enemies/enemy.h"
-#include "match/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/ui/joystick.h"
 #include "player/joy_button.h"
 #include "player/player_move.h"
+#include "rules/game_names.h"
+#include "rules/match_rules.h"
 #include "world/crystal.h"
 
 namespace arena {
@@ -167,24 +168,24 @@ PlayerBot::View PlayerBot::Observe() {
     Engine& engine = GetEngine();
     const float now = static_cast<float>(engine.GetTime().time);
     View view;
-    for (SceneObject* object : engine.FindWithTag("Enemy")) {
+    for (SceneObject* object : engine.FindWithTag(tags::kEnemy)) {
         const Enemy* enemy = object->GetComponent<Enemy>();
         if (enemy == nullptr || enemy->m_Death || enemy->Health.Value() <= 0) continue;
         view.enemies.push_back({object->transform.Position(), VelocityOf(*object, now)});
     }
-    for (SceneObject* object : engine.FindWithTag("EnemyBullet")) {
+    for (SceneObject* object : engine.FindWithTag(tags::kEnemyBullet)) {
         if (!object->ActiveInHierarchy()) {
             m_Sightings.erase(object->Id());
             continue;
         }
         view.enemyBullets.push_back({object->transform.Position(), VelocityOf(*object, now)});
     }
-    for (SceneObject* object : engine.FindWithTag("Prize")) view.prizes.push_back(object->transform.Position());
-    for (SceneObject* object : engine.FindWithTag("Crystal")) {
+    for (SceneObject* object : engine.FindWithTag(tags::kPrize)) view.prizes.push_back(object->transform.Position());
+    for (SceneObject* object : engine.FindWithTag(tags::kCrystal)) {
         const Crystal* crystal = object->GetComponent<Crystal>();
         if (crystal != nullptr && crystal->type == 1) view.coreCrystals.push_back(object->transform.Position());
     }
-    for (SceneObject* object : engine.FindWithTag("Player")) view.characters.push_back(object->transform.Position());
+    for (SceneObject* object : engine.FindWithTag(tags::kPlayer)) view.characters.push_back(object->transform.Position());
     // Objects gone from the match take their sightings with them.
     std::erase_if(m_Sightings, [&](const auto& entry) { return now - entry.second.time > 1.0f; });
     return view;
@@ -192,19 +193,15 @@ PlayerBot::View PlayerBot::Observe() {
 
 void PlayerBot::OnFrame() {
     Engine& engine = GetEngine();
-    GameManager* match = GameManager::Singleton(engine);
-    if (match == nullptr) return;
-    SceneObject* stickObject = match->joystick.Get();
-    SceneObject* fireObject = match->joyButton.Get();
+    const MatchRules* rules = MatchRules::Current(engine);
+    if (rules == nullptr) return;
+    SceneObject* stickObject = rules->JoystickControl();
+    SceneObject* fireObject = rules->FireControl();
     Joystick* stick = stickObject != nullptr ? stickObject->GetComponent<Joystick>() : nullptr;
     JoyButton* fire = fireObject != nullptr ? fireObject->GetComponent<JoyButton>() : nullptr;
     if (stick == nullptr || fire == nullptr) return;
 
-    PlayerMove* self = nullptr;
-    for (SceneObject* object : engine.FindWithTag("Player")) {
-        PlayerMove* character = object->GetComponent<PlayerMove>();
-        if (character != nullptr && character->IsOwner() && character->IsClient()) self = character;
-    }
+    PlayerMove* self = OwnCharacter();
     if (self == nullptr || self->_isGameOver || !self->Object().ActiveInHierarchy()) {
         stick->Inject(glm::vec2(0.0f));
         fire->pressed = false;
@@ -223,6 +220,20 @@ void PlayerBot::OnFrame() {
     } else if (!controls.fire) {
         fire->pressed = false;
     }
+}
+
+// Kept from frame to frame; looked for again only once it is gone or no longer this peer's.
+PlayerMove* PlayerBot::OwnCharacter() {
+    const auto own = [](const PlayerMove* character) {
+        return character != nullptr && character->IsOwner() && character->IsClient();
+    };
+    if (own(m_Self.Get())) return m_Self.Get();
+    m_Self.Reset();
+    for (SceneObject* object : GetEngine().FindWithTag(tags::kPlayer)) {
+        PlayerMove* character = object->GetComponent<PlayerMove>();
+        if (own(character)) m_Self = MakeRef(character);
+    }
+    return m_Self.Get();
 }
 
 // Between presses a press not yet taken by the character stays, as a person's would.

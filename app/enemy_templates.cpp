@@ -1,9 +1,9 @@
-#include "enemies/enemy_templates.h"
+#include "app/enemy_templates.h"
 
 #include <functional>
 #include <string>
 
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 #include "enemies/enemy.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "platform/core/engine.h"
@@ -17,6 +17,7 @@
 #include "platform/render/animator.h"
 #include "platform/render/shape_renderer.h"
 #include "platform/render/texture.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
@@ -49,7 +50,7 @@ SceneObject& AddPart(SceneObject& parent, const char* name, Shape shape, const g
 
 Template EnemyTemplate(const char* name, const Look& look, std::function<void(Enemy&)> settings) {
     return Template(name, [look, settings = std::move(settings)](SceneObject& object) {
-        object.tag = "Enemy";
+        object.tag = tags::kEnemy;
         object.transform.localScale = glm::vec3(kEnemyScale);
         object.AddComponent<ReplicatedObject>();
         object.AddComponent<NetworkTransform>();

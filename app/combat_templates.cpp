@@ -1,4 +1,4 @@
-#include "combat/combat_templates.h"
+#include "app/combat_templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +22,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/shape_renderer.h"
+#include "rules/game_names.h"
 #include "world/disapper.h"
 
 namespace arena {
@@ -75,7 +76,7 @@ Template ChipsTemplate(const char* name, const glm::vec4& color) {
                                   13.0f * static_cast<float>(k));
             const float size = 0.14f + 0.01f * static_cast<float>(k % 4);
             SceneObject& piece = AddLook(object, "Crystal Shard", Shape::Box, position, glm::vec3(size), color, euler);
-            piece.tag = "Chips";
+            piece.tag = tags::kChips;
             piece.AddComponent<RigidBody>().mass = 0.2f;
             piece.AddComponent<BoxCollider>();
         }
@@ -117,7 +118,7 @@ Template MissileTemplate() {
 
 Template EnemyBulletTemplate() {
     return Template(kEnemyBullet, [](SceneObject& object) {
-        object.tag = "EnemyBullet";
+        object.tag = tags::kEnemyBullet;
         object.transform.localScale = glm::vec3(0.22f);
         AddProjectileBody(object, 0.5f);
         object.AddComponent<ShapeRenderer>(Shape::Sphere, glm::vec4(0.9f, 0.15f, 0.85f, 1.0f)).castShadows = false;

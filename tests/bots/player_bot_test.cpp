@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "player/player_bot.h"
+#include "bots/player_bot.h"
 
 namespace arena {
 namespace {

@@ -1,4 +1,4 @@
-#include "player/player_template.h"
+#include "app/player_template.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@
 #include "platform/render/texture.h"
 #include "player/player_look.h"
 #include "player/player_move.h"
+#include "rules/game_names.h"
 
 namespace arena {
 
@@ -60,7 +61,7 @@ Template MakePlayerTemplate(const Template* bulletPrefab, const Template* missil
     return Template(PlayerTemplateTuning::kName, [=](SceneObject& object) {
         Engine& engine = object.GetEngine();
         const SoundLibrary& sounds = engine.PerEngine<SoundLibrary>();
-        object.tag = "Player";
+        object.tag = tags::kPlayer;
         object.AddComponent<ReplicatedObject>();
 
         CharacterController& controller = object.AddComponent<CharacterController>();

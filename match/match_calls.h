@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/net/remote_call_id.h"
+
+namespace arena::match_calls {
+
+// The match controller's remote calls.
+inline constexpr RemoteCallId kDisplayAllScoreClientRpc{3916733709u, "DisplayAllScoreClientRpc"};
+inline constexpr RemoteCallId kGameOverClientRpc{1270757876u, "GameOverClientRpc"};
+
+}  // namespace arena::match_calls

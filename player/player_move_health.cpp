@@ -1,0 +1,74 @@
+#include <algorithm>
+
+#include "platform/audio/sound_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "player/player_calls.h"
+#include "player/player_move.h"
+#include "rules/match_rules.h"
+
+namespace arena {
+
+void PlayerMove::TakeDamage(const DamageHit& hit) { TakeDamage(hit.amount); }
+
+void PlayerMove::TakeBlast(std::int32_t damage) { TakeDamage(damage); }
+
+void PlayerMove::TakeDamage(std::int32_t amount) {
+    if (IsDeath) return;
+    const std::int32_t remaining = Health.Value() - amount;
+    if (remaining > 0) {
+        Health.SetValue(remaining);
+        return;
+    }
+    Engine& engine = GetEngine();
+    engine.GetLog().Info("Player die");
+    Health.SetValue(0);
+    IsDeath = true;
+    if (MatchRules* rules = MatchRules::Current(engine)) rules->CharacterDown();
+    SendClientRpcTo(player_calls::kNotifyGameOverClientRpc, m_OwnerRPCParams);
+}
+
+void PlayerMove::OnHealthChanged(const std::int32_t& previousValue, const std::int32_t& currentValue) {
+    SceneObject* ring = _ring.Get();
+    if (currentValue <= 0) {
+        IsDeath = true;
+        if (ring != nullptr && !ring->ActiveSelf()) ring->SetActive(true);
+        return;
+    }
+    IsDeath = false;
+    if (currentValue < previousValue && IsOwner()) {
+        if (SoundSource* audio = damageAudio.Get()) audio->Play();
+    }
+    if (ring != nullptr && ring->ActiveSelf()) ring->SetActive(false);
+}
+
+void PlayerMove::NotifyGameOverClientRpc() { NotifyGameOver(); }
+
+void PlayerMove::NotifyGameOver() {
+    if (SoundSource* audio = prizeAudio.Get()) {
+        audio->clip = _die;
+        audio->Play();
+    }
+}
+
+void PlayerMove::AddScore(std::int32_t score) { Score.SetValue(Score.Value() + score); }
+
+void PlayerMove::OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue) {
+    if (currentValue > previousValue && IsOwner()) {
+        if (SoundSource* audio = prizeAudio.Get()) {
+            audio->clip = _score;
+            audio->Play();
+        }
+    }
+    if (MatchRules* rules = MatchRules::Current(GetEngine())) rules->OwnScoreChanged(currentValue);
+}
+
+void PlayerMove::ResetPlayer() {
+    Health.SetValue(kFullHealth);
+    Score.SetValue(0);
+    IsDeath = false;
+}
+
+void PlayerMove::SetHealthServerRpc(std::int32_t health) { Health.SetValue(std::clamp(health, 0, kFullHealth)); }
+
+}  // namespace arena
