@@ -26,8 +26,8 @@ constexpr const char* kOwnershipError = "Only the owner can invoke a ServerRpc t
 // Transform batches stay below a typical path MTU, so ENet never fragments them.
 constexpr std::size_t kTransformBatchLimit = 1100;
 
-std::uint32_t PackDisconnect(DisconnectReason reason, std::uint32_t version) {
-    return (static_cast<std::uint32_t>(reason) << 24) | (version & 0xFFFFFF);
+std::uint32_t DisconnectFor(DisconnectReason reason, std::uint32_t version) {
+    return net_protocol::Encode(net_protocol::DisconnectData{reason, version});
 }
 
 template <class Message>
@@ -156,7 +156,7 @@ bool NetworkRuntime::StartClient() {
     UdpTransport* transport = TransportForNewSession(*this, log);
     if (transport == nullptr) return false;
     std::string error;
-    if (!transport->Connect(net_protocol::kChannelCount, protocolVersion, error)) {
+    if (!transport->Connect(net_protocol::kChannelCount, net_protocol::Encode(net_protocol::ConnectData{protocolVersion}), error)) {
         log.Error("Failed to start the client: " + error);
         return false;
     }
@@ -189,7 +189,7 @@ void NetworkRuntime::Shutdown(bool discardMessageQueue) {
     if (!IsListening()) return;
     const DisconnectReason reason = IsServer() ? DisconnectReason::ServerShutdown : DisconnectReason::ClientShutdown;
     if (UdpTransport* transport = GetTransport()) {
-        transport->Close(PackDisconnect(reason, protocolVersion), discardMessageQueue);
+        transport->Close(DisconnectFor(reason, protocolVersion), discardMessageQueue);
     }
     GetEngine().GetLog().Info("Network session shut down");
     EndSession(false);
@@ -573,11 +573,12 @@ ReplicatedObject* NetworkRuntime::Instantiate(TemplateId templateId, ClientId ow
 
 void NetworkRuntime::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
     ConfigurePeer(peer);
-    if (data != protocolVersion) {
+    net_protocol::ConnectData connect;
+    if (!net_protocol::Decode(data, connect) || connect.protocolVersion != protocolVersion) {
         GetEngine().GetLog().Error("Refused a connection from " + UdpTransport::Describe(peer->address) +
-                                   ": it speaks protocol version " + std::to_string(data) +
+                                   ": it speaks protocol version " + std::to_string(connect.protocolVersion) +
                                    ", this server speaks version " + std::to_string(protocolVersion));
-        enet_peer_disconnect(peer, PackDisconnect(DisconnectReason::ProtocolMismatch, protocolVersion));
+        enet_peer_disconnect(peer, DisconnectFor(DisconnectReason::ProtocolMismatch, protocolVersion));
         return;
     }
     const ClientId clientId = m_NextClientId++;
@@ -626,7 +627,7 @@ void NetworkRuntime::Approve(ClientId clientId, RemotePeer* peer, const Connecti
     if (!response.approved) {
         log.Info(Describe(clientId) + " was not approved");
         if (peer != nullptr) {
-            enet_peer_disconnect(peer->peer, PackDisconnect(DisconnectReason::NotApproved, protocolVersion));
+            enet_peer_disconnect(peer->peer, DisconnectFor(DisconnectReason::NotApproved, protocolVersion));
             m_Peers.erase(clientId);
         } else {
             // The host's own client stays out; the session goes on as a dedicated server.
@@ -905,11 +906,13 @@ void NetworkRuntime::ReceiveIncoming() {
                 if (IsServer()) {
                     OnPeerDisconnected(event.peer);
                 } else {
-                    const auto reason = static_cast<DisconnectReason>(event.data >> 24);
+                    net_protocol::DisconnectData disconnect;
+                    net_protocol::Decode(event.data, disconnect);
+                    const DisconnectReason reason = disconnect.reason;
                     Log& log = GetEngine().GetLog();
                     if (reason == DisconnectReason::ProtocolMismatch) {
                         log.Error("Connection refused by the server: it speaks protocol version " +
-                                  std::to_string(event.data & 0xFFFFFF) + ", this client speaks version " +
+                                  std::to_string(disconnect.protocolVersion) + ", this client speaks version " +
                                   std::to_string(protocolVersion));
                     } else if (reason == DisconnectReason::NotApproved) {
                         log.Error("Connection refused by the server: not approved");
@@ -1159,11 +1162,10 @@ void NetworkRuntime::SendTransforms(bool restartsOnly) {
         PayloadWriter writer;
         auto begin = [&] {
             writer = PayloadWriter();
-            writer.WriteByte(static_cast<std::uint8_t>(MessageKind::Transforms));
-            writer.WriteUInt32(sendTime);
+            net_protocol::Encode(writer, net_protocol::TransformBatchHeader{sendTime});
         };
         auto flush = [&] {
-            if (writer.Size() <= 5) return;
+            if (writer.Size() <= net_protocol::TransformBatchHeader::kEncodedSize) return;
             SendToPeer(peer, writer.Bytes(), net_protocol::kTransformChannel);
             ++m_Stats.transformBatchesSent;
         };
