@@ -190,6 +190,14 @@ bool Decode(std::uint32_t data, ConnectData& out);
 // False for a reason this build does not know; out then holds DisconnectReason::None.
 bool Decode(std::uint32_t data, DisconnectData& out);
 
+// One whole message in bytes of its own, ready to send.
+template <class Message>
+std::vector<std::uint8_t> ToBytes(const Message& message) {
+    PayloadWriter writer;
+    Encode(writer, message);
+    return writer.Take();
+}
+
 bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]);
 glm::vec3 DequantizePosition(const std::int16_t in[3]);
 std::uint32_t QuantizeRotation(const glm::quat& rotation);
