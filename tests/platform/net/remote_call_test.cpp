@@ -143,6 +143,28 @@ std::vector<std::uint8_t> Call(std::uint32_t messageId, NetworkObjectId object, 
     return writer.Take();
 }
 
+TEST_F(RemoteCallTest, LogLinesNameCallsRegisteredWithTheirName) {
+    constexpr RemoteCallId kNamed{90003, "NamedServerRpc"};
+    for (NetPeer* peer : {&host, &first, &second}) {
+        peer->engine->PerEngine<RemoteCallTable>().RegisterServerRpc<Probe, std::int32_t>(
+            kNamed, false, [](Probe& self, std::int32_t value) { self.calls.push_back("named " + std::to_string(value)); });
+    }
+    Connect(false);
+    Character(first, 1).SendServerRpc(kNamed, std::int32_t{4});
+    Character(first, 1).SendServerRpc(kNamed, 4.0f);
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"named 4"}));
+    EXPECT_EQ(first.CountLines("Server call 90003 (NamedServerRpc) was sent with other parameter types than it was "
+                               "registered with"),
+              1u);
+    // A client's call with a payload of the wrong shape is dropped with the name too.
+    net_testing::SendRaw(first.transport->ServerPeer(),
+                         Call(kNamed, host.runtime->GetPlayerObject(1)->NetworkObjectId(), {1, 2}));
+    Pump();
+    EXPECT_EQ(host.CountLinesContaining("the payload of message id 90003 (NamedServerRpc) does not match"), 1u);
+}
+
+
 TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing) {
     Connect(false);
     const NetworkObjectId own = host.runtime->GetPlayerObject(1)->NetworkObjectId();
