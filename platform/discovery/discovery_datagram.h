@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,9 +13,6 @@ namespace arena {
 // the server name as a 32-bit count of UTF-16 code units followed by the units. Every integer
 // is little-endian; bytes after the fields are ignored.
 enum class DiscoveryMessageType : std::uint8_t { Request = 0, Answer = 1 };
-
-constexpr std::size_t kDiscoveryHeaderSize = 9;
-constexpr std::size_t kDiscoveryAnswerFixedSize = kDiscoveryHeaderSize + 2 + 4;
 
 enum class DiscoveryReadStatus {
     Accepted,

@@ -9,7 +9,15 @@ namespace arena {
 
 NetworkRuntime* NetComponent::Runtime() const { return NetworkRuntime::Current(GetEngine()); }
 
-ReplicatedObject* NetComponent::Replicated() const { return Object().GetComponent<ReplicatedObject>(); }
+ReplicatedObject* NetComponent::Replicated() const {
+    if (m_Replicated == nullptr) m_Replicated = Object().GetComponent<ReplicatedObject>();
+    return m_Replicated;
+}
+
+void NetComponent::BindToObject(ReplicatedObject& object, std::uint16_t netIndex) {
+    m_Replicated = &object;
+    m_NetIndex = netIndex;
+}
 
 bool NetComponent::IsServer() const {
     const NetworkRuntime* runtime = Runtime();
@@ -46,7 +54,11 @@ arena::NetworkObjectId NetComponent::NetworkObjectId() const {
     return replicated != nullptr ? replicated->NetworkObjectId() : kNoNetworkObject;
 }
 
-std::uint16_t NetComponent::AddValue(ReplicatedValueBase& value) {
+ReplicatedValueBase* NetComponent::ReplicatedValueAt(std::uint16_t index) const {
+    return index < m_Values.size() ? m_Values[index] : nullptr;
+}
+
+std::uint16_t NetComponent::AddReplicatedValue(ReplicatedValueBase& value) {
     m_Values.push_back(&value);
     return static_cast<std::uint16_t>(m_Values.size() - 1);
 }

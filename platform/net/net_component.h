@@ -62,23 +62,28 @@ public:
     // copy not yet spawned) when the blob does not match this component.
     bool ReadState(PayloadReader& reader);
 
+    // Its replicated values in declaration order; null past the last.
+    ReplicatedValueBase* ReplicatedValueAt(std::uint16_t index) const;
+    // A replicated value joins its component when it is made, and has the component send it
+    // when it changes.
+    std::uint16_t AddReplicatedValue(ReplicatedValueBase& value);
+    void PublishValue(std::uint16_t valueIndex) const;
+    // At spawn the object tells each of its networked components its place among them.
+    void BindToObject(ReplicatedObject& object, std::uint16_t netIndex);
+
 protected:
     virtual void WriteExtraState(PayloadWriter& /*writer*/) const {}
     virtual bool ReadExtraState(PayloadReader& /*reader*/) { return true; }
 
 private:
-    friend class ReplicatedValueBase;
-    friend class ReplicatedObject;
-    friend class NetworkRuntime;
-
-    std::uint16_t AddValue(ReplicatedValueBase& value);
-    void PublishValue(std::uint16_t valueIndex) const;
     void SendServerRpcPayload(std::uint32_t messageId, std::type_index signature,
                               const std::vector<std::uint8_t>& payload) const;
     void SendClientRpcPayload(std::uint32_t messageId, std::type_index signature,
                               const std::vector<std::uint8_t>& payload, const ClientRpcParams& params) const;
 
     std::vector<ReplicatedValueBase*> m_Values;
+    // Found once: a component never outlives its object's other components.
+    mutable ReplicatedObject* m_Replicated = nullptr;
     // Position among the networked components of its object, fixed at spawn.
     std::uint16_t m_NetIndex = 0;
 };

@@ -206,10 +206,20 @@ void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
     if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
 }
 
-void Encode(PayloadWriter& writer, const TransformBatch& message) {
+void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     WriteKind(writer, MessageKind::Transforms);
     writer.WriteUInt32(message.sendTimeMs);
+}
+
+void Encode(PayloadWriter& writer, const TransformBatch& message) {
+    Encode(writer, TransformBatchHeader{message.sendTimeMs});
     for (const TransformEntry& entry : message.entries) EncodeEntry(writer, entry);
+}
+
+std::uint32_t Encode(const ConnectData& data) { return data.protocolVersion; }
+
+std::uint32_t Encode(const DisconnectData& data) {
+    return (static_cast<std::uint32_t>(data.reason) << 24) | (data.protocolVersion & 0xFFFFFF);
 }
 
 bool Decode(PayloadReader& reader, ConnectionRequest& message) {
@@ -284,31 +294,55 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
     return End(reader);
 }
 
+bool Decode(PayloadReader& reader, TransformBatchHeader& message) { return reader.ReadUInt32(message.sendTimeMs); }
+
+bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
+    if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
+    if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
+    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
+        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
+            if (!reader.ReadVector3(entry.fullPosition)) return false;
+            if (!Finite(entry.fullPosition)) return reader.Fail();
+        } else {
+            for (std::int16_t& axis : entry.position) {
+                std::uint16_t raw = 0;
+                if (!reader.ReadUInt16(raw)) return false;
+                axis = static_cast<std::int16_t>(raw);
+            }
+        }
+    }
+    return (entry.flags & TransformEntry::kHasRotation) == 0 || reader.ReadUInt32(entry.rotation);
+}
+
 bool Decode(PayloadReader& reader, TransformBatch& message) {
-    if (!reader.ReadUInt32(message.sendTimeMs)) return false;
+    TransformBatchHeader header;
+    if (!Decode(reader, header)) return false;
+    message.sendTimeMs = header.sendTimeMs;
     message.entries.clear();
     // Every entry takes at least two bytes, so this bounds the vector by the datagram.
     message.entries.reserve(reader.Remaining() / 2);
     while (reader.Remaining() > 0) {
         TransformEntry entry;
-        if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
-        if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
-        if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-            if ((entry.flags & TransformEntry::kFullPosition) != 0) {
-                if (!reader.ReadVector3(entry.fullPosition)) return false;
-                if (!Finite(entry.fullPosition)) return reader.Fail();
-            } else {
-                for (std::int16_t& axis : entry.position) {
-                    std::uint16_t raw = 0;
-                    if (!reader.ReadUInt16(raw)) return false;
-                    axis = static_cast<std::int16_t>(raw);
-                }
-            }
-        }
-        if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+        if (!DecodeEntry(reader, entry)) return false;
         message.entries.push_back(entry);
     }
     return End(reader);
+}
+
+bool Decode(std::uint32_t data, ConnectData& out) {
+    out.protocolVersion = data;
+    return true;
+}
+
+bool Decode(std::uint32_t data, DisconnectData& out) {
+    out.protocolVersion = data & 0xFFFFFF;
+    const std::uint32_t reason = data >> 24;
+    if (reason > static_cast<std::uint32_t>(DisconnectReason::ClientShutdown)) {
+        out.reason = DisconnectReason::None;
+        return false;
+    }
+    out.reason = static_cast<DisconnectReason>(reason);
+    return true;
 }
 
 bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]) {

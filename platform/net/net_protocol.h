@@ -133,10 +133,26 @@ struct TransformEntry {
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
 };
-struct TransformBatch {
+// What opens every transform datagram; its entries follow it to the datagram's end.
+struct TransformBatchHeader {
+    static constexpr std::size_t kEncodedSize = 1 + 4;
     // The sender's clock in milliseconds, for spacing the states on receivers.
     std::uint32_t sendTimeMs = 0;
+};
+struct TransformBatch {
+    std::uint32_t sendTimeMs = 0;
     std::vector<TransformEntry> entries;
+};
+
+// ENet's 32-bit connect data: the protocol version the client speaks.
+struct ConnectData {
+    std::uint32_t protocolVersion = kProtocolVersion;
+};
+// ENet's 32-bit disconnect data: the reason in the high byte, the sender's protocol version in
+// the low 24 bits.
+struct DisconnectData {
+    DisconnectReason reason = DisconnectReason::None;
+    std::uint32_t protocolVersion = 0;
 };
 
 void Encode(PayloadWriter& writer, const ConnectionRequest& message);
@@ -149,8 +165,11 @@ void Encode(PayloadWriter& writer, const ValueUpdate& message);
 void Encode(PayloadWriter& writer, const RemoteCall& message);
 void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
+void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
 void Encode(PayloadWriter& writer, const TransformBatch& message);
 void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry);
+std::uint32_t Encode(const ConnectData& data);
+std::uint32_t Encode(const DisconnectData& data);
 
 // Each reads one message body (after the kind byte) and requires the reader to end there.
 bool Decode(PayloadReader& reader, ConnectionRequest& message);
@@ -164,6 +183,20 @@ bool Decode(PayloadReader& reader, RemoteCall& message);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
+// Reads the header alone (after the kind byte); the entries follow.
+bool Decode(PayloadReader& reader, TransformBatchHeader& message);
+bool DecodeEntry(PayloadReader& reader, TransformEntry& entry);
+bool Decode(std::uint32_t data, ConnectData& out);
+// False for a reason this build does not know; out then holds DisconnectReason::None.
+bool Decode(std::uint32_t data, DisconnectData& out);
+
+// One whole message in bytes of its own, ready to send.
+template <class Message>
+std::vector<std::uint8_t> ToBytes(const Message& message) {
+    PayloadWriter writer;
+    Encode(writer, message);
+    return writer.Take();
+}
 
 bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]);
 glm::vec3 DequantizePosition(const std::int16_t in[3]);

@@ -1,5 +1,6 @@
 #include "platform/net/network_system.h"
 
+#include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 
 namespace arena {
@@ -9,7 +10,14 @@ void NetworkSystem::BeforeFrame() {
 }
 
 void NetworkSystem::AfterFrame() {
-    if (NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine)) runtime->SendOutgoing();
+    NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine);
+    if (runtime == nullptr) return;
+    runtime->SendOutgoing();
+    if (!m_Engine.RunsPresentation()) runtime->InterpolateRemoteCopies();
+}
+
+void NetworkSystem::BeforePresentation() {
+    if (NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine)) runtime->InterpolateRemoteCopies();
 }
 
 }  // namespace arena

@@ -34,21 +34,23 @@ public:
 
     void OnNetSpawn() override;
 
-private:
-    friend class NetworkRuntime;
-
-    struct State {
-        double time = 0.0;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    };
-
+    // Driven by the runtime's transform sync.
     // Owner: the entry to send this tick, if any.
     std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now);
     // Server: the entry to pass on from a client owner this tick, if any.
     std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now);
     void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
     void Interpolate(double now, double delaySeconds);
+    // Server: a state that sets a relayed object off again is waiting to be passed on.
+    bool RelayRestartPending() const { return m_RelayRestart; }
+
+private:
+    struct State {
+        double time = 0.0;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+
     void Apply(const glm::vec3& position, const glm::quat& rotation);
     net_protocol::TransformEntry MakeEntry(std::uint8_t flags) const;
     glm::vec3 CurrentPosition() const;

@@ -89,21 +89,19 @@ bool PayloadReader::ReadVarUInt(std::uint64_t& out) {
 bool PayloadReader::ReadCount(std::size_t elementSize, bool& present, std::uint32_t& count) {
     if (!ReadBool(present)) return false;
     count = 0;
-    if (!present) return true;
+    return !present || ReadElementCount(elementSize, count);
+}
+
+bool PayloadReader::ReadElementCount(std::size_t elementSize, std::uint32_t& count) {
     if (!ReadUInt32(count)) return false;
     // Checked in 64 bits so a huge count cannot wrap around.
     if (static_cast<std::uint64_t>(count) * elementSize > Remaining()) return Fail();
     return true;
 }
 
-bool PayloadReader::ReadOptionalText(std::optional<std::string>& out) {
-    bool present = false;
+bool PayloadReader::ReadCountedText(std::string& out) {
     std::uint32_t count = 0;
-    if (!ReadCount(2, present, count)) return false;
-    if (!present) {
-        out.reset();
-        return true;
-    }
+    if (!ReadElementCount(2, count)) return false;
     std::u16string units(count, u'\0');
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint16_t unit = 0;
@@ -111,6 +109,19 @@ bool PayloadReader::ReadOptionalText(std::optional<std::string>& out) {
         units[i] = static_cast<char16_t>(unit);
     }
     out = Utf16ToUtf8(units);
+    return true;
+}
+
+bool PayloadReader::ReadOptionalText(std::optional<std::string>& out) {
+    bool present = false;
+    if (!ReadBool(present)) return false;
+    if (!present) {
+        out.reset();
+        return true;
+    }
+    std::string text;
+    if (!ReadCountedText(text)) return false;
+    out = std::move(text);
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     // An absent text reads as an empty one.
     bool ReadText(std::string& out);
     bool ReadOptionalText(std::optional<std::string>& out);
+    // A text without presence byte: the 32-bit count of UTF-16 code units and the units.
+    bool ReadCountedText(std::string& out);
     bool ReadFixedText(FixedText32& out);
     bool ReadName(std::string& out);
     bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& out);
@@ -57,6 +59,7 @@ private:
     bool ReadLittleEndian(int byteCount, std::uint64_t& out);
     // Presence byte and count of a text or array whose elements are elementSize bytes each.
     bool ReadCount(std::size_t elementSize, bool& present, std::uint32_t& count);
+    bool ReadElementCount(std::size_t elementSize, std::uint32_t& count);
 
     template <class E>
     static constexpr std::size_t WireSize() {

@@ -34,8 +34,12 @@ void PayloadWriter::WriteVarUInt(std::uint64_t value) {
 }
 
 void PayloadWriter::WriteText(std::string_view utf8) {
-    const std::u16string units = Utf8ToUtf16(utf8);
     WriteBool(true);
+    WriteCountedText(utf8);
+}
+
+void PayloadWriter::WriteCountedText(std::string_view utf8) {
+    const std::u16string units = Utf8ToUtf16(utf8);
     WriteUInt32(static_cast<std::uint32_t>(units.size()));
     for (const char16_t unit : units) WriteUInt16(unit);
 }

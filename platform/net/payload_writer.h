@@ -34,6 +34,8 @@ public:
     // Present text: presence byte 1, count of UTF-16 code units, the units.
     void WriteText(std::string_view utf8);
     void WriteOptionalText(const std::optional<std::string>& utf8);
+    // Text without presence byte: the count of UTF-16 code units and the units.
+    void WriteCountedText(std::string_view utf8);
     // Length byte and the bytes: how replicated fixed texts travel.
     void WriteFixedText(const FixedText32& text);
     // 16-bit length and UTF-8 bytes, for protocol names (scenes, animator parameters).

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/core/scene_object.h"
 #include "platform/net/net_ids.h"
@@ -14,6 +16,8 @@
 #include "platform/net/remote_call_id.h"
 
 namespace arena {
+
+class Log;
 
 enum class RemoteCallKind { Server, Client };
 
@@ -26,7 +30,13 @@ enum class RemoteCallResult { Handled, MissingComponent, BadPayload };
 
 // The engine's table message id -> handler (reach it with engine.PerEngine<RemoteCallTable>()).
 // A handler decodes the whole payload before it runs, so a short or long message changes
-// nothing. Registering an id again replaces its entry.
+// nothing.
+//
+// An id names one call: a registration under a RemoteCallId whose id is taken is refused and
+// the first entry stays. Under a bare number the same call (component, kind, ownership rule
+// and parameters) may be registered again and its new handler replaces the old one, which is
+// how a test puts a recording handler in front of a call; any other call under a taken id is
+// refused. Refusals go to the log the table reports to (see ReportTo).
 class RemoteCallTable {
 public:
     using Invoke = std::function<RemoteCallResult(SceneObject&, PayloadReader&, const RemoteCallContext&)>;
@@ -36,40 +46,68 @@ public:
         bool requireOwnership = false;
         // std::tuple of the parameter types, checked when a call is sent.
         std::type_index signature = typeid(void);
+        // The component that carries the call.
+        std::type_index component = typeid(void);
+        // Empty when registered under a bare number.
+        std::string name;
         Invoke invoke;
     };
 
     // handler(T&, Args...) or handler(T&, const RemoteCallContext&, Args...), T being the
     // component on the call's object that carries the call.
     template <class T, class... Args, class F>
+    void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, F handler) {
+        Add(call.id, call.name, true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+    }
+    template <class T, class... Args, class F>
+    void RegisterClientRpc(const RemoteCallId& call, F handler) {
+        Add(call.id, call.name, true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+    }
+    template <class T, class... Params>
+    void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, void (T::*method)(Params...)) {
+        Add(call.id, call.name, true, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
+    }
+    template <class T, class... Params>
+    void RegisterClientRpc(const RemoteCallId& call, void (T::*method)(Params...)) {
+        Add(call.id, call.name, true, MakeMethodEntry(RemoteCallKind::Client, false, method));
+    }
+
+    template <class T, class... Args, class F>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
-        Add<T, Args...>(messageId, RemoteCallKind::Server, requireOwnership, std::move(handler));
+        Add(messageId, {}, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void RegisterClientRpc(std::uint32_t messageId, F handler) {
-        Add<T, Args...>(messageId, RemoteCallKind::Client, false, std::move(handler));
+        Add(messageId, {}, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
     template <class T, class... Params>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, void (T::*method)(Params...)) {
-        Add<T, std::decay_t<Params>...>(messageId, RemoteCallKind::Server, requireOwnership,
-                                        [method](T& self, std::decay_t<Params>... args) { (self.*method)(args...); });
+        Add(messageId, {}, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
     }
     template <class T, class... Params>
     void RegisterClientRpc(std::uint32_t messageId, void (T::*method)(Params...)) {
-        Add<T, std::decay_t<Params>...>(messageId, RemoteCallKind::Client, false,
-                                        [method](T& self, std::decay_t<Params>... args) { (self.*method)(args...); });
+        Add(messageId, {}, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
     }
 
     const Entry* Find(std::uint32_t messageId) const;
     bool Contains(std::uint32_t messageId) const { return Find(messageId) != nullptr; }
+    // The id for log lines, with the call's name when it was registered with one.
+    std::string Describe(std::uint32_t messageId) const;
+
+    // The refusals so far, in order.
+    const std::vector<std::string>& Refusals() const { return m_Refusals; }
+    // Writes the refusals so far to log as errors, and every later one as it happens. The
+    // engine's network runtime reports the table to the engine's log when it is created.
+    void ReportTo(Log& log);
 
 private:
     template <class T, class... Args, class F>
-    void Add(std::uint32_t messageId, RemoteCallKind kind, bool requireOwnership, F handler) {
+    static Entry MakeEntry(RemoteCallKind kind, bool requireOwnership, F handler) {
         Entry entry;
         entry.kind = kind;
         entry.requireOwnership = requireOwnership;
         entry.signature = typeid(std::tuple<Args...>);
+        entry.component = typeid(T);
         entry.invoke = [handler = std::move(handler)](SceneObject& object, PayloadReader& reader,
                                                       const RemoteCallContext& context) {
             T* target = object.GetComponent<T>();
@@ -89,10 +127,20 @@ private:
                 values);
             return RemoteCallResult::Handled;
         };
-        m_Entries.insert_or_assign(messageId, std::move(entry));
+        return entry;
+    }
+    template <class T, class... Params>
+    static Entry MakeMethodEntry(RemoteCallKind kind, bool requireOwnership, void (T::*method)(Params...)) {
+        return MakeEntry<T, std::decay_t<Params>...>(
+            kind, requireOwnership, [method](T& self, std::decay_t<Params>... args) { (self.*method)(args...); });
     }
 
+    void Add(std::uint32_t messageId, std::string_view name, bool named, Entry entry);
+    void Refuse(std::string line);
+
     std::unordered_map<std::uint32_t, Entry> m_Entries;
+    std::vector<std::string> m_Refusals;
+    Log* m_Log = nullptr;
 };
 
 }  // namespace arena

@@ -39,11 +39,18 @@ void ReplicatedObject::OnDestroyed() {
     if (NetworkRuntime* runtime = NetworkRuntime::Current(GetEngine())) runtime->OnReplicatedObjectDestroyed(*this);
 }
 
+void ReplicatedObject::MarkSpawned(arena::NetworkObjectId id, ClientId owner, bool playerObject) {
+    m_NetworkObjectId = id;
+    m_OwnerClientId = owner;
+    m_PlayerObject = playerObject;
+    m_Spawned = true;
+}
+
 void ReplicatedObject::CollectNetComponents() {
     m_NetComponents.clear();
     for (const auto& component : Object().Components()) {
         if (auto* net = dynamic_cast<NetComponent*>(component.get())) {
-            net->m_NetIndex = static_cast<std::uint16_t>(m_NetComponents.size());
+            net->BindToObject(*this, static_cast<std::uint16_t>(m_NetComponents.size()));
             m_NetComponents.push_back(net);
         }
     }

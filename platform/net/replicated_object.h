@@ -42,15 +42,20 @@ public:
     // The networked components of the object, in component order (fixed at spawn).
     const std::vector<NetComponent*>& NetComponents() const { return m_NetComponents; }
 
+    // The runtime's side of a spawn: the id and owner the server gave the object (on a client,
+    // from the server's record), and the end of the spawn. The game spawns and despawns with
+    // the calls above.
+    void MarkSpawned(arena::NetworkObjectId id, ClientId owner, bool playerObject);
+    void MarkDespawned() { m_Spawned = false; }
+    // Fixes the networked components and their order, at spawn.
+    void CollectNetComponents();
+
     void OnCreate() override;
     void OnDestroyed() override;
 
     static std::uint64_t MakeSceneKey(std::string_view sceneName, int placementIndex);
 
 private:
-    friend class NetworkRuntime;
-    void CollectNetComponents();
-
     arena::NetworkObjectId m_NetworkObjectId = kNoNetworkObject;
     ClientId m_OwnerClientId = kServerClientId;
     bool m_Spawned = false;
@@ -58,9 +63,6 @@ private:
     std::uint64_t m_SceneKey = 0;
     TemplateId m_SourceTemplate = 0;
     std::vector<NetComponent*> m_NetComponents;
-    // What clients last heard of the parent and the active flag, so changes are sent once.
-    arena::NetworkObjectId m_SentParent = kNoNetworkObject;
-    bool m_SentActive = true;
 };
 
 }  // namespace arena

@@ -5,7 +5,7 @@
 namespace arena {
 
 ReplicatedValueBase::ReplicatedValueBase(NetComponent& owner)
-    : m_Owner(owner), m_Index(owner.AddValue(*this)) {}
+    : m_Owner(owner), m_Index(owner.AddReplicatedValue(*this)) {}
 
 bool ReplicatedValueBase::MayWrite() const { return !m_Owner.IsSpawned() || m_Owner.IsServer(); }
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/net/impairment_relay.h"
+#include "tests/support/impairment_relay.h"
 
 namespace {
 

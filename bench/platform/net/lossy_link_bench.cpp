@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/impairment_relay.h"
 #include "platform/net/udp_transport.h"
+#include "tests/support/impairment_relay.h"
 
 namespace arena {
 namespace {

@@ -44,6 +44,19 @@ void DecodeMessage(std::span<const std::uint8_t> bytes) {
     if (!net_protocol::Decode(again, copy)) std::abort();
 }
 
+// ENet's connect and disconnect data, taken from the first four bytes.
+void DecodeEventData(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) return;
+    const std::uint32_t data = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    net_protocol::ConnectData connect;
+    if (!net_protocol::Decode(data, connect) || net_protocol::Encode(connect) != data) std::abort();
+    net_protocol::DisconnectData disconnect;
+    if (!net_protocol::Decode(data, disconnect)) return;
+    // What decoded encodes to the very same number.
+    if (net_protocol::Encode(disconnect) != data) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,5 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::ParentChange>(bytes);
     DecodeMessage<net_protocol::ActiveChange>(bytes);
     DecodeMessage<net_protocol::TransformBatch>(bytes);
+    DecodeMessage<net_protocol::TransformBatchHeader>(bytes);
+    DecodeEventData(bytes);
     return 0;
 }

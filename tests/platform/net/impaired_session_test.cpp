@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net_test_harness.h"
-#include "platform/net/impairment_relay.h"
+#include "tests/support/impairment_relay.h"
 
 namespace arena {
 namespace {

@@ -25,11 +25,12 @@
 
 namespace arena::net_testing {
 
-// Message ids the probe answers; two of them are the game's own, to exercise real payloads.
-constexpr std::uint32_t kFireServerRpc = 4133449768u;      // vec3, vec3, int32; owner only
-constexpr std::uint32_t kPingServerRpc = 11u;              // int32; anyone
-constexpr std::uint32_t kShowClientRpc = 3721851429u;      // vec3
-constexpr std::uint32_t kTextClientRpc = 3916733709u;      // optional text
+// Message ids the probe answers, two of them with the parameters of game calls to exercise real
+// payloads. The ids are the probe's own: game classes on the same engine register theirs.
+constexpr std::uint32_t kFireServerRpc = 12u;  // vec3, vec3, int32; owner only
+constexpr std::uint32_t kPingServerRpc = 11u;  // int32; anyone
+constexpr std::uint32_t kShowClientRpc = 13u;  // vec3
+constexpr std::uint32_t kTextClientRpc = 14u;  // optional text
 
 // A networked component with one value of each replicated type and a record of what reached it.
 class Probe : public NetComponent {
@@ -85,8 +86,10 @@ constexpr const char* kCharacterTemplate = "Character";
 // One peer: an engine on a manual clock with a network root object, the test templates and
 // two scenes ("Lobby" empty, "Arena" with one scene-placed networked object "Placed").
 struct NetPeer {
-    NetPeer() {
+    // presentation false: an engine nobody watches, as a dedicated server or a bot runs.
+    explicit NetPeer(bool presentation = true) {
         EngineConfig config;
+        config.presentation = presentation;
         auto manual = std::make_unique<ManualClock>();
         clock = manual.get();
         config.clock = std::move(manual);

@@ -250,5 +250,54 @@ TEST(ProtocolTest, SpawnRecordsRoundTripAndRejectImpossibleCounts) {
     EXPECT_TRUE(decoded.spawns.capacity() < 2);
 }
 
+TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) {
+    using namespace net_protocol;
+    PayloadWriter writer;
+    Encode(writer, TransformBatchHeader{0x01020304});
+    ASSERT_EQ(writer.Size(), TransformBatchHeader::kEncodedSize);
+    TransformEntry entry;
+    entry.networkObjectId = 3;
+    entry.flags = TransformEntry::kHasRotation;
+    entry.rotation = 0xA0B0C0D0;
+    EncodeEntry(writer, entry);
+    const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms), 0x04, 0x03, 0x02, 0x01,
+                            0x03, TransformEntry::kHasRotation, 0xD0, 0xC0, 0xB0, 0xA0};
+    EXPECT_EQ(writer.Bytes(), expected);
+    PayloadWriter whole;
+    Encode(whole, TransformBatch{0x01020304, {entry}});
+    EXPECT_EQ(whole.Bytes(), expected);
+
+    PayloadReader reader(std::span<const std::uint8_t>(expected).subspan(1));
+    TransformBatch decoded;
+    ASSERT_TRUE(Decode(reader, decoded));
+    EXPECT_EQ(decoded.sendTimeMs, 0x01020304u);
+    ASSERT_EQ(decoded.entries.size(), 1u);
+    EXPECT_EQ(decoded.entries[0].rotation, 0xA0B0C0D0u);
+    // An entry cut short fails the whole batch.
+    PayloadReader shortReader(std::span<const std::uint8_t>(expected).subspan(1, expected.size() - 2));
+    EXPECT_FALSE(Decode(shortReader, decoded));
+}
+
+TEST(ProtocolTest, DisconnectDataCarriesTheReasonAboveTheVersion) {
+    using namespace net_protocol;
+    EXPECT_EQ(Encode(DisconnectData{DisconnectReason::NotApproved, 2}), 0x02000002u);
+    // The version keeps its low 24 bits only.
+    EXPECT_EQ(Encode(DisconnectData{DisconnectReason::ProtocolMismatch, 0x12345678}), 0x01345678u);
+    DisconnectData decoded;
+    ASSERT_TRUE(Decode(0x03000007u, decoded));
+    EXPECT_EQ(decoded.reason, DisconnectReason::ServerShutdown);
+    EXPECT_EQ(decoded.protocolVersion, 7u);
+    // ENet's own disconnects carry 0: no reason.
+    ASSERT_TRUE(Decode(0u, decoded));
+    EXPECT_EQ(decoded.reason, DisconnectReason::None);
+    EXPECT_FALSE(Decode(0x7F000002u, decoded));
+    EXPECT_EQ(decoded.reason, DisconnectReason::None);
+    EXPECT_EQ(decoded.protocolVersion, 2u);
+
+    ConnectData connect;
+    ASSERT_TRUE(Decode(Encode(ConnectData{kProtocolVersion}), connect));
+    EXPECT_EQ(connect.protocolVersion, kProtocolVersion);
+}
+
 }  // namespace
 }  // namespace arena

@@ -143,6 +143,28 @@ std::vector<std::uint8_t> Call(std::uint32_t messageId, NetworkObjectId object, 
     return writer.Take();
 }
 
+TEST_F(RemoteCallTest, LogLinesNameCallsRegisteredWithTheirName) {
+    constexpr RemoteCallId kNamed{90003, "NamedServerRpc"};
+    for (NetPeer* peer : {&host, &first, &second}) {
+        peer->engine->PerEngine<RemoteCallTable>().RegisterServerRpc<Probe, std::int32_t>(
+            kNamed, false, [](Probe& self, std::int32_t value) { self.calls.push_back("named " + std::to_string(value)); });
+    }
+    Connect(false);
+    Character(first, 1).SendServerRpc(kNamed, std::int32_t{4});
+    Character(first, 1).SendServerRpc(kNamed, 4.0f);
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"named 4"}));
+    EXPECT_EQ(first.CountLines("Server call 90003 (NamedServerRpc) was sent with other parameter types than it was "
+                               "registered with"),
+              1u);
+    // A client's call with a payload of the wrong shape is dropped with the name too.
+    net_testing::SendRaw(first.transport->ServerPeer(),
+                         Call(kNamed, host.runtime->GetPlayerObject(1)->NetworkObjectId(), {1, 2}));
+    Pump();
+    EXPECT_EQ(host.CountLinesContaining("the payload of message id 90003 (NamedServerRpc) does not match"), 1u);
+}
+
+
 TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing) {
     Connect(false);
     const NetworkObjectId own = host.runtime->GetPlayerObject(1)->NetworkObjectId();
@@ -271,6 +293,108 @@ TEST(EarlyMessageTest, TransformsThatOvertakeTheApprovalAreDroppedQuietlyOtherMe
     net_testing::SendRaw(toClient, despawn.Bytes());
     StepAll({&host, &client}, 3);
     EXPECT_EQ(client.CountLinesContaining("this client is not approved yet"), 1u);
+}
+
+// Registration straight on the table of an engine, as a game class does before its first use.
+class RemoteCallRegistrationTest : public ::testing::Test {
+protected:
+    RemoteCallRegistrationTest() {
+        EngineConfig config;
+        config.prefsDirectory = std::filesystem::temp_directory_path() / "arena-net-test-prefs";
+        engine = std::make_unique<Engine>(std::move(config));
+        log = std::make_shared<CaptureLogSink>();
+        engine->GetLog().AddSink(log);
+        target = &engine->CreateObject("target");
+        target->AddComponent<Probe>();
+    }
+
+    RemoteCallTable& Table() { return engine->PerEngine<RemoteCallTable>(); }
+    // Runs the handler the table holds for id with one int32 parameter.
+    void Run(std::uint32_t id, std::int32_t value) {
+        PayloadWriter writer;
+        writer.WriteInt32(value);
+        PayloadReader reader(writer.Bytes());
+        ASSERT_EQ(Table().Find(id)->invoke(*target, reader, {}), RemoteCallResult::Handled);
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> lines;
+        for (const auto& line : log->lines) {
+            if (line.level == LogLevel::Error) lines.push_back(line.text);
+        }
+        return lines;
+    }
+    void AttachRuntime() { engine->CreateObject("NetworkManager").AddComponent<NetworkRuntime>(); }
+
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<CaptureLogSink> log;
+    SceneObject* target = nullptr;
+    std::vector<std::string> runs;
+};
+
+constexpr RemoteCallId kHitServerRpc{90001, "HitServerRpc"};
+constexpr RemoteCallId kOtherServerRpc{90001, "OtherServerRpc"};
+
+TEST_F(RemoteCallRegistrationTest, ASecondRegistrationOfANamedIdIsRefusedAndTheFirstStays) {
+    auto record = [this](const char* who) {
+        return [this, who](Probe&, std::int32_t value) { runs.push_back(who + std::to_string(value)); };
+    };
+    Table().RegisterServerRpc<Probe, std::int32_t>(kHitServerRpc, true, record("first "));
+    Table().RegisterServerRpc<Probe, std::int32_t>(kHitServerRpc, false, record("second "));
+    Table().RegisterServerRpc<Probe, std::int32_t>(kOtherServerRpc, true, record("other "));
+    // A bare number is no way around it either: this is another call (no ownership rule).
+    Table().RegisterServerRpc<Probe, std::int32_t>(kHitServerRpc.id, false, record("bare "));
+    Run(kHitServerRpc, 7);
+    EXPECT_EQ(runs, (std::vector<std::string>{"first 7"}));
+    EXPECT_TRUE(Table().Find(kHitServerRpc)->requireOwnership);
+    EXPECT_EQ(Table().Describe(kHitServerRpc), "90001 (HitServerRpc)");
+
+    const std::vector<std::string> expected = {
+        "Refused to register remote call 90001 (HitServerRpc): the id is taken; the first registration stays",
+        "Refused to register remote call 90001 (OtherServerRpc): the id is taken by HitServerRpc; the first "
+        "registration stays",
+        "Refused to register remote call 90001: the id is taken by HitServerRpc; the first registration stays"};
+    EXPECT_EQ(Table().Refusals(), expected);
+    // Nothing reaches the log before the engine's runtime reports the table there, then all of it
+    // does, and later refusals as they happen.
+    EXPECT_TRUE(Errors().empty());
+    AttachRuntime();
+    EXPECT_EQ(Errors(), expected);
+    Table().RegisterClientRpc<Probe, std::int32_t>(kHitServerRpc, record("late "));
+    ASSERT_EQ(Errors().size(), 4u);
+    EXPECT_EQ(Errors().back(),
+              "Refused to register remote call 90001 (HitServerRpc): the id is taken; the first registration stays");
+    Run(kHitServerRpc, 8);
+    EXPECT_EQ(runs.back(), "first 8");
+}
+
+TEST_F(RemoteCallRegistrationTest, RegisteringOncePerEngineBehindContainsLogsNothing) {
+    AttachRuntime();
+    for (int instance = 0; instance < 3; ++instance) {
+        if (Table().Contains(kHitServerRpc)) continue;
+        Table().RegisterServerRpc<Probe, std::int32_t>(
+            kHitServerRpc, true, [this](Probe&, std::int32_t value) { runs.push_back(std::to_string(value)); });
+    }
+    Run(kHitServerRpc, 3);
+    EXPECT_EQ(runs, (std::vector<std::string>{"3"}));
+    EXPECT_TRUE(Table().Refusals().empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(RemoteCallRegistrationTest, TheSameCallUnderABareNumberTakesTheNewHandler) {
+    AttachRuntime();
+    Table().RegisterServerRpc<Probe, std::int32_t>(
+        kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("game " + std::to_string(value)); });
+    Table().RegisterServerRpc<Probe, std::int32_t>(
+        kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("test " + std::to_string(value)); });
+    Run(kPingServerRpc, 1);
+    EXPECT_EQ(runs, (std::vector<std::string>{"test 1"}));
+    // Another component or other parameters under the same number are another call.
+    Table().RegisterServerRpc<net_testing::AnimatorRecord, std::int32_t>(kPingServerRpc, false,
+                                                                  [](net_testing::AnimatorRecord&, std::int32_t) {});
+    Table().RegisterServerRpc<Probe, bool>(kPingServerRpc, false, [](Probe&, bool) {});
+    EXPECT_EQ(Errors().size(), 2u);
+    Run(kPingServerRpc, 2);
+    EXPECT_EQ(runs.back(), "test 2");
 }
 
 }  // namespace

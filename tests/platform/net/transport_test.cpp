@@ -203,5 +203,76 @@ TEST(LossTest, AMessageLostOverAndOverIsRetriedAtTheLinksPaceNotBackedOffForSeco
     EXPECT_TRUE(client.runtime->IsConnectedClient());
 }
 
+// Notes where its object stands when the frame hooks run and when the presentation step runs.
+class PoseRecorder : public Component {
+public:
+    void OnFrame() override { atFrame.push_back(GetTransform().Position()); }
+    void OnPresent() override { atPresent.push_back(GetTransform().Position()); }
+
+    std::vector<glm::vec3> atFrame;
+    std::vector<glm::vec3> atPresent;
+};
+
+// A client with or without presentation watching a server-owned object move.
+class InterpolationTest : public ::testing::TestWithParam<bool> {
+protected:
+    InterpolationTest() : client(GetParam()) {}
+
+    void SetUp() override {
+        StartHostWith(host, {&client});
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
+        mover = &host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+        ReplicatedObject& replicated = *mover->GetComponent<ReplicatedObject>();
+        replicated.Spawn(true);
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->FindSpawned(replicated.NetworkObjectId()); }));
+        copy = &client.runtime->FindSpawned(replicated.NetworkObjectId())->Object();
+        recorder = &copy->AddComponent<PoseRecorder>();
+        StepAll({&host, &client}, 2);
+        recorder->atFrame.clear();
+        recorder->atPresent.clear();
+    }
+
+    NetPeer host;
+    NetPeer client;
+    SceneObject* mover = nullptr;
+    SceneObject* copy = nullptr;
+    PoseRecorder* recorder = nullptr;
+};
+
+TEST_P(InterpolationTest, CopiesMoveOnceAFrameAfterTheFrameHooksWithOrWithoutPresentation) {
+    constexpr int kFrames = 40;
+    std::vector<glm::vec3> afterFrame;
+    glm::vec3 before = copy->transform.Position();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        mover->transform.SetPosition(glm::vec3(0.1f * frame, 0.0f, 0.0f));
+        StepAll({&host, &client});
+        afterFrame.push_back(copy->transform.Position());
+    }
+    ASSERT_EQ(recorder->atFrame.size(), static_cast<std::size_t>(kFrames));
+    int moves = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        // The frame hooks see where the last frame left the copy; it moves after them.
+        EXPECT_EQ(recorder->atFrame[frame], before) << "frame " << frame;
+        if (afterFrame[frame] != before) ++moves;
+        EXPECT_GE(afterFrame[frame].x, before.x - 1e-4f) << "frame " << frame;
+        before = afterFrame[frame];
+    }
+    if (GetParam()) {
+        // With presentation it moves in the presentation step, before what draws it runs.
+        EXPECT_EQ(recorder->atPresent, afterFrame);
+    } else {
+        EXPECT_TRUE(recorder->atPresent.empty());
+    }
+    // Smoothly: it moves in most frames, not only at the transform ticks.
+    EXPECT_GT(moves, kFrames / 2);
+    StepAll({&host, &client}, 20);
+    EXPECT_LT(glm::length(copy->transform.Position() - mover->transform.Position()), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, InterpolationTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Watched" : "Headless";
+                         });
+
 }  // namespace
 }  // namespace arena

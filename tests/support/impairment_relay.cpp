@@ -1,4 +1,4 @@
-#include "platform/net/impairment_relay.h"
+#include "tests/support/impairment_relay.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/impairment_relay.h"
+#include "tests/support/impairment_relay.h"
 
 namespace arena {
 namespace {

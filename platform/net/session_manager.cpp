@@ -1,0 +1,300 @@
+#include "platform/net/session_manager.h"
+
+#include <algorithm>
+
+#include <enet/enet.h>
+
+#include "platform/core/engine.h"
+#include "platform/net/network_runtime.h"
+#include "platform/net/replicated_object.h"
+#include "platform/net/replication_manager.h"
+#include "platform/net/scene_sync.h"
+#include "platform/net/traffic_log.h"
+#include "platform/net/udp_transport.h"
+
+namespace arena {
+
+namespace {
+
+using net_protocol::DisconnectReason;
+
+std::string Describe(ClientId clientId) { return "client " + std::to_string(clientId); }
+
+}  // namespace
+
+void SessionManager::Begin(SessionMode mode) {
+    m_Mode = mode;
+    m_LocalClientId = kServerClientId;
+    if (mode == SessionMode::Client) {
+        m_Approved = false;
+        m_EverConnected = false;
+        m_ServerClock = {};
+    } else {
+        m_NextClientId = 1;
+    }
+}
+
+void SessionManager::Forget() {
+    m_Approved = false;
+    m_Peers.clear();
+    m_HostPendingRequest.reset();
+    m_ConnectedClients.clear();
+    m_LocalClientId = kServerClientId;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clients and peers
+
+std::vector<ClientId> SessionManager::ConnectedClientIds() const {
+    std::vector<ClientId> ids;
+    ids.reserve(m_ConnectedClients.size());
+    for (const NetworkClient& client : m_ConnectedClients) ids.push_back(client.clientId);
+    return ids;
+}
+
+const NetworkClient* SessionManager::LocalClient() const {
+    if (!IsConnectedClient()) return nullptr;
+    for (const NetworkClient& client : m_ConnectedClients) {
+        if (client.clientId == m_LocalClientId) return &client;
+    }
+    return nullptr;
+}
+
+void SessionManager::SetPlayerObject(ClientId owner, ReplicatedObject& object) {
+    for (NetworkClient& client : m_ConnectedClients) {
+        if (client.clientId == owner) client.playerObject = MakeRef(&object);
+    }
+}
+
+std::optional<std::uint32_t> SessionManager::RoundTripMs(ClientId clientId) const {
+    if (IsServer()) {
+        if (IsHost() && clientId == m_LocalClientId) return 0u;
+        const auto found = m_Peers.find(clientId);
+        if (found == m_Peers.end() || found->second.peer == nullptr) return std::nullopt;
+        return found->second.peer->roundTripTime;
+    }
+    const UdpTransport* transport = m_Runtime.GetTransport();
+    if (!IsConnectedClient() || clientId != m_LocalClientId || transport == nullptr ||
+        transport->ServerPeer() == nullptr) {
+        return std::nullopt;
+    }
+    return transport->ServerPeer()->roundTripTime;
+}
+
+RemotePeer* SessionManager::FindPeer(ENetPeer* peer) {
+    for (auto& [id, record] : m_Peers) {
+        if (record.peer == peer) return &record;
+    }
+    return nullptr;
+}
+
+RemotePeer* SessionManager::FindPeer(ClientId clientId) {
+    const auto found = m_Peers.find(clientId);
+    return found == m_Peers.end() ? nullptr : &found->second;
+}
+
+void SessionManager::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
+    UdpTransport* transport = m_Runtime.GetTransport();
+    if (peer == nullptr || transport == nullptr || !transport->IsOpen()) return;
+    // A peer that is leaving takes nothing more; its disconnect event follows and cleans up.
+    if (peer->state >= ENET_PEER_STATE_DISCONNECT_LATER && peer->state <= ENET_PEER_STATE_ZOMBIE) return;
+    const enet_uint32 flags = channel == net_protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (enet_peer_send(peer, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        m_Traffic.GetLog().Error("Could not send a message of " + std::to_string(bytes.size()) + " bytes");
+    }
+}
+
+void SessionManager::SendToClients(const std::vector<std::uint8_t>& bytes) {
+    for (auto& [id, peer] : m_Peers) {
+        if (peer.state != PeerState::Synchronised) continue;
+        SendToPeer(peer.peer, bytes, net_protocol::kReliableChannel);
+    }
+}
+
+void SessionManager::SendToServer(const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
+    if (UdpTransport* transport = m_Runtime.GetTransport()) SendToPeer(transport->ServerPeer(), bytes, channel);
+}
+
+void SessionManager::ConfigurePeer(ENetPeer* peer) const {
+    const std::uint32_t timeout = m_Runtime.peerTimeoutMs;
+    // A peer that acknowledges nothing for peerTimeoutMs is given up. The transport retransmits at
+    // a steady pace (see UdpTransport::LimitRetransmitTimeouts), so a live link on a lossy network
+    // hears an acknowledgement well within that.
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
+    enet_peer_ping_interval(peer, std::min<std::uint32_t>(ENET_PEER_PING_INTERVAL, timeout / 4));
+    // ENet's throttle drops unreliable packets whenever the round trip wobbles, loopback
+    // included; with no deceleration it stays fully open and transforms are never thrown away.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
+
+std::uint32_t SessionManager::DisconnectData(DisconnectReason reason) const {
+    return net_protocol::Encode(net_protocol::DisconnectData{reason, m_Runtime.protocolVersion});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Approval and clients (server)
+
+void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
+    ConfigurePeer(peer);
+    net_protocol::ConnectData connect;
+    if (!net_protocol::Decode(data, connect) || connect.protocolVersion != m_Runtime.protocolVersion) {
+        m_Traffic.GetLog().Error("Refused a connection from " + UdpTransport::Describe(peer->address) +
+                                 ": it speaks protocol version " + std::to_string(connect.protocolVersion) +
+                                 ", this server speaks version " + std::to_string(m_Runtime.protocolVersion));
+        enet_peer_disconnect(peer, DisconnectData(DisconnectReason::ProtocolMismatch));
+        return;
+    }
+    const ClientId clientId = m_NextClientId++;
+    RemotePeer record;
+    record.peer = peer;
+    record.clientId = clientId;
+    m_Peers.emplace(clientId, std::move(record));
+}
+
+void SessionManager::OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message) {
+    sender.state = PeerState::AwaitingApproval;
+    DecideApproval(sender.clientId, &sender, {sender.clientId, std::move(message.payload)});
+}
+
+void SessionManager::DecideApproval(ClientId clientId, RemotePeer* peer, const ConnectionApprovalRequest& request) {
+    ConnectionApprovalResponse response;
+    const ConnectionApprovalHook& hook = m_Runtime.GetConnectionApprovalHook();
+    if (m_Runtime.connectionApproval && hook) {
+        hook(request, response);
+    } else {
+        response.approved = true;
+        response.createPlayerObject = true;
+    }
+    if (response.pending) {
+        if (peer != nullptr) {
+            peer->state = PeerState::AwaitingApproval;
+            peer->request = request;
+        } else {
+            m_HostPendingRequest = request;
+        }
+        return;
+    }
+    Approve(clientId, peer, response);
+}
+
+void SessionManager::ResolvePendingApproval(ClientId clientId, const ConnectionApprovalResponse& response) {
+    if (!IsServer()) return;
+    ConnectionApprovalResponse decided = response;
+    decided.pending = false;
+    if (clientId == kServerClientId && IsHost() && m_HostPendingRequest) {
+        m_HostPendingRequest.reset();
+        Approve(clientId, nullptr, decided);
+        return;
+    }
+    RemotePeer* peer = FindPeer(clientId);
+    if (peer == nullptr || peer->state != PeerState::AwaitingApproval) return;
+    Approve(clientId, peer, decided);
+}
+
+void SessionManager::Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response) {
+    Log& log = m_Traffic.GetLog();
+    if (!response.approved) {
+        log.Info(Describe(clientId) + " was not approved");
+        if (peer != nullptr) {
+            enet_peer_disconnect(peer->peer, DisconnectData(DisconnectReason::NotApproved));
+            m_Peers.erase(clientId);
+        } else {
+            // The host's own client stays out; the session goes on as a dedicated server.
+            m_Mode = SessionMode::Server;
+        }
+        return;
+    }
+    m_ConnectedClients.push_back({clientId, {}});
+    if (peer != nullptr) {
+        peer->state = PeerState::Synchronised;
+        SendToPeer(peer->peer, net_protocol::ToBytes(net_protocol::ConnectionApproved{clientId}), net_protocol::kReliableChannel);
+        m_Scenes.SendLateJoin(*peer);
+    }
+    log.Info(Describe(clientId) + " connected");
+    if (response.createPlayerObject) CreateCharacter(clientId, response);
+    m_Runtime.onClientConnected.Invoke(clientId);
+}
+
+void SessionManager::CreateCharacter(ClientId clientId, const ConnectionApprovalResponse& response) {
+    Log& log = m_Traffic.GetLog();
+    const TemplateId character = response.playerTemplate.value_or(m_Runtime.defaultPlayerTemplate);
+    if (character == 0) {
+        log.Info("No character template: " + Describe(clientId) + " gets no character");
+        return;
+    }
+    std::string error;
+    ReplicatedObject* player = m_Replication.Instantiate(character, clientId, response.position.value_or(glm::vec3(0.0f)),
+                                                         response.rotation.value_or(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)),
+                                                         error);
+    if (player == nullptr) {
+        log.Error("Cannot create the character of " + Describe(clientId) + ": " + error);
+        return;
+    }
+    player->SpawnAsPlayerObject(clientId, false);
+}
+
+void SessionManager::OnPeerDisconnected(ENetPeer* peer) {
+    RemotePeer* record = FindPeer(peer);
+    if (record == nullptr) return;
+    const ClientId clientId = record->clientId;
+    const bool wasApproved = record->state == PeerState::Synchronised;
+    m_Peers.erase(clientId);
+    if (wasApproved) RemoveClient(clientId);
+}
+
+void SessionManager::RemoveClient(ClientId clientId) {
+    m_Replication.DespawnOwnedBy(clientId);
+    std::erase_if(m_ConnectedClients, [clientId](const NetworkClient& client) { return client.clientId == clientId; });
+    m_Replication.ForgetPlayerObject(clientId);
+    m_Traffic.GetLog().Info(Describe(clientId) + " disconnected");
+    m_Runtime.onClientDisconnected.Invoke(clientId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client
+
+void SessionManager::OnConnectedToServer(ENetPeer* peer) {
+    m_EverConnected = true;
+    ConfigurePeer(peer);
+    SendToPeer(peer, net_protocol::ToBytes(net_protocol::ConnectionRequest{m_Runtime.connectionPayload}),
+               net_protocol::kReliableChannel);
+}
+
+void SessionManager::OnApproved(const net_protocol::ConnectionApproved& message) {
+    m_Approved = true;
+    m_LocalClientId = message.clientId;
+    m_ConnectedClients = {{message.clientId, {}}};
+    m_Traffic.GetLog().Info("Connected to the server as " + Describe(message.clientId));
+    m_Runtime.onClientConnected.Invoke(message.clientId);
+}
+
+void SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const {
+    net_protocol::DisconnectData disconnect;
+    net_protocol::Decode(data, disconnect);
+    Log& log = m_Traffic.GetLog();
+    switch (disconnect.reason) {
+        case DisconnectReason::ProtocolMismatch:
+            log.Error("Connection refused by the server: it speaks protocol version " +
+                      std::to_string(disconnect.protocolVersion) + ", this client speaks version " +
+                      std::to_string(m_Runtime.protocolVersion));
+            return;
+        case DisconnectReason::NotApproved:
+            log.Error("Connection refused by the server: not approved");
+            return;
+        case DisconnectReason::ServerShutdown:
+            log.Info("The server ended the session");
+            return;
+        case DisconnectReason::None:
+        case DisconnectReason::ClientShutdown:
+            break;
+    }
+    if (!m_EverConnected) {
+        log.Error("Could not connect to " + UdpTransport::Describe(peer->address));
+    } else {
+        log.Error("Lost the connection to the server");
+    }
+}
+
+}  // namespace arena

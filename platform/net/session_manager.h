@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/net/connection_approval.h"
+#include "platform/net/net_ids.h"
+#include "platform/net/net_protocol.h"
+#include "platform/net/network_client.h"
+#include "platform/net/peer_clock.h"
+#include "platform/net/remote_peer.h"
+
+namespace arena {
+
+class NetworkRuntime;
+class ReplicatedObject;
+class ReplicationManager;
+class SceneSync;
+class TrafficLog;
+
+enum class SessionMode { Off, Server, Host, Client };
+
+// Who takes part in the session and how a message reaches them: the mode and the local client,
+// the server's remote peers from their connection through approval (or refusal) to their
+// departure, and the connected clients in their fixed order.
+class SessionManager {
+public:
+    SessionManager(NetworkRuntime& runtime, TrafficLog& traffic, ReplicationManager& replication, SceneSync& scenes)
+        : m_Runtime(runtime), m_Traffic(traffic), m_Replication(replication), m_Scenes(scenes) {}
+
+    SessionMode Mode() const { return m_Mode; }
+    bool IsServer() const { return m_Mode == SessionMode::Server || m_Mode == SessionMode::Host; }
+    bool IsClient() const { return m_Mode == SessionMode::Client || m_Mode == SessionMode::Host; }
+    bool IsHost() const { return m_Mode == SessionMode::Host; }
+    bool IsListening() const { return m_Mode != SessionMode::Off; }
+    bool IsApproved() const { return m_Approved; }
+    bool IsConnectedClient() const {
+        return m_Mode == SessionMode::Host || (m_Mode == SessionMode::Client && m_Approved);
+    }
+    ClientId LocalClientId() const { return m_LocalClientId; }
+
+    void Begin(SessionMode mode);
+    // The mode goes first, so what runs while the objects are despawned sees no session; the
+    // peers and clients go after, with Forget.
+    void Close() { m_Mode = SessionMode::Off; }
+    void Forget();
+
+    const std::vector<NetworkClient>& ConnectedClients() const { return m_ConnectedClients; }
+    std::vector<ClientId> ConnectedClientIds() const;
+    const NetworkClient* LocalClient() const;
+    void SetPlayerObject(ClientId owner, ReplicatedObject& object);
+    std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
+
+    std::map<ClientId, RemotePeer>& Peers() { return m_Peers; }
+    RemotePeer* FindPeer(ENetPeer* peer);
+    RemotePeer* FindPeer(ClientId clientId);
+    PeerClock& ServerClock() { return m_ServerClock; }
+    void SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel);
+    // Reliably to every approved remote client.
+    void SendToClients(const std::vector<std::uint8_t>& bytes);
+    void SendToServer(const std::vector<std::uint8_t>& bytes, std::uint8_t channel);
+    void ConfigurePeer(ENetPeer* peer) const;
+
+    // Server.
+    void OnPeerConnected(ENetPeer* peer, std::uint32_t data);
+    void OnPeerDisconnected(ENetPeer* peer);
+    void OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message);
+    void DecideApproval(ClientId clientId, RemotePeer* peer, const ConnectionApprovalRequest& request);
+    void ResolvePendingApproval(ClientId clientId, const ConnectionApprovalResponse& response);
+
+    // Client.
+    void OnConnectedToServer(ENetPeer* peer);
+    void OnApproved(const net_protocol::ConnectionApproved& message);
+    // Writes why the server went away; the runtime ends the session.
+    void LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const;
+
+private:
+    void Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response);
+    void CreateCharacter(ClientId clientId, const ConnectionApprovalResponse& response);
+    void RemoveClient(ClientId clientId);
+    std::uint32_t DisconnectData(net_protocol::DisconnectReason reason) const;
+
+    NetworkRuntime& m_Runtime;
+    TrafficLog& m_Traffic;
+    ReplicationManager& m_Replication;
+    SceneSync& m_Scenes;
+    SessionMode m_Mode = SessionMode::Off;
+    bool m_Approved = false;
+    bool m_EverConnected = false;
+    ClientId m_LocalClientId = kServerClientId;
+    ClientId m_NextClientId = 1;
+    std::vector<NetworkClient> m_ConnectedClients;
+    std::map<ClientId, RemotePeer> m_Peers;
+    std::optional<ConnectionApprovalRequest> m_HostPendingRequest;
+    PeerClock m_ServerClock;
+};
+
+}  // namespace arena

@@ -1,0 +1,44 @@
+#include "platform/net/traffic_log.h"
+
+#include "platform/core/engine.h"
+#include "platform/net/network_runtime.h"
+
+namespace arena {
+
+namespace {
+constexpr const char* kOwnershipError = "Only the owner can invoke a ServerRpc that requires ownership!";
+}
+
+Log& TrafficLog::GetLog() const { return m_Runtime.GetEngine().GetLog(); }
+
+bool TrafficLog::LogsAtNormal() const { return m_Runtime.logLevel <= NetworkLogLevel::Normal; }
+
+bool TrafficLog::LogsAtDeveloper() const { return m_Runtime.logLevel <= NetworkLogLevel::Developer; }
+
+void TrafficLog::Drop(const std::string& from, net_protocol::MessageKind kind, const std::string& reason) {
+    ++m_Stats.droppedMessages;
+    if (m_Runtime.logLevel <= NetworkLogLevel::Error) {
+        GetLog().Error("Dropped a " + std::string(net_protocol::KindName(kind)) + " from " + from + ": " + reason);
+    }
+}
+
+void TrafficLog::DropUnknownKind(const std::string& from) {
+    ++m_Stats.droppedMessages;
+    GetLog().Error("Dropped a message of unknown kind from " + from);
+}
+
+void TrafficLog::DropEarlyTransforms() {
+    ++m_Stats.droppedMessages;
+    ++m_Stats.earlyTransformBatches;
+}
+
+void TrafficLog::DropForOwnership() {
+    ++m_Stats.droppedMessages;
+    OwnershipError();
+}
+
+void TrafficLog::OwnershipError() const {
+    if (LogsAtNormal()) GetLog().Error(kOwnershipError);
+}
+
+}  // namespace arena

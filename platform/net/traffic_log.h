@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "platform/net/net_protocol.h"
+#include "platform/net/network_stats.h"
+
+namespace arena {
+
+class Log;
+class NetworkRuntime;
+
+// The runtime's counts of its traffic and the log lines of what it throws away, at the
+// runtime's log level.
+class TrafficLog {
+public:
+    explicit TrafficLog(NetworkRuntime& runtime) : m_Runtime(runtime) {}
+
+    NetworkStats& Counts() { return m_Stats; }
+    const NetworkStats& Counts() const { return m_Stats; }
+
+    void Drop(const std::string& from, net_protocol::MessageKind kind, const std::string& reason);
+    void DropUnknownKind(const std::string& from);
+    void DropEarlyTransforms();
+    // A message broke an ownership rule: counted, and the documented line written.
+    void DropForOwnership();
+    void OwnershipError() const;
+    bool LogsAtNormal() const;
+    bool LogsAtDeveloper() const;
+    Log& GetLog() const;
+
+private:
+    NetworkRuntime& m_Runtime;
+    NetworkStats m_Stats;
+};
+
+}  // namespace arena
