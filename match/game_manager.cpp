@@ -25,8 +25,10 @@ void ClearEnemySpawner(SceneObject* holder) {
     if (auto* spawner = holder->GetComponent<ServerEnemySpawnPoints>()) spawner->Clear();
 }
 
+// Once per engine: every game scene brings a controller of its own.
 void RegisterCalls(Engine& engine) {
     RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
+    if (calls.Contains(match_calls::kGameOverClientRpc)) return;
     calls.RegisterClientRpc<GameManager, std::string>(
         match_calls::kDisplayAllScoreClientRpc,
         [](GameManager& self, const std::string& allScore) { self.DisplayAllScoreClientRpc(allScore); });

@@ -29,16 +29,24 @@ std::string RemoteCallTable::Describe(std::uint32_t messageId) const {
     return Named(messageId, entry != nullptr ? std::string_view(entry->name) : std::string_view());
 }
 
-void RemoteCallTable::Add(std::uint32_t messageId, std::string_view name, bool named, Entry entry) {
+void RemoteCallTable::Add(std::uint32_t messageId, std::string_view name, bool replace, Entry entry) {
     entry.name = std::string(name);
     const auto found = m_Entries.find(messageId);
     if (found == m_Entries.end()) {
+        if (replace) {
+            Refuse("Refused to replace remote call " + Named(messageId, name) + ": no call is registered under it");
+            return;
+        }
         m_Entries.emplace(messageId, std::move(entry));
         return;
     }
     Entry& first = found->second;
-    if (!named && SameCall(first, entry)) {
-        first.invoke = std::move(entry.invoke);
+    if (replace) {
+        if (SameCall(first, entry)) {
+            first.invoke = std::move(entry.invoke);
+            return;
+        }
+        Refuse("Refused to replace remote call " + Describe(messageId) + ": the registered call has another shape");
         return;
     }
     std::string line = "Refused to register remote call " + Named(messageId, name) + ": the id is taken";

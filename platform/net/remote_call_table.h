@@ -32,11 +32,11 @@ enum class RemoteCallResult { Handled, MissingComponent, BadPayload };
 // A handler decodes the whole payload before it runs, so a short or long message changes
 // nothing.
 //
-// An id names one call: a registration under a RemoteCallId whose id is taken is refused and
-// the first entry stays. Under a bare number the same call (component, kind, ownership rule
-// and parameters) may be registered again and its new handler replaces the old one, which is
-// how a test puts a recording handler in front of a call; any other call under a taken id is
-// refused. Refusals go to the log the table reports to (see ReportTo).
+// An id names one call: a second registration of a taken id is refused, the first entry stays
+// and the refusal goes to the log the table reports to (see ReportTo). Replacing a handler is
+// a deliberate act of its own (ReplaceServerRpc / ReplaceClientRpc, how a test puts a
+// recording handler in front of a call), allowed only for the same call: same component,
+// kind, ownership rule and parameters.
 class RemoteCallTable {
 public:
     using Invoke = std::function<RemoteCallResult(SceneObject&, PayloadReader&, const RemoteCallContext&)>;
@@ -57,19 +57,19 @@ public:
     // component on the call's object that carries the call.
     template <class T, class... Args, class F>
     void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, F handler) {
-        Add(call.id, call.name, true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(call.id, call.name, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void RegisterClientRpc(const RemoteCallId& call, F handler) {
-        Add(call.id, call.name, true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(call.id, call.name, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
     template <class T, class... Params>
     void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, void (T::*method)(Params...)) {
-        Add(call.id, call.name, true, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
+        Add(call.id, call.name, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
     }
     template <class T, class... Params>
     void RegisterClientRpc(const RemoteCallId& call, void (T::*method)(Params...)) {
-        Add(call.id, call.name, true, MakeMethodEntry(RemoteCallKind::Client, false, method));
+        Add(call.id, call.name, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
     }
 
     template <class T, class... Args, class F>
@@ -87,6 +87,17 @@ public:
     template <class T, class... Params>
     void RegisterClientRpc(std::uint32_t messageId, void (T::*method)(Params...)) {
         Add(messageId, {}, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
+    }
+
+    // The registered call's handler gives way to this one; refused (and logged) when the id
+    // holds no call of this shape.
+    template <class T, class... Args, class F>
+    void ReplaceServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
+        Add(messageId, {}, true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+    }
+    template <class T, class... Args, class F>
+    void ReplaceClientRpc(std::uint32_t messageId, F handler) {
+        Add(messageId, {}, true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
 
     const Entry* Find(std::uint32_t messageId) const;
@@ -135,7 +146,7 @@ private:
             kind, requireOwnership, [method](T& self, std::decay_t<Params>... args) { (self.*method)(args...); });
     }
 
-    void Add(std::uint32_t messageId, std::string_view name, bool named, Entry entry);
+    void Add(std::uint32_t messageId, std::string_view name, bool replace, Entry entry);
     void Refuse(std::string line);
 
     std::unordered_map<std::uint32_t, Entry> m_Entries;

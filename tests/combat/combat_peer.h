@@ -243,11 +243,11 @@ struct CrystalMatch : HostAndClient {
     bool Connect(const char* crystalName, const glm::vec3& at) {
         if (!HostAndClient::Connect()) return false;
         RemoteCallTable& calls = client.engine->PerEngine<RemoteCallTable>();
-        calls.RegisterClientRpc<GameManager>(match_calls::kGameOverClientRpc, [this](GameManager& self) {
+        calls.ReplaceClientRpc<GameManager>(match_calls::kGameOverClientRpc, [this](GameManager& self) {
             order.push_back("game over");
             self.GameOverClientRpc();
         });
-        calls.RegisterClientRpc<Explosive, glm::vec3, std::int32_t>(
+        calls.ReplaceClientRpc<Explosive, glm::vec3, std::int32_t>(
             combat_calls::kCrystalExplosioinClientRpc, [this](Explosive& self, const glm::vec3& burstAt, std::int32_t type) {
                 order.push_back("burst " + std::to_string(type));
                 self.CrystalExplosioinClientRpc(burstAt, type);

@@ -156,7 +156,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(match.Connect());
         // The client records every blast call it receives, then lets it run.
-        match.client.engine->PerEngine<RemoteCallTable>().RegisterClientRpc<Explosive, std::optional<std::vector<glm::vec3>>, glm::vec3>(
+        match.client.engine->PerEngine<RemoteCallTable>().ReplaceClientRpc<Explosive, std::optional<std::vector<glm::vec3>>, glm::vec3>(
             combat_calls::kMissileExplosioinClientRpc,
             [this](Explosive& self, const std::optional<std::vector<glm::vec3>>& destoryPos, const glm::vec3& at) {
                 received.push_back(destoryPos);

@@ -159,7 +159,7 @@ TEST_F(HostCarryTest, WalkingIntoAChipPushesItAlongTheMoveTimesThePushForce) {
     Box& box = BoxInFront();
     player->m_PushForce = 2.0f;
     std::vector<std::pair<glm::vec3, std::uint64_t>> pushes;
-    host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, std::uint64_t>(
+    host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, std::uint64_t>(
         player_calls::kPushServerRpc, true, [&](PlayerMove& self, const glm::vec3& dir, std::uint64_t id) {
             pushes.emplace_back(dir, id);
             self.PushServerRpc(dir, id);

@@ -24,7 +24,7 @@ protected:
         for (int i = 0; i < 10; ++i) host.Step();
         start = player->GetTransform().Position();
         // Count the server's handling of run requests.
-        host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, bool>(
+        host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, bool>(
             player_calls::kRunServerRpc, true, [this](PlayerMove& self, bool isRun) {
                 runRequests.push_back(isRun);
                 self.RunServerRpc(isRun);

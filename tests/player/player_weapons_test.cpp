@@ -24,7 +24,7 @@ protected:
         // Turn the character a little, so the heading shows in the shots.
         player->GetTransform().SetEulerAngles(glm::vec3(0.0f, 30.0f, 0.0f));
         // Count the server's handling of fire requests.
-        host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
+        host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
             player_calls::kFireServerRpc, true,
             [this](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
                 requests.push_back(type);
@@ -186,7 +186,7 @@ TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilI
     PlayerMove& own = *client.Character(1);
     PlayerMove& server = *host.Character(1);
     int shots = 0;
-    host.engine->PerEngine<RemoteCallTable>().RegisterServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
+    host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
         player_calls::kFireServerRpc, true,
         [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
             ++shots;

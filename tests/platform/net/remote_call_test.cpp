@@ -380,21 +380,29 @@ TEST_F(RemoteCallRegistrationTest, RegisteringOncePerEngineBehindContainsLogsNot
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(RemoteCallRegistrationTest, TheSameCallUnderABareNumberTakesTheNewHandler) {
+TEST_F(RemoteCallRegistrationTest, AHandlerIsReplacedOnlyOnPurposeAndOnlyForTheSameCall) {
     AttachRuntime();
     Table().RegisterServerRpc<Probe, std::int32_t>(
         kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("game " + std::to_string(value)); });
+    // Registering again under a bare number is refused like any second registration.
     Table().RegisterServerRpc<Probe, std::int32_t>(
-        kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("test " + std::to_string(value)); });
+        kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("again " + std::to_string(value)); });
     Run(kPingServerRpc, 1);
-    EXPECT_EQ(runs, (std::vector<std::string>{"test 1"}));
-    // Another component or other parameters under the same number are another call.
-    Table().RegisterServerRpc<net_testing::AnimatorRecord, std::int32_t>(kPingServerRpc, false,
-                                                                  [](net_testing::AnimatorRecord&, std::int32_t) {});
-    Table().RegisterServerRpc<Probe, bool>(kPingServerRpc, false, [](Probe&, bool) {});
-    EXPECT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(runs, (std::vector<std::string>{"game 1"}));
+    ASSERT_EQ(Errors().size(), 1u);
+    Table().ReplaceServerRpc<Probe, std::int32_t>(
+        kPingServerRpc, false, [this](Probe&, std::int32_t value) { runs.push_back("test " + std::to_string(value)); });
     Run(kPingServerRpc, 2);
     EXPECT_EQ(runs.back(), "test 2");
+    // Another component, other parameters or an id nobody registered are no replacement.
+    Table().ReplaceServerRpc<net_testing::AnimatorRecord, std::int32_t>(kPingServerRpc, false,
+                                                                   [](net_testing::AnimatorRecord&, std::int32_t) {});
+    Table().ReplaceServerRpc<Probe, bool>(kPingServerRpc, false, [](Probe&, bool) {});
+    Table().ReplaceServerRpc<Probe, std::int32_t>(kPingServerRpc + 1000, false, [](Probe&, std::int32_t) {});
+    EXPECT_EQ(Errors().size(), 4u);
+    EXPECT_FALSE(Table().Contains(kPingServerRpc + 1000));
+    Run(kPingServerRpc, 3);
+    EXPECT_EQ(runs.back(), "test 3");
 }
 
 }  // namespace
