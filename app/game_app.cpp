@@ -67,6 +67,16 @@ void SaveSettings(Engine& engine, UserSettings& settings) {
 }
 }  // namespace
 
+EngineConfig GameApp::EngineSettings(const CommandLine& options) {
+    EngineConfig config;
+    config.seed = options.seed ? *options.seed : std::random_device{}();
+    config.dataRoot = DataFolder::Locate(options.dataDirectory);
+    config.prefsDirectory = options.prefsDirectory;
+    // A dedicated server, a bot or a headless run has nobody watching: it only simulates.
+    config.presentation = !options.headless;
+    return config;
+}
+
 GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
 
 GameApp::~GameApp() = default;
@@ -74,11 +84,7 @@ GameApp::~GameApp() = default;
 int GameApp::Run() {
     // Before the engine, whose audio and window layers start threads.
     ShutdownSignals signals;
-    EngineConfig config;
-    config.seed = m_Options.seed ? *m_Options.seed : std::random_device{}();
-    config.dataRoot = DataFolder::Locate(m_Options.dataDirectory);
-    config.prefsDirectory = m_Options.prefsDirectory;
-    m_Engine = std::make_unique<Engine>(std::move(config));
+    m_Engine = std::make_unique<Engine>(EngineSettings(m_Options));
     Engine& engine = *m_Engine;
 
     engine.GetLog().AddSink(std::make_shared<ConsoleLogSink>());
