@@ -9,6 +9,8 @@
 #include "app/auto_next_level.h"
 #include "app/bot_clients.h"
 #include "app/command_line_session.h"
+#include "app/demo_scene.h"
+#include "app/game_glyphs.h"
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
 #include "app/shutdown_signals.h"
@@ -23,7 +25,6 @@
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
-#include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
 #include "player/player_bot.h"
 #include "scene_flow/scene_transition_handler.h"
@@ -104,6 +105,7 @@ int GameApp::Run() {
     UserSettings settings(UserSettings::DefaultPath("arena"), engine.GetLog());
     PresentationOptions presentation;
     presentation.headless = m_Options.headless;
+    presentation.glyphs = GameGlyphs();
     presentation.window.fullscreen = m_Options.fullscreen;
     presentation.window.width = m_Options.windowWidth;
     presentation.window.height = m_Options.windowHeight;
