@@ -212,6 +212,7 @@ void Engine::DestroyNow(SceneObject& object) {
     }
     if (Transform* parent = object.transform.Parent()) parent->DetachChild(&object.transform);
     object.transform.m_Parent = nullptr;
+    ++m_HierarchyVersion;
 }
 
 void Engine::MarkPersistent(SceneObject& object) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,6 +143,7 @@ public:
 
 private:
     friend class SceneObject;
+    friend class Transform;
     void Register(std::unique_ptr<SceneObject> object, Transform* parent);
     void OnComponentAttached(Component& component);
     void RunPendingStarts();
@@ -195,6 +197,9 @@ private:
     mutable std::vector<CachedSystem> m_SystemByType;  // by TypeSlot
     std::vector<std::shared_ptr<void>> m_PerEngine;     // by TypeSlot
     bool m_HasDestroyed = false;
+    // Counts changes of any object's active flag or parent, so an object can keep its
+    // ActiveInHierarchy answer until the next one.
+    std::uint64_t m_HierarchyVersion = 1;
 };
 
 }  // namespace arena

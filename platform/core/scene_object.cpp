@@ -12,11 +12,17 @@ SceneObject::~SceneObject() {
     m_Components.clear();
 }
 
+// Walked again only after some object's active flag or parent has changed.
 bool SceneObject::ActiveInHierarchy() const {
-    for (const Transform* at = &transform; at != nullptr; at = at->Parent()) {
-        if (!at->Object().m_ActiveSelf) return false;
+    const std::uint64_t version = m_Engine->m_HierarchyVersion;
+    if (m_ActiveInHierarchyVersion == version) return m_ActiveInHierarchy;
+    bool active = true;
+    for (const Transform* at = &transform; at != nullptr && active; at = at->Parent()) {
+        active = at->Object().m_ActiveSelf;
     }
-    return true;
+    m_ActiveInHierarchy = active;
+    m_ActiveInHierarchyVersion = version;
+    return active;
 }
 
 namespace {
@@ -29,6 +35,7 @@ void StopRoutinesBelow(SceneObject& object) {
 void SceneObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     m_ActiveSelf = active;
+    ++m_Engine->m_HierarchyVersion;
     if (!active && !m_Destroyed) StopRoutinesBelow(*this);
 }
 

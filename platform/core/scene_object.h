@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -95,6 +96,8 @@ private:
     ObjectId m_Id;
     SceneHandle m_Scene;
     bool m_ActiveSelf = true;
+    mutable bool m_ActiveInHierarchy = true;
+    mutable std::uint64_t m_ActiveInHierarchyVersion = 0;  // the engine's hierarchy version it holds for
     bool m_Destroyed = false;
     bool m_Building = false;
     std::shared_ptr<const int> m_Alive = std::make_shared<const int>(0);
