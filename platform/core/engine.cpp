@@ -91,9 +91,12 @@ void Engine::RunStartedHooks(Hook hook) {
     for (std::size_t index = 0; index < count; ++index) {
         SceneObject* object = m_Objects[index].get();
         if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+        // A hook may disable, deactivate or destroy what the next one would reach.
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
-            if (component.m_Started && component.IsActiveAndEnabled()) hook(component);
+            if (component.m_Started && component.enabled && !object->IsDestroyed() && object->ActiveInHierarchy()) {
+                hook(component);
+            }
         }
     }
 }

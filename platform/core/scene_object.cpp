@@ -5,23 +5,21 @@
 namespace arena {
 
 SceneObject::SceneObject(Engine& engine, ObjectId id, std::string objectName, SceneHandle scene)
-    : name(std::move(objectName)), m_Engine(&engine), m_Id(id), m_Scene(scene) {}
+    : name(std::move(objectName)), m_Engine(&engine), m_HierarchyVersion(&engine.m_HierarchyVersion), m_Id(id),
+      m_Scene(scene) {}
 
 SceneObject::~SceneObject() {
     // Components go first, while the transform they may read still exists.
     m_Components.clear();
 }
 
-// Walked again only after some object's active flag or parent has changed.
-bool SceneObject::ActiveInHierarchy() const {
-    const std::uint64_t version = m_Engine->m_HierarchyVersion;
-    if (m_ActiveInHierarchyVersion == version) return m_ActiveInHierarchy;
+bool SceneObject::WalkActiveInHierarchy() const {
     bool active = true;
     for (const Transform* at = &transform; at != nullptr && active; at = at->Parent()) {
         active = at->Object().m_ActiveSelf;
     }
     m_ActiveInHierarchy = active;
-    m_ActiveInHierarchyVersion = version;
+    m_ActiveInHierarchyVersion = *m_HierarchyVersion;
     return active;
 }
 
