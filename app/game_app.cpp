@@ -9,6 +9,8 @@
 #include "app/auto_next_level.h"
 #include "app/bot_clients.h"
 #include "app/command_line_session.h"
+#include "app/demo_scene.h"
+#include "app/game_glyphs.h"
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
 #include "app/shutdown_signals.h"
@@ -24,7 +26,6 @@
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
-#include "platform/ui/demo_scene.h"
 #include "platform/ui/presentation_system.h"
 #include "scene_flow/scene_transition_handler.h"
 
@@ -67,6 +68,16 @@ void SaveSettings(Engine& engine, UserSettings& settings) {
 }
 }  // namespace
 
+EngineConfig GameApp::EngineSettings(const CommandLine& options) {
+    EngineConfig config;
+    config.seed = options.seed ? *options.seed : std::random_device{}();
+    config.dataRoot = DataFolder::Locate(options.dataDirectory);
+    config.prefsDirectory = options.prefsDirectory;
+    // A dedicated server, a bot or a headless run has nobody watching: it only simulates.
+    config.presentation = !options.headless;
+    return config;
+}
+
 GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
 
 GameApp::~GameApp() = default;
@@ -74,11 +85,7 @@ GameApp::~GameApp() = default;
 int GameApp::Run() {
     // Before the engine, whose audio and window layers start threads.
     ShutdownSignals signals;
-    EngineConfig config;
-    config.seed = m_Options.seed ? *m_Options.seed : std::random_device{}();
-    config.dataRoot = DataFolder::Locate(m_Options.dataDirectory);
-    config.prefsDirectory = m_Options.prefsDirectory;
-    m_Engine = std::make_unique<Engine>(std::move(config));
+    m_Engine = std::make_unique<Engine>(EngineSettings(m_Options));
     Engine& engine = *m_Engine;
 
     engine.GetLog().AddSink(std::make_shared<ConsoleLogSink>());
@@ -98,6 +105,7 @@ int GameApp::Run() {
     UserSettings settings(UserSettings::DefaultPath("arena"), engine.GetLog());
     PresentationOptions presentation;
     presentation.headless = m_Options.headless;
+    presentation.glyphs = GameGlyphs();
     presentation.window.fullscreen = m_Options.fullscreen;
     presentation.window.width = m_Options.windowWidth;
     presentation.window.height = m_Options.windowHeight;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/core/engine_config.h"
 
 namespace arena {
 
@@ -16,6 +17,9 @@ public:
 
     // Returns the process exit code.
     int Run();
+
+    // The engine's settings for these options, on the real clock.
+    static EngineConfig EngineSettings(const CommandLine& options);
 
 private:
     CommandLine m_Options;

@@ -14,7 +14,6 @@
 
 #include "app/start_menu_scene.h"
 #include "match/game_manager.h"
-#include "platform/core/atomic_file.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/replicated_object.h"
@@ -58,10 +57,24 @@ void StatusFile::AfterFrame() {
     const double now = m_Engine.GetTime().time;
     if (m_LastWrite >= 0.0 && now - m_LastWrite < 1.0) return;
     m_LastWrite = now;
-    Write();
+    Report(m_Writer.TakeError());
+    m_Writer.Write(Text());
 }
 
 bool StatusFile::Write() {
+    m_Writer.Write(Text());
+    const std::error_code error = m_Writer.Flush();
+    Report(m_Writer.TakeError());
+    return !error;
+}
+
+void StatusFile::Report(std::error_code error) {
+    if (!error || m_Reported) return;
+    m_Reported = true;
+    m_Engine.GetLog().Error("Cannot write the status file " + m_Path.string() + ": " + error.message());
+}
+
+std::string StatusFile::Text() const {
     nlohmann::json status;
     status["scene"] = m_Engine.GetScenes().ActiveSceneName();
     nlohmann::json clients = nlohmann::json::array();
@@ -115,14 +128,7 @@ bool StatusFile::Write() {
     const Label* notice = lost != nullptr ? lost->GetComponent<Label>() : nullptr;
     status["notice"] = notice != nullptr ? notice->text : std::string();
     status["frame_ms"] = FrameStatistics(m_FrameSeconds);
-    const std::string text = status.dump() + "\n";
-
-    const std::error_code error = AtomicFile::Write(m_Path, text);
-    if (error && !m_Reported) {
-        m_Reported = true;
-        m_Engine.GetLog().Error("Cannot write the status file " + m_Path.string() + ": " + error.message());
-    }
-    return !error;
+    return status.dump() + "\n";
 }
 
 }  // namespace arena

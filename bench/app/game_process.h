@@ -46,6 +46,7 @@ struct GameProcess {
         config.seed = 1234u + static_cast<std::uint32_t>(counter);
         config.dataRoot = DataFolder::Locate("");
         config.prefsDirectory = prefs;
+        config.presentation = false;  // headless, as the executable runs servers and bots
         engine = std::make_unique<Engine>(std::move(config));
         engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
         engine->AddSystem(std::make_unique<AudioSystem>(*engine, AudioSystem::Output::Silent));

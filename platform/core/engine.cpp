@@ -20,7 +20,14 @@ Engine::~Engine() {
     DestroySceneObjects(false);
     m_Released.clear();
     m_Objects.clear();
-    while (!m_Systems.empty()) m_Systems.pop_back();
+    // Last added goes first; while a system goes, GetSystem finds only the ones still there.
+    while (!m_Systems.empty()) {
+        std::unique_ptr<EngineSystem> last = std::move(m_Systems.back());
+        m_Systems.pop_back();
+        m_SystemByType.clear();
+        last.reset();
+    }
+    m_SystemByType.clear();
     m_PerEngine.clear();
 }
 
@@ -75,15 +82,21 @@ void Engine::RunFrameHooks() {
     RunStartedHooks([](Component& component) { component.OnFrame(); });
 }
 
-// Objects made by a hook wait for the next pass; components added to a visited object by a
-// hook are reached by the index loop.
+// Objects made by a hook are appended past the count taken first, so they wait for the next
+// pass; destroyed ones stay in place, marked, until the frame's end. Components added to a
+// visited object by a hook are reached by the index loop.
 template <class Hook>
 void Engine::RunStartedHooks(Hook hook) {
-    for (SceneObject* object : Objects()) {
+    const std::size_t count = m_Objects.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        SceneObject* object = m_Objects[index].get();
         if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+        // A hook may disable, deactivate or destroy what the next one would reach.
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
-            if (component.m_Started && component.IsActiveAndEnabled()) hook(component);
+            if (component.m_Started && component.enabled && !object->IsDestroyed() && object->ActiveInHierarchy()) {
+                hook(component);
+            }
         }
     }
 }
@@ -120,6 +133,8 @@ void Engine::RunDelayedDestroys() {
 }
 
 void Engine::ReleaseDestroyed() {
+    if (!m_HasDestroyed) return;
+    m_HasDestroyed = false;
     auto firstDead = std::stable_partition(m_Objects.begin(), m_Objects.end(),
                                            [](const auto& object) { return !object->IsDestroyed(); });
     std::move(firstDead, m_Objects.end(), std::back_inserter(m_Released));
@@ -189,6 +204,7 @@ void Engine::DestroyNow(SceneObject& object) {
         dying->MarkDestroyed();
         m_ById.erase(dying->Id());
     }
+    m_HasDestroyed = true;
     for (SceneObject* dying : subtree) {
         for (const auto& component : dying->Components()) {
             m_Routines.StopOwner(*component, true);
@@ -199,6 +215,7 @@ void Engine::DestroyNow(SceneObject& object) {
     }
     if (Transform* parent = object.transform.Parent()) parent->DetachChild(&object.transform);
     object.transform.m_Parent = nullptr;
+    ++m_HierarchyVersion;
 }
 
 void Engine::MarkPersistent(SceneObject& object) {
@@ -214,7 +231,10 @@ void Engine::DestroySceneObjects(bool keepPersistent) {
     const auto kept = [keepPersistent](const SceneObject& object) {
         return keepPersistent && object.Scene() == kPersistentScene;
     };
-    for (SceneObject* object : Objects()) {
+    // Objects made by an OnDestroyed here are past the count and stay.
+    const std::size_t count = m_Objects.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        SceneObject* object = m_Objects[index].get();
         if (object->IsDestroyed() || kept(*object)) continue;
         // A scene's object that was put under a kept one (a box a character carries) still goes
         // with its scene; under one that goes too, it goes with that one.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/template.h"
 #include "platform/core/template_registry.h"
+#include "platform/core/type_slot.h"
 
 namespace arena {
 
@@ -40,7 +41,8 @@ public:
     ~Engine();
 
     // One frame: pending loads, fixed steps from the accumulator, frame hooks, routines,
-    // delayed destroys, network flush, render and GUI pass.
+    // delayed destroys, network flush, then (with presentation) the presentation step: systems'
+    // BeforePresentation, components' OnPresent, render, components' OnGuiPass, present.
     void Tick();
     // Asks the frame loop to stop; the first exit code asked for is kept.
     void Quit(int exitCode = 0) {
@@ -95,7 +97,9 @@ public:
     // of what the game calls static.
     template <class T>
     T& PerEngine() {
-        auto& slot = m_PerEngine[std::type_index(typeid(T))];
+        const std::size_t index = TypeSlot::Of<T>();
+        if (index >= m_PerEngine.size()) m_PerEngine.resize(index + 1);
+        auto& slot = m_PerEngine[index];
         if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
         return *static_cast<T*>(slot.get());
     }
@@ -105,14 +109,26 @@ public:
     T& AddSystem(std::unique_ptr<T> system) {
         T& added = *system;
         m_Systems.push_back(std::move(system));
+        m_SystemByType.clear();
         return added;
     }
+    // The first system that is a T; the answer is kept until the systems change.
     template <class T>
     T* GetSystem() const {
-        for (const auto& system : m_Systems) {
-            if (auto* match = dynamic_cast<T*>(system.get())) return match;
+        const std::size_t index = TypeSlot::Of<T>();
+        if (index >= m_SystemByType.size()) m_SystemByType.resize(index + 1);
+        CachedSystem& cached = m_SystemByType[index];
+        if (!cached.known) {
+            cached.known = true;
+            cached.system = nullptr;
+            for (const auto& system : m_Systems) {
+                if (auto* match = dynamic_cast<T*>(system.get())) {
+                    cached.system = match;
+                    break;
+                }
+            }
         }
-        return nullptr;
+        return static_cast<T*>(cached.system);
     }
 
     void SetNetworkSession(NetworkSession* session) { m_NetworkSession = session; }
@@ -127,6 +143,7 @@ public:
 
 private:
     friend class SceneObject;
+    friend class Transform;
     void Register(std::unique_ptr<SceneObject> object, Transform* parent);
     void OnComponentAttached(Component& component);
     void RunPendingStarts();
@@ -173,7 +190,16 @@ private:
     int m_NextPlacementIndex = 0;
 
     std::vector<std::unique_ptr<EngineSystem>> m_Systems;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> m_PerEngine;
+    struct CachedSystem {
+        bool known = false;
+        void* system = nullptr;  // the T* GetSystem<T> found
+    };
+    mutable std::vector<CachedSystem> m_SystemByType;  // by TypeSlot
+    std::vector<std::shared_ptr<void>> m_PerEngine;     // by TypeSlot
+    bool m_HasDestroyed = false;
+    // Counts changes of any object's active flag or parent, so an object can keep its
+    // ActiveInHierarchy answer until the next one.
+    std::uint64_t m_HierarchyVersion = 1;
 };
 
 }  // namespace arena

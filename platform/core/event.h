@@ -49,6 +49,12 @@ public:
         if (this != &other) m_State = std::make_shared<State>(*other.m_State);
         return *this;
     }
+    // A move takes the subscribers and their subscriptions along; the source is left empty.
+    Event(Event&& other) : m_State(std::exchange(other.m_State, std::make_shared<State>())) {}
+    Event& operator=(Event&& other) {
+        if (this != &other) m_State = std::exchange(other.m_State, std::make_shared<State>());
+        return *this;
+    }
 
     Token Subscribe(Handler handler) {
         m_State->handlers.push_back({++m_State->lastToken, std::move(handler)});

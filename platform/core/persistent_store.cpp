@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 
 namespace arena {
@@ -16,7 +15,14 @@ constexpr const char* kFileName = "prefs.json";
 }  // namespace
 
 PersistentStore::PersistentStore(std::filesystem::path directory, Log& log)
-    : m_Directory(std::move(directory)), m_File(m_Directory / kFileName), m_Log(log) {}
+    : m_Directory(std::move(directory)), m_File(m_Directory / kFileName), m_Log(log), m_Writer(m_File, true) {}
+
+PersistentStore::~PersistentStore() { Flush(); }
+
+void PersistentStore::Flush() {
+    m_Writer.Flush();
+    ReportWriteErrors(m_Writer.TakeError());
+}
 
 std::filesystem::path PersistentStore::DefaultDirectory(const std::string& application) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
@@ -31,6 +37,8 @@ std::filesystem::path PersistentStore::DefaultDirectory(const std::string& appli
 void PersistentStore::EnsureLoaded() {
     if (m_Loaded) return;
     m_Loaded = true;
+    // Another store of this process may still be writing the file.
+    BackgroundFileWriter::FlushWritesOf(m_File);
     std::ifstream in(m_File, std::ios::binary);
     if (!in) return;  // no file yet: an empty store
     std::stringstream text;
@@ -68,9 +76,11 @@ void PersistentStore::DeleteKey(const std::string& key) {
 }
 
 void PersistentStore::Save() {
-    std::error_code error;
-    std::filesystem::create_directories(m_Directory, error);
-    error = AtomicFile::Write(m_File, nlohmann::json(m_Values).dump(2) + "\n");
+    ReportWriteErrors(m_Writer.TakeError());
+    m_Writer.Write(nlohmann::json(m_Values).dump(2) + "\n");
+}
+
+void PersistentStore::ReportWriteErrors(std::error_code error) {
     if (error) m_Log.Error("Cannot write persistent store " + m_File.string() + ": " + error.message());
 }
 

@@ -5,18 +5,22 @@
 namespace arena {
 
 SceneObject::SceneObject(Engine& engine, ObjectId id, std::string objectName, SceneHandle scene)
-    : name(std::move(objectName)), m_Engine(&engine), m_Id(id), m_Scene(scene) {}
+    : name(std::move(objectName)), m_Engine(&engine), m_HierarchyVersion(&engine.m_HierarchyVersion), m_Id(id),
+      m_Scene(scene) {}
 
 SceneObject::~SceneObject() {
     // Components go first, while the transform they may read still exists.
     m_Components.clear();
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const Transform* at = &transform; at != nullptr; at = at->Parent()) {
-        if (!at->Object().m_ActiveSelf) return false;
+bool SceneObject::WalkActiveInHierarchy() const {
+    bool active = true;
+    for (const Transform* at = &transform; at != nullptr && active; at = at->Parent()) {
+        active = at->Object().m_ActiveSelf;
     }
-    return true;
+    m_ActiveInHierarchy = active;
+    m_ActiveInHierarchyVersion = *m_HierarchyVersion;
+    return active;
 }
 
 namespace {
@@ -29,6 +33,7 @@ void StopRoutinesBelow(SceneObject& object) {
 void SceneObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     m_ActiveSelf = active;
+    ++m_Engine->m_HierarchyVersion;
     if (!active && !m_Destroyed) StopRoutinesBelow(*this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -41,7 +42,10 @@ public:
     bool IsDestroyed() const { return m_Destroyed; }
 
     bool ActiveSelf() const { return m_ActiveSelf; }
-    bool ActiveInHierarchy() const;
+    // Walked again only after some object's active flag or parent has changed.
+    bool ActiveInHierarchy() const {
+        return m_ActiveInHierarchyVersion == *m_HierarchyVersion ? m_ActiveInHierarchy : WalkActiveInHierarchy();
+    }
     void SetActive(bool active);
     bool CompareTag(std::string_view otherTag) const { return tag == otherTag; }
 
@@ -90,11 +94,15 @@ private:
     void Attach(std::unique_ptr<Component> component);
     void CreatePendingComponents();
     void MarkDestroyed();
+    bool WalkActiveInHierarchy() const;
 
     Engine* m_Engine;
+    const std::uint64_t* m_HierarchyVersion;  // the engine's count of active flag and parent changes
     ObjectId m_Id;
     SceneHandle m_Scene;
     bool m_ActiveSelf = true;
+    mutable bool m_ActiveInHierarchy = true;
+    mutable std::uint64_t m_ActiveInHierarchyVersion = 0;  // the engine's hierarchy version it holds for
     bool m_Destroyed = false;
     bool m_Building = false;
     std::shared_ptr<const int> m_Alive = std::make_shared<const int>(0);

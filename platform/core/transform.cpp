@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/euler.h"
 
 namespace arena {
@@ -20,6 +21,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::quat rotation = Rotation();
     if (m_Parent != nullptr) m_Parent->DetachChild(this);
     m_Parent = parent;
+    ++Object().GetEngine().m_HierarchyVersion;
     if (m_Parent != nullptr) m_Parent->m_Children.push_back(this);
     if (worldPositionStays) {
         SetPosition(position);

@@ -38,7 +38,7 @@ std::unique_ptr<PresentationSystem> PresentationSystem::Create(Engine& engine, c
         engine.GetLog().Error(std::string("Cannot set up the renderer: ") + error.what());
         return nullptr;
     }
-    system->m_Ui = std::make_unique<UiContext>(engine, options.fontPath, system->m_Renderer.get(),
+    system->m_Ui = std::make_unique<UiContext>(engine, options.fontPath, options.glyphs, system->m_Renderer.get(),
                                                 system->m_Window->Handle(), system->m_Window->Context());
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
         system->m_ControllersStarted = true;

@@ -23,6 +23,9 @@ struct PresentationOptions {
     // renderer's default for its device.
     std::optional<float> renderScale;
     std::filesystem::path fontPath;  // empty: UiFonts' default or its variable
+    // Every character beyond ASCII the GUI's texts use, as UTF-8: the font atlas holds these
+    // and ASCII, and no others. The application collects them from its texts.
+    std::string glyphs;
     std::string application = "arena";
 };
 

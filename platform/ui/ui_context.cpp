@@ -7,7 +7,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/renderer.h"
-#include "platform/ui/game_glyphs.h"
 #include "platform/ui/gui_pass.h"
 
 namespace arena {
@@ -25,8 +24,8 @@ constexpr ImGuiWindowFlags kCanvasFlags =
 
 }  // namespace
 
-UiContext::UiContext(Engine& engine, const std::filesystem::path& fontPath, Renderer* renderer, SDL_Window* window,
-                     SDL_GLContext glContext)
+UiContext::UiContext(Engine& engine, const std::filesystem::path& fontPath, std::string_view glyphs, Renderer* renderer,
+                     SDL_Window* window, SDL_GLContext glContext)
     : m_Engine(engine), m_Renderer(renderer) {
     m_Context = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_Context);
@@ -40,7 +39,7 @@ UiContext::UiContext(Engine& engine, const std::filesystem::path& fontPath, Rend
     style.PopupRounding = 6.0f;
     style.WindowBorderSize = 0.0f;
 
-    m_Fonts = std::make_unique<UiFonts>(*io.Fonts, fontPath, GameGlyphs(), engine.GetLog());
+    m_Fonts = std::make_unique<UiFonts>(*io.Fonts, fontPath, glyphs, engine.GetLog());
     io.FontDefault = m_Fonts->Pick(20.0f);
     char line[128];
     std::snprintf(line, sizeof line, "GUI font atlas %dx%d with %d glyphs", m_Fonts->AtlasWidth(), m_Fonts->AtlasHeight(),

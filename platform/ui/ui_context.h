@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -22,9 +23,10 @@ class Texture;
 // is how tests drive widgets by feeding ImGui's input directly.
 class UiContext {
 public:
-    // renderer gives textures their GPU names; window and renderer may be null.
-    UiContext(Engine& engine, const std::filesystem::path& fontPath, Renderer* renderer, SDL_Window* window,
-              SDL_GLContext glContext);
+    // glyphs: the characters beyond ASCII the texts use, which are all the font atlas holds
+    // besides ASCII. renderer gives textures their GPU names; window and renderer may be null.
+    UiContext(Engine& engine, const std::filesystem::path& fontPath, std::string_view glyphs, Renderer* renderer,
+              SDL_Window* window, SDL_GLContext glContext);
     UiContext(const UiContext&) = delete;
     UiContext& operator=(const UiContext&) = delete;
     ~UiContext();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "app/game_glyphs.h"
 #include "platform/core/utf16.h"
 #include "platform/render/screenshot.h"
 #include "platform/ui/image_panel.h"
@@ -31,6 +32,7 @@ protected:
             engine.GetStore().SetInt("Score", 1200);
             PresentationOptions options;
             options.window.vsync = false;
+            options.glyphs = GameGlyphs();
             auto system = PresentationSystem::Create(engine, options);
             if (system) presentation = &engine.AddSystem(std::move(system));
         });

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/capture_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
 
@@ -71,6 +72,28 @@ TEST_F(StatusFileTest, FrameTimesCoverOnlyTheLastTenSeconds) {
     const nlohmann::json frames = Written()["frame_ms"];
     EXPECT_EQ(frames["frames"], 95);
     EXPECT_NEAR(frames["max"].get<double>(), 100.0, 0.01);
+}
+
+TEST_F(StatusFileTest, TheSecondBySecondWritesReachTheDiskByTheTimeTheEngineGoes) {
+    Frame(0.5);
+    Frame(1.0);
+    Frame(0.25);
+    engine.reset();
+    const nlohmann::json written = nlohmann::json::parse(std::ifstream(folder / "status.json"));
+    EXPECT_EQ(written["frame_ms"]["frames"], 1) << "the last write, a second after the first, and no other";
+    EXPECT_FALSE(std::filesystem::exists(folder / "status.json.tmp"));
+}
+
+TEST_F(StatusFileTest, AnUnwritableFileIsReportedOnceAndWriteSaysSo) {
+    auto capture = std::make_shared<CaptureLogSink>();
+    engine->GetLog().AddSink(capture);
+    StatusFile& lost = engine->AddSystem(std::make_unique<StatusFile>(*engine, folder / "missing" / "status.json"));
+    Frame(0.5);
+    Frame(1.0);
+    EXPECT_FALSE(lost.Write());
+    EXPECT_FALSE(lost.Write());
+    EXPECT_EQ(capture->Count(LogLevel::Error), 1);
+    EXPECT_TRUE(Written().is_object()) << "the other status file is unaffected";
 }
 
 }  // namespace

@@ -149,6 +149,38 @@ TEST(Find, ByNameTagAndTypeSeeOnlyActiveObjects) {
     EXPECT_EQ(m.engine->FindFirst<Counter>(), nullptr);
 }
 
+TEST(Activity, FollowsEveryChangeOfAnAncestorsFlagOrOfTheParent) {
+    ManualEngine m;
+    SceneObject& root = m.engine->CreateObject("root");
+    SceneObject& middle = m.engine->CreateObject("middle", &root.transform);
+    SceneObject& leaf = m.engine->CreateObject("leaf", &middle.transform);
+    SceneObject& elsewhere = m.engine->CreateObject("elsewhere");
+    Counter& counter = leaf.AddComponent<Counter>();
+    EXPECT_TRUE(leaf.ActiveInHierarchy());
+    root.SetActive(false);
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    EXPECT_FALSE(counter.IsActiveAndEnabled());
+    EXPECT_EQ(m.engine->FindFirst<Counter>(), nullptr);
+    leaf.transform.SetParent(&elsewhere.transform);
+    EXPECT_TRUE(leaf.ActiveInHierarchy()) << "moved out from under the inactive root";
+    elsewhere.SetActive(false);
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    leaf.transform.SetParent(&middle.transform);
+    EXPECT_FALSE(leaf.ActiveInHierarchy()) << "back under the inactive root";
+    root.SetActive(true);
+    EXPECT_TRUE(leaf.ActiveInHierarchy());
+    EXPECT_TRUE(middle.ActiveInHierarchy());
+    m.Step();
+    EXPECT_EQ(counter.frames, 1);
+    middle.SetActive(false);
+    m.Step();
+    EXPECT_EQ(counter.frames, 1) << "no hooks under an inactive parent";
+    EXPECT_TRUE(root.ActiveInHierarchy());
+    leaf.transform.SetParent(nullptr);
+    m.Step();
+    EXPECT_EQ(counter.frames, 2);
+}
+
 TEST(Transform, ChildrenFollowTheirParent) {
     ManualEngine m;
     SceneObject& parent = m.engine->CreateObject("parent");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/core/capture_log_sink.h"
@@ -11,7 +12,9 @@ namespace arena::testing {
 
 // An engine on a manual clock with its log captured and its store in a fresh folder.
 struct ManualEngine {
-    explicit ManualEngine(std::filesystem::path dataRoot = {}) {
+    // configure, when given, changes the settings last (an engine without presentation).
+    explicit ManualEngine(std::filesystem::path dataRoot = {},
+                          const std::function<void(EngineConfig&)>& configure = {}) {
         EngineConfig config;
         auto manual = std::make_unique<ManualClock>();
         clock = manual.get();
@@ -21,6 +24,7 @@ struct ManualEngine {
         prefs = std::filesystem::temp_directory_path() /
                 ("arena-test-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
         config.prefsDirectory = prefs;
+        if (configure) configure(config);
         engine = std::make_unique<Engine>(std::move(config));
         log = std::make_shared<CaptureLogSink>();
         engine->GetLog().AddSink(log);
@@ -39,6 +43,8 @@ struct ManualEngine {
     void Run(double seconds, double frame = 0.02) {
         for (double t = 0.0; t < seconds - 1e-9; t += frame) Step(frame);
     }
+
+    static void WithoutPresentation(EngineConfig& config) { config.presentation = false; }
 
     static int& Counter() {
         static int counter = 0;

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/log.h"
 #include "platform/core/persistent_store.h"
@@ -51,6 +53,7 @@ TEST_F(StoreFixture, ACrashMidWriteLeavesTheLastCompleteFile) {
     PersistentStore reopened(directory, log);
     EXPECT_EQ(reopened.GetInt("Score"), 90);
     reopened.SetInt("Score", 95);
+    reopened.Flush();  // the write goes on the store's own thread
     EXPECT_FALSE(std::filesystem::exists(directory / "prefs.json.tmp"));
     EXPECT_EQ(PersistentStore(directory, log).GetInt("Score"), 95);
 }
@@ -63,6 +66,41 @@ TEST_F(StoreFixture, AnUnreadableFileIsReportedOnceAndReadsAsEmpty) {
     EXPECT_EQ(capture->Count(LogLevel::Error), 1);
     store.SetInt("Score", 10);
     EXPECT_EQ(PersistentStore(directory, log).GetInt("Score"), 10);
+}
+
+TEST_F(StoreFixture, TheMapInMemoryAnswersAtOnceAndTheFileFollows) {
+    PersistentStore store(directory, log);
+    for (int value = 1; value <= 50; ++value) {
+        store.SetInt("Score", value);
+        ASSERT_EQ(store.GetInt("Score"), value) << "read right after the write";
+    }
+    store.DeleteKey("Other");
+    store.SetInt("Other", 7);
+    store.DeleteKey("Other");
+    EXPECT_FALSE(store.HasKey("Other"));
+    store.Flush();
+    std::ifstream file(directory / "prefs.json");
+    const nlohmann::json onDisk = nlohmann::json::parse(file);
+    EXPECT_EQ(onDisk, nlohmann::json({{"Score", 50}})) << "the newest map is on disk after a flush";
+    EXPECT_FALSE(std::filesystem::exists(directory / "prefs.json.tmp"));
+}
+
+TEST_F(StoreFixture, AnotherStoreOfTheFileReadsWhatWasLastSet) {
+    PersistentStore writer(directory, log);
+    writer.SetInt("Score", 1);
+    writer.SetInt("Score", 2);
+    PersistentStore reader(directory, log);
+    EXPECT_EQ(reader.GetInt("Score"), 2) << "opening waits for the writes still pending in this process";
+}
+
+TEST_F(StoreFixture, AFailedWriteIsReportedOnTheCallersThread) {
+    WriteFile(directory / "blocker", "");
+    PersistentStore store(directory / "blocker", log);  // a file where its folder should be
+    store.SetInt("Score", 3);
+    EXPECT_EQ(store.GetInt("Score"), 3);
+    store.Flush();
+    EXPECT_EQ(capture->Count(LogLevel::Error), 1);
+    EXPECT_TRUE(capture->ContainsSubstring("Cannot write persistent store"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/render/screen.h"
 #include "platform/render/texture.h"
+#include "platform/ui/presentation_system.h"
 #include "tests/platform/core/manual_engine.h"
 
 namespace arena {
@@ -51,6 +52,35 @@ TEST(GuiPassTest, TheEnginesRecordHoldsOneFrameAtTheCurrentScreenSize) {
     world.Step();
     EXPECT_TRUE(GuiPass::Of(*world.engine).Commands().empty());
     EXPECT_EQ(GuiPass::Of(*world.engine).Color(), glm::vec4(1.0f));
+}
+
+// Draws one label a frame, in the GUI pass.
+struct LabelDrawer : Component {
+    int passes = 0;
+    void OnGuiPass() override {
+        ++passes;
+        GuiPass::Of(GetEngine()).Label({0, 0, 100, 20}, "drawn", {});
+    }
+};
+
+TEST(GuiPassTest, AHeadlessPresentationRecordsTheGuiPassAndAnEngineWithoutOneHasNone) {
+    PresentationOptions headless;
+    headless.headless = true;
+
+    testing::ManualEngine watched;
+    watched.engine->AddSystem(PresentationSystem::Create(*watched.engine, headless));
+    LabelDrawer& shown = watched.engine->CreateObject("drawer").AddComponent<LabelDrawer>();
+    watched.Run(0.1);
+    EXPECT_EQ(shown.passes, 5);
+    ASSERT_EQ(GuiPass::Of(*watched.engine).Commands().size(), 1u);
+    EXPECT_EQ(GuiPass::Of(*watched.engine).Commands()[0].text, "drawn");
+
+    testing::ManualEngine unwatched({}, testing::ManualEngine::WithoutPresentation);
+    unwatched.engine->AddSystem(PresentationSystem::Create(*unwatched.engine, headless));
+    LabelDrawer& hidden = unwatched.engine->CreateObject("drawer").AddComponent<LabelDrawer>();
+    unwatched.Run(0.1);
+    EXPECT_EQ(hidden.passes, 0);
+    EXPECT_TRUE(GuiPass::Of(*unwatched.engine).Commands().empty());
 }
 
 }  // namespace

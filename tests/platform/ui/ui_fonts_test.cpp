@@ -9,7 +9,6 @@
 
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/log.h"
-#include "platform/ui/game_glyphs.h"
 
 namespace arena {
 namespace {
@@ -28,20 +27,6 @@ std::u32string Decode(std::string_view text) {
     return out;
 }
 
-TEST(GameGlyphsTest, HoldsEveryCharacterOfTheGameTextsOnceAndNoAscii) {
-    const std::u32string glyphs = Decode(GameGlyphs());
-    for (const char* text : {"最高分:", "请输入主机ip", "第", "关", "敌人", "分数:", "玩家 ", "      总得分 "}) {
-        for (char32_t c : Decode(text)) {
-            if (c < 0x80) continue;
-            EXPECT_NE(glyphs.find(c), std::u32string::npos) << text;
-        }
-    }
-    const std::set<char32_t> unique(glyphs.begin(), glyphs.end());
-    EXPECT_EQ(unique.size(), glyphs.size());
-    EXPECT_TRUE(std::is_sorted(glyphs.begin(), glyphs.end()));
-    EXPECT_GT(*unique.begin(), 0x7Fu);
-}
-
 class UiFontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,19 +37,23 @@ protected:
     std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
 };
 
-TEST_F(UiFontsTest, AtlasHoldsTheGameGlyphsOnlyAndStaysSmall) {
+// Characters beyond ASCII such as an application's texts use.
+constexpr std::string_view kTextGlyphs = "最高分第关敌人请输入";
+
+TEST_F(UiFontsTest, AtlasHoldsTheGivenGlyphsOnlyAndStaysSmall) {
     ImFontAtlas atlas;
-    const UiFonts fonts(atlas, {}, GameGlyphs(), log);
+    const UiFonts fonts(atlas, {}, kTextGlyphs, log);
     ASSERT_TRUE(fonts.HasCjk());
     ImFont* font = fonts.Pick(30.0f);
     EXPECT_FLOAT_EQ(font->FontSize, 40.0f);
     EXPECT_FLOAT_EQ(fonts.Pick(12.0f)->FontSize, 20.0f);
-    for (char32_t c : Decode("最高分第关敌人请输入")) {
+    for (char32_t c : Decode(kTextGlyphs)) {
         EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
     }
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr);
-    EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(0x946B)), nullptr);  // not a game text
-    // ASCII and a few hundred glyphs at two sizes, far from a full CJK atlas.
+    EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(0x946B)), nullptr);  // not given
+    EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(0x6E38)), nullptr);  // nor this
+    // ASCII and a few glyphs at two sizes, far from a full CJK atlas.
     EXPECT_LE(fonts.AtlasWidth() * fonts.AtlasHeight(), 2048 * 1024);
     std::printf("font atlas %dx%d, %d glyphs\n", fonts.AtlasWidth(), fonts.AtlasHeight(), fonts.GlyphCount());
     EXPECT_EQ(capture->Count(LogLevel::Error), 0);
@@ -72,7 +61,7 @@ TEST_F(UiFontsTest, AtlasHoldsTheGameGlyphsOnlyAndStaysSmall) {
 
 TEST_F(UiFontsTest, MissingFontFallsBackToAsciiWithAnErrorLine) {
     ImFontAtlas atlas;
-    const UiFonts fonts(atlas, "/nonexistent/font.ttf", GameGlyphs(), log);
+    const UiFonts fonts(atlas, "/nonexistent/font.ttf", kTextGlyphs, log);
     EXPECT_FALSE(fonts.HasCjk());
     EXPECT_NE(fonts.Pick(20.0f)->FindGlyphNoFallback('A'), nullptr);
     EXPECT_EQ(capture->Count(LogLevel::Error), 1);

@@ -38,7 +38,7 @@ struct WindowlessUi {
     };
 
     WindowlessUi() {
-        ui = std::make_unique<UiContext>(*world.engine, std::filesystem::path(), nullptr, nullptr, nullptr);
+        ui = std::make_unique<UiContext>(*world.engine, std::filesystem::path(), std::string_view(), nullptr, nullptr, nullptr);
         auto system = std::make_unique<FrameSystem>();
         system->ui = ui.get();
         system->engine = world.engine.get();

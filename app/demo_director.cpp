@@ -1,4 +1,4 @@
-#include "platform/ui/demo_director.h"
+#include "app/demo_director.h"
 
 #include <cmath>
 #include <cstdio>

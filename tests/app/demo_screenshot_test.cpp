@@ -10,8 +10,9 @@
 #include "platform/render/directional_light.h"
 #include "platform/render/screen.h"
 #include "platform/render/screenshot.h"
-#include "platform/ui/demo_director.h"
-#include "platform/ui/demo_scene.h"
+#include "app/demo_director.h"
+#include "app/demo_scene.h"
+#include "app/game_glyphs.h"
 #include "platform/ui/gui_pass.h"
 #include "platform/ui/label.h"
 #include "platform/ui/presentation_system.h"
@@ -50,6 +51,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to take the screenshot";
         PresentationOptions options;
         options.window.vsync = false;
+        options.glyphs = GameGlyphs();
         auto system = PresentationSystem::Create(engine(), options);
         ASSERT_NE(system, nullptr) << "no window or OpenGL 3.3 context on this display: " << LastLine();
         presentation = &engine().AddSystem(std::move(system));

@@ -11,8 +11,8 @@
 #include "platform/core/log.h"
 #include "platform/render/render_list.h"
 #include "platform/render/screen.h"
-#include "platform/ui/demo_scene.h"
-#include "platform/ui/game_glyphs.h"
+#include "app/demo_scene.h"
+#include "app/game_glyphs.h"
 #include "platform/ui/presentation_system.h"
 #include "platform/ui/ui_fonts.h"
 
@@ -39,6 +39,7 @@ void DemoSceneFrame(benchmark::State& state) {
     options.window.width = static_cast<int>(state.range(0));
     options.window.height = static_cast<int>(state.range(1));
     options.window.vsync = false;
+    options.glyphs = GameGlyphs();
     auto presentation = PresentationSystem::Create(*engine, options);
     if (!presentation) {
         state.SkipWithError("no window or OpenGL 3.3 context");

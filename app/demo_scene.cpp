@@ -1,5 +1,6 @@
-#include "platform/ui/demo_scene.h"
+#include "app/demo_scene.h"
 
+#include "app/demo_director.h"
 #include "platform/core/engine.h"
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
@@ -8,7 +9,6 @@
 #include "platform/render/shape_renderer.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
-#include "platform/ui/demo_director.h"
 #include "platform/ui/drop_down.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/joystick.h"
