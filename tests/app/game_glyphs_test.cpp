@@ -10,28 +10,17 @@
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui_fonts.h"
+#include "tests/support/code_points.h"
 
 namespace arena {
 namespace {
 
-// The code points of UTF-8 text.
-std::u32string Decode(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += value;
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
+using testing_support::CodePoints;
 
 TEST(GameGlyphsTest, HoldsEveryCharacterOfTheGameTextsOnceAndNoAscii) {
-    const std::u32string glyphs = Decode(GameGlyphs());
+    const std::u32string glyphs = CodePoints(GameGlyphs());
     for (const char* text : {"最高分:", "请输入主机ip", "第", "关", "敌人", "分数:", "玩家 ", "      总得分 "}) {
-        for (char32_t c : Decode(text)) {
+        for (char32_t c : CodePoints(text)) {
             if (c < 0x80) continue;
             EXPECT_NE(glyphs.find(c), std::u32string::npos) << text;
         }
@@ -59,7 +48,7 @@ TEST_F(GameFontTest, AtlasHoldsTheGameGlyphsOnlyAndStaysSmall) {
     ImFont* font = fonts.Pick(30.0f);
     EXPECT_FLOAT_EQ(font->FontSize, 40.0f);
     EXPECT_FLOAT_EQ(fonts.Pick(12.0f)->FontSize, 20.0f);
-    for (char32_t c : Decode("最高分第关敌人请输入")) {
+    for (char32_t c : CodePoints("最高分第关敌人请输入")) {
         EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
     }
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr);
