@@ -206,7 +206,7 @@ void InGameScene::Build(Engine& engine) {
     // The win screen: its title, the final board and, on a server that goes on by itself, the
     // seconds before the first level again.
     ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -20.0f}, {820.0f, 520.0f}));
-    success.color = glm::vec4(0.62f, 0.42f, 0.05f, 0.94f);
+    success.color = glm::vec4(0.42f, 0.27f, 0.04f, 0.95f);
     success.cornerRadius = 16.0f;
     success.Object().SetActive(false);
     match._successImage = MakeRef(&success);
