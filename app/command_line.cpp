@@ -100,7 +100,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
     app.add_flag("--bot", bot, "A bot plays this client's controls");
     app.add_option("--bots", bots, "With --server or --host: also start this many bot clients")
         ->check(CLI::Range(0, 16));
-    app.add_flag("--auto-next", autoNext, "The server goes on to the next level a few seconds after a level is cleared");
+    app.add_flag("--auto-next", autoNext, "A host goes on by itself a few seconds after a level ends, as a dedicated server always does");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -37,7 +37,7 @@ struct CommandLine {
     // This client's controls are played by a bot; a server or host starts this many bot clients.
     bool bot = false;
     int bots = 0;
-    // The server goes on to the next level by itself a few seconds after a level is cleared.
+    // A host goes on by itself a few seconds after a level ends, as a dedicated server always does.
     bool autoNext = false;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).

@@ -138,7 +138,7 @@ int GameApp::Run() {
         engine.MarkPersistent(bot);
         bot.AddComponent<PlayerBot>();
     }
-    if (m_Options.autoNext) engine.AddSystem(std::make_unique<AutoNextLevel>(engine));
+    engine.AddSystem(std::make_unique<AutoNextLevel>(engine, m_Options.autoNext));
     SceneObject& overlay = engine.CreateObject(PerformanceOverlay::kObjectName);
     engine.MarkPersistent(overlay);
     overlay.AddComponent<PerformanceOverlay>();

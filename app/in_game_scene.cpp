@@ -80,18 +80,14 @@ void BuildArena(Engine& engine) {
     camera.AddComponent<PlayerFollow>();
 }
 
-// A panel that fills the screen or a centred box, with its caption as a child label, so
-// showing the panel shows the caption with it.
-ImagePanel& AddCaptionPanel(Engine& engine, const char* name, const CanvasRect& rect, const glm::vec4& color,
-                            const char* caption, float fontSize) {
-    ImagePanel& panel = CreateWidget<ImagePanel>(engine, name, rect);
-    panel.color = color;
-    panel.cornerRadius = 12.0f;
-    Label& label = AddLabel(engine, (std::string(name) + " Caption").c_str(), rect, fontSize, &panel.Object().transform);
-    label.text = caption;
+// A hidden line of text on a panel, shown when the match says so.
+Label& AddPanelLine(Engine& engine, const char* name, const CanvasRect& rect, float fontSize, const glm::vec4& color,
+                    ImagePanel& panel) {
+    Label& label = AddLabel(engine, name, rect, fontSize, &panel.Object().transform);
     label.align = TextAlign::Centre;
-    panel.Object().SetActive(false);
-    return panel;
+    label.color = color;
+    label.Object().SetActive(false);
+    return label;
 }
 
 Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, const char* caption) {
@@ -181,21 +177,50 @@ void InGameScene::Build(Engine& engine) {
     board.cornerRadius = 16.0f;
     board.Object().SetActive(false);
     match._allScoreBg = MakeRef(&board);
+    const glm::vec4 countdownColor(1.0f, 0.88f, 0.35f, 1.0f);
+    match._nextLevelCountdown = MakeRef(&AddPanelLine(
+        engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {700.0f, 40.0f}), 28.0f,
+        countdownColor, board));
     Label& boardText = AddLabel(engine, "All Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 340.0f}), 30.0f);
     boardText.align = TextAlign::Centre;
     boardText.Object().SetActive(false);
     match._allScoreText = MakeRef(&boardText);
 
-    ImagePanel& gameOver = AddCaptionPanel(engine, "Game Over Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -140.0f}, {520.0f, 120.0f}),
-                                           glm::vec4(0.45f, 0.05f, 0.05f, 0.85f), "游戏结束", 56.0f);
+    // The banner says why the match was lost and, on a server that goes on by itself, when
+    // the level starts again.
+    ImagePanel& gameOver = CreateWidget<ImagePanel>(engine, "Game Over Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -130.0f}, {560.0f, 210.0f}));
+    gameOver.color = glm::vec4(0.45f, 0.05f, 0.05f, 0.85f);
+    gameOver.cornerRadius = 12.0f;
+    gameOver.Object().SetActive(false);
     match._gameOverBg = MakeRef(&gameOver);
-    Label& gameOverText = AddLabel(engine, "Game Over Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -60.0f}, {520.0f, 48.0f}), 30.0f);
-    gameOverText.align = TextAlign::Centre;
-    gameOverText.Object().SetActive(false);
-    match._gameOverText = MakeRef(&gameOverText);
-    ImagePanel& success = AddCaptionPanel(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 200.0f}),
-                                          glm::vec4(0.85f, 0.65f, 0.10f, 0.92f), "恭喜通关！", 64.0f);
+    Label& gameOverCaption = AddLabel(engine, "Game Over Bg Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -190.0f}, {560.0f, 70.0f}),
+                                      56.0f, &gameOver.Object().transform);
+    gameOverCaption.text = "游戏结束";
+    gameOverCaption.align = TextAlign::Centre;
+    match._gameOverText = MakeRef(&AddPanelLine(
+        engine, "Game Over Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -128.0f}, {540.0f, 44.0f}), 30.0f, white, gameOver));
+    match._restartCountdown = MakeRef(&AddPanelLine(
+        engine, "Restart Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -70.0f}, {540.0f, 40.0f}), 26.0f,
+        countdownColor, gameOver));
+
+    // The win screen: its title, the final board and, on a server that goes on by itself, the
+    // seconds before the first level again.
+    ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -20.0f}, {820.0f, 520.0f}));
+    success.color = glm::vec4(0.42f, 0.27f, 0.04f, 0.95f);
+    success.cornerRadius = 16.0f;
+    success.Object().SetActive(false);
     match._successImage = MakeRef(&success);
+    Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {820.0f, 90.0f}),
+                                     64.0f, &success.Object().transform);
+    successCaption.text = "恭喜通关！";
+    successCaption.align = TextAlign::Centre;
+    Label& finalBoard = AddLabel(engine, "Success Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -50.0f}, {760.0f, 240.0f}),
+                                 30.0f, &success.Object().transform);
+    finalBoard.align = TextAlign::Centre;
+    match._successScoreText = MakeRef(&finalBoard);
+    match._startOverCountdown = MakeRef(&AddPanelLine(
+        engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 120.0f}, {760.0f, 40.0f}), 28.0f,
+        countdownColor, success));
 
     Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "下一关");
     next.onClick.Subscribe([ref = MakeRef(&match)] {
@@ -207,6 +232,11 @@ void InGameScene::Build(Engine& engine) {
         if (GameManager* target = ref.Get()) target->Restart();
     });
     match._restartButton = MakeRef(&restart.Object());
+    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 195.0f}, {300.0f, 64.0f}), "从第1关开始");
+    startOver.onClick.Subscribe([ref = MakeRef(&match)] {
+        if (GameManager* target = ref.Get()) target->StartOver();
+    });
+    match._startOverButton = MakeRef(&startOver);
 
     // Touch controls start hidden; the controller shows them when it is created.
     Joystick& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {60.0f, -280.0f}, {220.0f, 220.0f}});

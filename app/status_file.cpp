@@ -87,13 +87,15 @@ std::string StatusFile::Text() const {
             clients.push_back(runtime->LocalClientId());
         }
         spawned = runtime->SpawnedObjects().size();
-        // Every peer holds a copy of every character, so each lists them all; a client knows
-        // only its own round trip.
+        // Every peer holds a copy of every character, so each lists them all and marks its own
+        // player's; a client knows only its own round trip.
         for (const auto& [id, object] : runtime->SpawnedObjects()) {
             const PlayerMove* player = object->Object().GetComponent<PlayerMove>();
             if (player == nullptr) continue;
             const std::optional<std::uint32_t> ping = runtime->RoundTripMs(object->OwnerClientId());
+            const bool own = runtime->IsClient() && object->OwnerClientId() == runtime->LocalClientId();
             players.push_back({{"name", player->PlayerName.Value().ToString()},
+                               {"own", own},
                                {"health", player->Health.Value()},
                                {"score", player->Score.Value()},
                                {"alive", !player->IsDeath},
@@ -113,6 +115,11 @@ std::string StatusFile::Text() const {
         status["kills"] = match->IsServer() ? match->GetEnemyDeathNum() : GameManager::kKillsPerLevel - match->_enemyNum.Value();
     }
     status["game_over"] = match != nullptr ? nlohmann::json(match->IsGameOver()) : nlohmann::json();
+    status["won"] = match != nullptr ? nlohmann::json(match->IsWon()) : nlohmann::json();
+    // The seconds before a server that goes on by itself does so; null while none are counted.
+    const bool counting = match != nullptr && match->m_GoOnStep.Value() != static_cast<std::int32_t>(GoOnStep::None);
+    status["countdown"] = counting ? nlohmann::json(match->m_GoOnSeconds.Value()) : nlohmann::json();
+    status["hud_score"] = match != nullptr ? nlohmann::json(match->ShownScore()) : nlohmann::json();
     status["players"] = players;
     // The score board of a cleared level as this peer shows it; empty until then.
     std::string board;

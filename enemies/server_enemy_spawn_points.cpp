@@ -17,7 +17,7 @@ void ServerEnemySpawnPoints::OnNetSpawn() {
 }
 
 void ServerEnemySpawnPoints::OnFixedStep() {
-    if (!IsServer()) return;
+    if (!IsServer() || m_Held) return;
     if (_enemyNum >= _maxEnemyNum) return;
     Engine& engine = GetEngine();
     const auto now = static_cast<float>(engine.GetTime().fixedTime);

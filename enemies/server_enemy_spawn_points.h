@@ -13,7 +13,7 @@ class Template;
 
 // Sends a level's enemies on the server: one at a time at the spawn points taken in turn,
 // more than 2 seconds apart, at most 10 alive, 30 in all; one in four, drawn at random,
-// carries a prize. A new spawner comes with every load of the game scene.
+// carries a prize; none while held. A new spawner comes with every load of the game scene.
 class ServerEnemySpawnPoints : public NetComponent {
 public:
     static constexpr const char* kNetworkTypeName = "ServerEnemySpawnPoints";
@@ -29,6 +29,8 @@ public:
     // Seconds since the application started.
     float m_LastSpawnTime = 0.0f;
     std::int32_t _enemyNum = 0;
+    // Server: nobody is sent while held (a dedicated server whose level waits for a player).
+    bool m_Held = false;
 
     void OnNetSpawn() override;
     void OnFixedStep() override;

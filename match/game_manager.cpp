@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include <algorithm>
+
 #include "combat/explosive.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/match_calls.h"
@@ -20,9 +22,19 @@
 namespace arena {
 
 namespace {
+ServerEnemySpawnPoints* EnemySpawner(SceneObject* holder) {
+    return holder != nullptr ? holder->GetComponent<ServerEnemySpawnPoints>() : nullptr;
+}
+
 void ClearEnemySpawner(SceneObject* holder) {
-    if (holder == nullptr) return;
-    if (auto* spawner = holder->GetComponent<ServerEnemySpawnPoints>()) spawner->Clear();
+    if (ServerEnemySpawnPoints* spawner = EnemySpawner(holder)) spawner->Clear();
+}
+
+bool AnyCharacterInMatch(const NetworkRuntime* runtime) {
+    if (runtime == nullptr) return false;
+    const std::vector<NetworkClient>& clients = runtime->ConnectedClientsList();
+    return std::any_of(clients.begin(), clients.end(),
+                       [](const NetworkClient& client) { return client.playerObject.Get() != nullptr; });
 }
 
 // Once per engine: every game scene brings a controller of its own.
@@ -34,12 +46,20 @@ void RegisterCalls(Engine& engine) {
         [](GameManager& self, const std::string& allScore) { self.DisplayAllScoreClientRpc(allScore); });
     calls.RegisterClientRpc<GameManager>(match_calls::kGameOverClientRpc,
                                          [](GameManager& self) { self.GameOverClientRpc(); });
+    calls.RegisterClientRpc<GameManager, std::string>(
+        match_calls::kSuccessClientRpc,
+        [](GameManager& self, const std::string& allScore) { self.SuccessClientRpc(allScore); });
 }
 }  // namespace
 
 GameManager* GameManager::Singleton(Engine& engine) { return dynamic_cast<GameManager*>(MatchRules::Current(engine)); }
 
-GameManager::GameManager() : _level(*this, 1), _enemyNum(*this, 0) {}
+GameManager::GameManager()
+    : _level(*this, 1),
+      _enemyNum(*this, 0),
+      m_GameOverReason(*this, static_cast<std::int32_t>(GameOverReason::None)),
+      m_GoOnStep(*this, static_cast<std::int32_t>(GoOnStep::None)),
+      m_GoOnSeconds(*this, 0) {}
 
 void GameManager::OnCreate() {
     Engine& engine = GetEngine();
@@ -56,18 +76,31 @@ void GameManager::OnNetSpawn() {
         [this](const std::int32_t& previous, const std::int32_t& current) { OnLevelChange(previous, current); });
     m_EnemyNumChanged = _enemyNum.onValueChanged.Listen(
         [this](const std::int32_t& previous, const std::int32_t& current) { OnEnemyNumChange(previous, current); });
+    m_ReasonChanged = m_GameOverReason.onValueChanged.Listen([this](const std::int32_t&, const std::int32_t&) {
+        ShowGameOverReason();
+    });
+    m_GoOnStepChanged = m_GoOnStep.onValueChanged.Listen([this](const std::int32_t&, const std::int32_t&) {
+        ShowCountdown();
+    });
+    m_GoOnSecondsChanged = m_GoOnSeconds.onValueChanged.Listen([this](const std::int32_t&, const std::int32_t&) {
+        ShowCountdown();
+    });
     // A client's copy arrives with the server's values already in it, which is no change to be
     // told of: without this, a client that joins (or loads the scene after the server's match
     // start) shows the scene's "第1关" all level long.
     if (!IsServer()) {
         OnLevelChange(_level.Value(), _level.Value());
         OnEnemyNumChange(_enemyNum.Value(), _enemyNum.Value());
+        ShowCountdown();
     }
 }
 
 void GameManager::OnNetDespawn() {
     m_LevelChanged.Cancel();
     m_EnemyNumChanged.Cancel();
+    m_ReasonChanged.Cancel();
+    m_GoOnStepChanged.Cancel();
+    m_GoOnSecondsChanged.Cancel();
 }
 
 void GameManager::OnDestroyed() { Uninstall(GetEngine()); }
@@ -89,9 +122,14 @@ void GameManager::OnStart() {
     if (LanDiscovery* discovery = m_Discovery.Get()) discovery->StartServer();
     if (handler != nullptr) _level.SetValue(handler->GetLevel());
     CreateMap();
+    if (IsClient()) return;
+    m_WaitingForPlayers = !AnyCharacterInMatch(Runtime());
+    HoldEnemies(m_WaitingForPlayers);
+    if (m_WaitingForPlayers) engine.GetLog().Info("Level " + std::to_string(_level.Value()) + " waits for a player");
 }
 
 void GameManager::OnFrame() {
+    if (IsServer() && !IsClient()) FollowPlayerPresence();
     SoundSource* audio = gameAudio.Get();
     if (audio == nullptr || !audio->IsPlaying() || audio->volume <= 0.0f) return;
     audio->volume = std::max(0.0f, audio->volume - kMusicFadePerSecond * GetEngine().GetTime().deltaTime);
@@ -103,7 +141,7 @@ void GameManager::CharacterDown() { SetGameEnd(); }
 
 // Only the side's core crystal (kind 1) loses the match.
 void GameManager::CrystalShattered(std::int32_t type) {
-    if (type == 1) GameOver();
+    if (type == 1) EndGame(GameOverReason::CrystalShattered);
 }
 
 void GameManager::PrizeToDrop(const glm::vec3& position) { AddPrize(position); }
@@ -188,6 +226,7 @@ void GameManager::OnEnemyNumChange(std::int32_t /*previousValue*/, std::int32_t 
 }
 
 void GameManager::SetScore(std::int32_t score) {
+    m_ShownScore = score;
     if (Label* label = _scoreText.Get()) label->text = "分数:" + std::to_string(score);
     PersistentStore& store = GetEngine().GetStore();
     if (score > store.GetInt(kBestScoreKey, 0)) store.SetInt(kBestScoreKey, score);
@@ -249,6 +288,11 @@ void GameManager::SetGameEnd() {
         }
     }
     log.Info("没有玩家活着，游戏结束");
+    EndGame(GameOverReason::NobodyAlive);
+}
+
+void GameManager::EndGame(GameOverReason reason) {
+    m_GameOverReason.SetValue(static_cast<std::int32_t>(reason));
     GameOver();
 }
 
@@ -263,11 +307,27 @@ void GameManager::GameOverClientRpc() {
     m_GameOver = true;
     PlayMusic(_end);
     if (ImagePanel* panel = _gameOverBg.Get()) SetShown(&panel->Object(), true);
+    ShowGameOverReason();
     const NetworkRuntime* runtime = Runtime();
     const NetworkClient* local = runtime != nullptr ? runtime->LocalClient() : nullptr;
     const ReplicatedObject* character = local != nullptr ? local->playerObject.Get() : nullptr;
     if (character == nullptr) return;
     if (auto* player = character->Object().GetComponent<PlayerMove>()) player->_isGameOver = true;
+}
+
+// The reason and the game-over call may arrive in either order; whichever comes last shows it.
+void GameManager::ShowGameOverReason() {
+    if (!m_GameOver) return;
+    switch (static_cast<GameOverReason>(m_GameOverReason.Value())) {
+        case GameOverReason::CrystalShattered:
+            DisplayGameOverText(kCrystalShatteredText);
+            return;
+        case GameOverReason::NobodyAlive:
+            DisplayGameOverText(kNobodyAliveText);
+            return;
+        case GameOverReason::None:
+            return;
+    }
 }
 
 void GameManager::DisplayGameOverText(const std::string& message) {
@@ -307,9 +367,83 @@ void GameManager::Success() {
     if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine())) {
         handler->SetLevel(1);
     }
+    m_Won = true;
+    if (Button* next = _nextLevelButton.Get()) SetShown(&next->Object(), false);
+    if (Button* again = _startOverButton.Get()) SetShown(&again->Object(), true);
     if (ImagePanel* image = _successImage.Get()) SetShown(&image->Object(), true);
+    SendClientRpc(match_calls::kSuccessClientRpc, BuildScoreBoard());
+}
+
+// The win screen carries the final board, so the level's own board gives way to it.
+void GameManager::SuccessClientRpc(const std::string& allScore) {
+    m_Won = true;
+    PlayMusic(_pass);
+    if (Label* board = _successScoreText.Get()) board->text = allScore;
+    if (ImagePanel* panel = _allScoreBg.Get()) SetShown(&panel->Object(), false);
+    if (Label* label = _allScoreText.Get()) SetShown(&label->Object(), false);
+    if (ImagePanel* image = _successImage.Get()) SetShown(&image->Object(), true);
+    ShowCountdown();
+}
+
+void GameManager::StartOver() {
+    if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(GetEngine())) {
+        handler->SetLevel(1);
+    }
+    Restart();
 }
 
 void GameManager::ReturnToMenu() { GetEngine().Quit(); }
+
+void GameManager::AnnounceGoOn(GoOnStep step, std::int32_t seconds) {
+    m_GoOnSeconds.SetValue(seconds);
+    m_GoOnStep.SetValue(static_cast<std::int32_t>(step));
+}
+
+void GameManager::ShowCountdown() {
+    const auto step = static_cast<GoOnStep>(m_GoOnStep.Value());
+    const std::string seconds = std::to_string(std::max(0, m_GoOnSeconds.Value()));
+    struct Countdown {
+        Label* label;
+        GoOnStep step;
+        const char* then;
+    };
+    for (const Countdown& countdown : {Countdown{_nextLevelCountdown.Get(), GoOnStep::NextLevel, "秒后进入下一关"},
+                                       Countdown{_restartCountdown.Get(), GoOnStep::SameLevel, "秒后重新开始"},
+                                       Countdown{_startOverCountdown.Get(), GoOnStep::FirstLevel, "秒后从第1关重新开始"}}) {
+        if (countdown.label == nullptr) continue;
+        const bool shown = countdown.step == step;
+        if (shown) countdown.label->text = seconds + countdown.then;
+        SetShown(&countdown.label->Object(), shown);
+    }
+}
+
+void GameManager::HoldEnemies(bool held) {
+    if (ServerEnemySpawnPoints* spawner = EnemySpawner(_enemySpawn.Get())) spawner->m_Held = held;
+}
+
+// A dedicated server's level waits while nobody plays it: the first character to come meets
+// it afresh, and when the last one leaves the level is built anew to wait for the next, so
+// nobody walks into what was left standing.
+void GameManager::FollowPlayerPresence() {
+    const bool present = AnyCharacterInMatch(Runtime());
+    if (present != m_WaitingForPlayers) return;
+    Engine& engine = GetEngine();
+    const std::string level = std::to_string(_level.Value());
+    if (present) {
+        m_WaitingForPlayers = false;
+        _enemyDeathNum = 0;
+        _enemyNum.SetValue(kKillsPerLevel);
+        ClearEnemySpawner(_enemySpawn.Get());
+        HoldEnemies(false);
+        engine.GetLog().Info("A player is in the match: level " + level + " starts afresh");
+        return;
+    }
+    m_WaitingForPlayers = true;
+    HoldEnemies(true);
+    engine.GetLog().Info("The last player left: level " + level + " is built anew to wait for a player");
+    if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
+        handler->SwitchScene("InGame");
+    }
+}
 
 }  // namespace arena

@@ -8,6 +8,8 @@
 #include "platform/core/ref.h"
 #include "platform/net/net_component.h"
 #include "platform/net/replicated_value.h"
+#include "match/game_over_reason.h"
+#include "match/go_on_step.h"
 #include "rules/match_rules.h"
 #include "scene_flow/map_grid.h"
 
@@ -32,6 +34,8 @@ public:
     static constexpr std::int32_t kLastLevel = 35;
     static constexpr float kMusicFadePerSecond = 0.05f;
     static constexpr const char* kBestScoreKey = "Score";
+    static constexpr const char* kCrystalShatteredText = "水晶被打碎了";
+    static constexpr const char* kNobodyAliveText = "没有角色活着了";
 
     // The controller whose rules this engine has installed, or null.
     static GameManager* Singleton(Engine& engine);
@@ -65,10 +69,24 @@ public:
     Ref<SceneObject> joyButton;
     Ref<SceneObject> pickButton;
     Ref<SceneObject> _restartButton;
+    // The win screen's final board and its start-over button (the server's screen only).
+    Ref<Label> _successScoreText;
+    Ref<Button> _startOverButton;
+    // The seconds left before a server that goes on by itself does so, one label on each of
+    // the board, the game-over banner and the win screen.
+    Ref<Label> _nextLevelCountdown;
+    Ref<Label> _restartCountdown;
+    Ref<Label> _startOverCountdown;
 
     Ref<LanDiscovery> m_Discovery;
     ReplicatedValue<std::int32_t> _level;
     ReplicatedValue<std::int32_t> _enemyNum;
+    // Set by the server before its game-over call, so every banner says why.
+    ReplicatedValue<std::int32_t> m_GameOverReason;
+    // The server's countdown before it goes on by itself: what it will do, and the whole
+    // seconds left (shown while the step is not None).
+    ReplicatedValue<std::int32_t> m_GoOnStep;
+    ReplicatedValue<std::int32_t> m_GoOnSeconds;
     std::int32_t _enemyDeathNum = 0;
     float _musicVolume = 0.0f;
 
@@ -108,25 +126,48 @@ public:
     std::int32_t GetEnemyDeathNum() const { return _enemyDeathNum; }
     // The server's copy: GameOver has run; a client's: its game-over call has come.
     bool IsGameOver() const { return m_GameOver; }
+    // The server's copy: the game has been won; a client's: its win call has come.
+    bool IsWon() const { return m_Won; }
+    // The score this peer's score line shows: its own character's.
+    std::int32_t ShownScore() const { return m_ShownScore; }
+    // A dedicated server's copy while no player's character is in the match: it sends no
+    // enemies, and the level starts afresh for the first player who comes.
+    bool IsWaitingForPlayers() const { return m_WaitingForPlayers; }
     void DisplayAllScoreClientRpc(const std::string& allScore);
     void GameOverClientRpc();
+    void SuccessClientRpc(const std::string& allScore);
     // The board as DisplayAllScore sends it: one line per connected client with a character.
     std::string BuildScoreBoard() const;
 
     void Restart();
     void NextLevel();
     void Success();
+    // Server: after a won game, the first level again with every character reset.
+    void StartOver();
     void ReturnToMenu();
+    // Server: shows every peer the countdown before the step; None hides it.
+    void AnnounceGoOn(GoOnStep step, std::int32_t seconds);
 
 private:
     const Template* TemplateFor(MapGrid::Piece piece) const;
     void PlayMusic(const std::shared_ptr<const SoundClip>& clip);
     void SetShown(SceneObject* object, bool shown);
+    void EndGame(GameOverReason reason);
+    void ShowGameOverReason();
+    void ShowCountdown();
+    void FollowPlayerPresence();
+    void HoldEnemies(bool held);
 
     std::vector<Ref<SceneObject>> m_FullSpawnPoints;
     bool m_GameOver = false;
+    bool m_Won = false;
+    bool m_WaitingForPlayers = false;
+    std::int32_t m_ShownScore = 0;
     Subscription m_LevelChanged;
     Subscription m_EnemyNumChanged;
+    Subscription m_ReasonChanged;
+    Subscription m_GoOnStepChanged;
+    Subscription m_GoOnSecondsChanged;
 };
 
 }  // namespace arena

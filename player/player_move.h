@@ -159,6 +159,7 @@ public:
     void NotifyGameOver();
     // Every copy.
     void OnHealthChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
+    // Every copy; only the owner's reports the score to the rules as this peer's own.
     void OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue);
 
 private:

@@ -53,8 +53,11 @@ void PlayerMove::NotifyGameOver() {
 
 void PlayerMove::AddScore(std::int32_t score) { Score.SetValue(Score.Value() + score); }
 
+// Every peer holds every character, but a device's score line and best score are its own
+// player's: only the owner's copy speaks of its score.
 void PlayerMove::OnScoreChanged(const std::int32_t& previousValue, const std::int32_t& currentValue) {
-    if (currentValue > previousValue && IsOwner()) {
+    if (!IsOwner()) return;
+    if (currentValue > previousValue) {
         if (SoundSource* audio = prizeAudio.Get()) {
             audio->clip = _score;
             audio->Play();

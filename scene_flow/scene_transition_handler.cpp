@@ -110,7 +110,13 @@ void SceneTransitionHandler::ExitAndLoadStartMenu() {
     m_LoadComplete.Cancel();
     OnClientLoadedScene.Clear();
     SetSceneState(SceneStates::Start);
-    GetEngine().GetScenes().LoadScene(1, LoadSceneMode::Single);
+    // This device leaves for its menu; a listening server's clients stay where they are.
+    NetworkSession* session = GetEngine().GetNetworkSession();
+    if (session != nullptr) {
+        session->LoadSceneHere(1);
+    } else {
+        GetEngine().GetScenes().LoadScene(1, LoadSceneMode::Single);
+    }
 }
 
 }  // namespace arena

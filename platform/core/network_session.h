@@ -16,6 +16,8 @@ public:
     virtual std::size_t ConnectedClientCount() const = 0;
     // On the server: load the scene in single mode here and on every connected client.
     virtual void LoadSceneForAll(const std::string& sceneName) = 0;
+    // Loads the scene in single mode on this peer alone, also on a server.
+    virtual void LoadSceneHere(int buildIndex) = 0;
     // (client id, scene name, mode), once per peer that finished a networked load.
     virtual Event<std::uint64_t, const std::string&, LoadSceneMode>& LoadComplete() = 0;
 };

@@ -154,6 +154,8 @@ void NetworkRuntime::ResolvePendingApproval(ClientId clientId, const ConnectionA
 
 void NetworkRuntime::LoadSceneForAll(const std::string& sceneName) { m_Scenes.LoadSceneForAll(sceneName); }
 
+void NetworkRuntime::LoadSceneHere(int buildIndex) { m_Scenes.LoadSceneHere(buildIndex); }
+
 void NetworkRuntime::SpawnObject(ReplicatedObject& object, ClientId owner, bool destroyWithScene, bool playerObject) {
     m_Replication.SpawnObject(object, owner, destroyWithScene, playerObject);
 }

@@ -119,6 +119,8 @@ public:
     // Server: loads the scene in single mode here and on every client; LoadComplete follows
     // once per peer (the host's own client included) when its load is done.
     void LoadSceneForAll(const std::string& sceneName) override;
+    // The clients stay in their scene; a server's scene objects there are not spawned.
+    void LoadSceneHere(int buildIndex) override;
     Event<std::uint64_t, const std::string&, LoadSceneMode>& LoadComplete() override { return m_LoadComplete; }
 
     // Server: a client was approved / left. Client: this peer was approved / its session ended.

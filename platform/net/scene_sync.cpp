@@ -32,8 +32,14 @@ void SceneSync::LoadSceneForAll(const std::string& sceneName) {
     scenes.LoadSceneAsync(sceneName, LoadSceneMode::Single);
 }
 
+void SceneSync::LoadSceneHere(int buildIndex) {
+    m_LoadingHere = true;
+    m_Runtime.GetEngine().GetScenes().LoadScene(buildIndex, LoadSceneMode::Single);
+    m_LoadingHere = false;
+}
+
 void SceneSync::OnSceneLoaded(const std::string& sceneName, LoadSceneMode mode) {
-    if (!m_Session.IsServer()) return;
+    if (!m_Session.IsServer() || m_LoadingHere) return;
     const std::vector<ReplicatedObject*> sceneObjects = m_Replication.SpawnSceneObjects();
     net_protocol::SceneLoad message;
     message.sceneName = sceneName;

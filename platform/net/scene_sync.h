@@ -27,6 +27,8 @@ public:
 
     // Server.
     void LoadSceneForAll(const std::string& sceneName);
+    // Any peer: this peer alone; a server tells its clients nothing of it.
+    void LoadSceneHere(int buildIndex);
     void SendLateJoin(RemotePeer& peer);
     void OnLoadComplete(RemotePeer& sender, const net_protocol::LoadComplete& message);
 
@@ -41,6 +43,7 @@ private:
     ReplicationManager& m_Replication;
     TrafficLog& m_Traffic;
     Event<const std::string&, LoadSceneMode>::Token m_SceneLoadedToken = 0;
+    bool m_LoadingHere = false;
 };
 
 }  // namespace arena

@@ -12,6 +12,7 @@
 #include "platform/core/capture_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
+#include "tests/match/match_harness.h"
 
 namespace arena {
 namespace {
@@ -94,6 +95,60 @@ TEST_F(StatusFileTest, AnUnwritableFileIsReportedOnceAndWriteSaysSo) {
     EXPECT_FALSE(lost.Write());
     EXPECT_EQ(capture->Count(LogLevel::Error), 1);
     EXPECT_TRUE(Written().is_object()) << "the other status file is unaffected";
+}
+
+// A dedicated server and two clients in a match where the clients' characters have scored.
+TEST(StatusFileInAMatch, EachPeerMarksItsOwnPlayerAndReportsTheScoreItsScoreLineShows) {
+    using match_testing::MatchPeer;
+    const std::string catalogue = match_testing::Catalogue({{"3"}});
+    MatchPeer server{catalogue};
+    MatchPeer first{catalogue};
+    MatchPeer second{catalogue};
+    net_testing::StartHostWith(server, {&first, &second}, true);
+    ASSERT_TRUE(net_testing::StepUntil({&server, &first, &second}, [&] {
+        return first.runtime->IsConnectedClient() && second.runtime->IsConnectedClient();
+    }));
+    server.Handler().RegisterCallbacks();
+    server.Handler().SwitchScene("InGame");
+    ASSERT_TRUE(net_testing::StepUntil({&server, &first, &second}, [&] {
+        return first.Match() != nullptr && first.Match()->IsSpawned() && second.Match() != nullptr &&
+               second.Match()->IsSpawned();
+    }));
+    MatchRules& rules = *MatchRules::Current(*server.engine);
+    rules.CreditScore(server.Character(1)->NetworkObjectId(), 10);
+    rules.CreditScore(server.Character(2)->NetworkObjectId(), 25);
+    ASSERT_TRUE(net_testing::StepUntil({&server, &first, &second}, [&] {
+        return first.Character(2)->Score.Value() == 25 && second.Character(1)->Score.Value() == 10;
+    }));
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("arena-status-match-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        MatchPeer* peer;
+        int hudScore;
+        const char* own;  // null: no player is this peer's own
+    };
+    for (const Case& c : {Case{"server", &server, 0, nullptr}, Case{"first", &first, 10, "Player 1"},
+                          Case{"second", &second, 25, "Player 2"}}) {
+        const std::filesystem::path path = folder / (std::string(c.name) + ".json");
+        StatusFile& status = c.peer->engine->AddSystem(std::make_unique<StatusFile>(*c.peer->engine, path));
+        ASSERT_TRUE(status.Write()) << c.name;
+        const nlohmann::json written = nlohmann::json::parse(std::ifstream(path));
+        EXPECT_EQ(written["hud_score"], c.hudScore) << c.name;
+        EXPECT_TRUE(written["countdown"].is_null()) << c.name;
+        EXPECT_EQ(written["won"], false) << c.name;
+        std::vector<std::string> own;
+        for (const nlohmann::json& player : written["players"]) {
+            if (player["own"] == true) {
+                own.push_back(player["name"]);
+                EXPECT_EQ(player["score"], c.hudScore) << c.name << ": the score line shows its own player's score";
+            }
+        }
+        EXPECT_EQ(own, c.own != nullptr ? std::vector<std::string>{c.own} : std::vector<std::string>{}) << c.name;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

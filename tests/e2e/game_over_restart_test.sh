@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A match lost by the shattered core crystal, and the restart that --auto-next does by itself:
+# A match lost by the shattered core crystal, and the restart a dedicated server does by itself:
 # a dedicated server and two bot clients on loopback play a one-level catalogue whose middle
 # enemy entry is walled in by three crystals, so the enemies coming in there shoot one within
 # seconds (each crystal's four guard shards take a shot first). Every peer shows the game over;
-# 3 s later the server restarts the level, where every character has full health and no score,
+# 5 s later the server restarts the level, where every character has full health and no score,
 # 30 enemies are to go, on the same level. The bots score before the game over, so the reset of
 # the scores is seen; a restarted match whose first status already shows a kill is too late to
 # see it, and the next game over is waited for.
@@ -25,7 +25,7 @@ mkdir -p "$work/data/TextData"
     echo ']}]}'
 } >"$work/data/TextData/Map.txt"
 
-start_server --auto-next --data "$work/data" --seed 7 --quit-after 85 || fail "the server did not start"
+start_server --data "$work/data" --seed 7 --quit-after 85 || fail "the server did not start"
 for name in first second; do start_bot "$name" --quit-after 85; done
 wait_for "$work/server.json" 15 '.clients == [1, 2] and (.players | length) == 2' || fail "the bots did not join"
 echo "both bots joined after $(elapsed) s"
@@ -40,7 +40,7 @@ for cycle in 1 2 3; do
     at_game_over=$(field "$work/server.json" "$roster")
     scored=$(field "$work/server.json" '[.players[].score] | add > 0')
     echo "game over $cycle after $(elapsed) s: $at_game_over"
-    # A client shows the game over until the restart, 3 s on the server; a loaded machine may
+    # A client shows the game over until the restart, 5 s on the server; a loaded machine may
     # write its status too late for one of them, so any game over seen counts.
     for name in first second; do
         wait_for "$work/$name.json" 3 '.game_over == true and .scene == "InGame"' && shown[$name]=1

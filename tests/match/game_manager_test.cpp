@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/match/match_harness.h"
 
 namespace arena {
@@ -227,6 +229,181 @@ TEST_F(MatchFixture, TheRulesGoWithTheirControllerAndANewOneInstallsItsOwn) {
     StepAll({&host}, 2);
     EXPECT_EQ(MatchRules::Current(*host.engine), nullptr) << "no rules between matches";
     EXPECT_EQ(GameManager::Singleton(*host.engine), nullptr);
+}
+
+TEST_F(MatchFixture, AWonGameShowsTheWinScreenEverywhereAndTheServersButtonStartsOver) {
+    host.Character(1)->Score.SetValue(20);
+    host.Character(1)->TakeDamage(4);
+    host.Match()->_level.SetValue(GameManager::kLastLevel);
+    for (int kill = 0; kill < GameManager::kKillsPerLevel; ++kill) host.Match()->AddEnemyDeath();
+    host.Match()->NextLevel();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("Success"); }));
+    const std::string board = "玩家 Player 0      总得分 0 \n玩家 Player 1      总得分 20 \n";
+    for (MatchPeer* peer : {&host, &client}) {
+        EXPECT_TRUE(peer->Match()->IsWon());
+        EXPECT_TRUE(peer->Shown("Success"));
+        EXPECT_EQ(peer->LabelText("SuccessBoard"), board) << "the final board";
+        EXPECT_FALSE(peer->Shown("BoardBg")) << "the win screen takes the level's board's place";
+        EXPECT_FALSE(peer->Shown("StartOverCountdown")) << "a host counts nothing down";
+    }
+    EXPECT_TRUE(host.Shown("StartOver"));
+    EXPECT_FALSE(host.Shown("Next"));
+    EXPECT_FALSE(client.Shown("StartOver")) << "the button belongs to the server's screen";
+
+    const GameManager* won = host.Match();
+    host.Match()->StartOver();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return host.Match() != won && client.Match() != nullptr && client.Match()->IsSpawned() &&
+               client.LabelText("Level") == "第1关" && !client.Shown("Success");
+    }));
+    EXPECT_EQ(host.Handler().GetLevel(), 1);
+    EXPECT_EQ(host.Match()->_level.Value(), 1);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1)->Health.Value() == PlayerMove::kFullHealth; }));
+    EXPECT_EQ(client.Character(1)->Score.Value(), 0) << "a new game";
+}
+
+TEST_F(MatchFixture, TheGameOverBannerSaysWhyOnEveryPeer) {
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"the core crystal", [&] { MatchRules::Current(*host.engine)->CrystalShattered(1); }, "水晶被打碎了"},
+        {"nobody alive",
+         [&] {
+             for (ClientId id : {0u, 1u}) host.Character(id)->TakeDamage(PlayerMove::kFullHealth);
+         },
+         "没有角色活着了"},
+    };
+    for (const Case& c : cases) {
+        c.lose();
+        for (MatchPeer* peer : {&host, &client}) {
+            ASSERT_TRUE(StepUntil({&host, &client}, [&] { return peer->ShownText("GameOverText") == c.text; })) << c.name;
+            EXPECT_TRUE(peer->Shown("GameOverBg")) << c.name;
+        }
+        const GameManager* lost = host.Match();
+        host.Match()->Restart();
+        ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+            return host.Match() != lost && client.Match() != nullptr && client.Match()->IsSpawned() &&
+                   !client.Shown("GameOverBg");
+        }));
+        StepAll({&host, &client}, 5);
+        EXPECT_EQ(client.ShownText("GameOverText"), "") << "a new level has no banner";
+    }
+}
+
+TEST_F(MatchFixture, TheScoreLineAndTheBestScoreAreThisPeersOwnPlayers) {
+    PersistentStore& hostStore = host.engine->GetStore();
+    PersistentStore& clientStore = client.engine->GetStore();
+    for (PersistentStore* store : {&hostStore, &clientStore}) store->DeleteKey("Score");
+    MatchRules& rules = *MatchRules::Current(*host.engine);
+    rules.CreditScore(host.Character(1)->NetworkObjectId(), 15);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1)->Score.Value() == 15; }));
+    StepAll({&host, &client}, 3);
+    EXPECT_EQ(client.LabelText("Score"), "分数:15");
+    EXPECT_EQ(client.Match()->ShownScore(), 15);
+    EXPECT_EQ(clientStore.GetInt("Score"), 15);
+    EXPECT_EQ(host.LabelText("Score"), "分数:0") << "the host's own character has not scored";
+    EXPECT_FALSE(hostStore.HasKey("Score")) << "another player's score is not this device's best";
+
+    rules.CreditScore(host.Character(0)->NetworkObjectId(), 5);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(0)->Score.Value() == 5; }));
+    StepAll({&host, &client}, 3);
+    EXPECT_EQ(host.LabelText("Score"), "分数:5");
+    EXPECT_EQ(hostStore.GetInt("Score"), 5);
+    EXPECT_EQ(client.LabelText("Score"), "分数:15");
+    EXPECT_EQ(clientStore.GetInt("Score"), 15);
+    for (PersistentStore* store : {&hostStore, &clientStore}) store->DeleteKey("Score");
+}
+
+TEST_F(MatchFixture, LeavingForTheMenuOnAListeningServerTakesNoClientAlong) {
+    host.Handler().ExitAndLoadStartMenu();
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(host.Handler().GetCurrentSceneState(), SceneStates::Start);
+    EXPECT_EQ(host.engine->GetScenes().ActiveSceneName(), "Arena") << "the scene at position 1 of this list";
+    EXPECT_EQ(client.engine->GetScenes().ActiveSceneName(), "InGame");
+    EXPECT_TRUE(host.runtime->IsListening()) << "the session goes on";
+    EXPECT_TRUE(client.runtime->IsConnectedClient());
+}
+
+// A dedicated server with a real enemy spawner and no player yet.
+struct WaitingServerFixture : ::testing::Test {
+    std::string catalogue = Catalogue({kSmallLevel});
+    MatchPeer server{catalogue};
+
+    void SetUp() override {
+        server.withSpawner = true;
+        ASSERT_TRUE(server.runtime->StartServer());
+        server.Handler().RegisterCallbacks();
+        server.Handler().SwitchScene("InGame");
+        ASSERT_TRUE(StepUntil({&server}, [&] { return server.Match() != nullptr && server.Match()->IsSpawned(); }));
+    }
+
+    // Ten seconds of the match go by on the server, with these peers stepped alongside.
+    void TenSeconds(std::initializer_list<net_testing::NetPeer*> peers) { StepAll(peers, 500); }
+};
+
+TEST_F(WaitingServerFixture, NoEnemyComesUntilAPlayerIsInTheMatchAndTheLevelStartsAfreshForEachNewcomer) {
+    TenSeconds({&server});
+    EXPECT_EQ(match_testing::EnemiesOn(server), 0);
+    EXPECT_TRUE(server.Match()->IsWaitingForPlayers());
+    EXPECT_EQ(server.CountLines("Level 1 waits for a player"), 1u);
+
+    for (int round = 1; round <= 2; ++round) {
+        auto player = std::make_unique<MatchPeer>(catalogue);
+        player->transport->SetConnectionData("127.0.0.1", server.transport->BoundPort());
+        ASSERT_TRUE(player->runtime->StartClient());
+        ASSERT_TRUE(StepUntil({&server, player.get()}, [&] { return player->Match() != nullptr && player->Match()->IsSpawned(); }));
+        StepAll({&server, player.get()}, 5);
+        EXPECT_FALSE(server.Match()->IsWaitingForPlayers());
+        EXPECT_EQ(server.Match()->GetEnemyDeathNum(), 0) << "round " << round;
+        EXPECT_EQ(player->LabelText("Enemies"), "敌人30") << "round " << round;
+        EXPECT_EQ(server.CountLines("A player is in the match: level 1 starts afresh"), static_cast<std::size_t>(round));
+        ASSERT_TRUE(StepUntil({&server, player.get()}, [&] { return match_testing::EnemiesOn(*player) >= 2; }))
+            << "enemies come once a player is in the match";
+        server.Match()->AddEnemyDeath();
+
+        const GameManager* played = server.Match();
+        player->runtime->Shutdown();
+        player.reset();
+        ASSERT_TRUE(StepUntil({&server}, [&] {
+            return server.Match() != nullptr && server.Match() != played && server.Match()->IsSpawned();
+        }, 10.0));
+        EXPECT_EQ(server.CountLines("The last player left: level 1 is built anew to wait for a player"),
+                  static_cast<std::size_t>(round));
+        TenSeconds({&server});
+        EXPECT_EQ(match_testing::EnemiesOn(server), 0) << "nothing is left for the next player to walk into";
+        EXPECT_TRUE(server.Match()->IsWaitingForPlayers());
+    }
+}
+
+TEST_F(WaitingServerFixture, ADedicatedServerStoresNoBestScoreAndEachClientItsOwn) {
+    MatchPeer first{catalogue};
+    MatchPeer second{catalogue};
+    for (MatchPeer* client : {&first, &second}) {
+        client->transport->SetConnectionData("127.0.0.1", server.transport->BoundPort());
+        ASSERT_TRUE(client->runtime->StartClient());
+    }
+    ASSERT_TRUE(StepUntil({&server, &first, &second}, [&] {
+        return first.Match() != nullptr && first.Match()->IsSpawned() && second.Match() != nullptr &&
+               second.Match()->IsSpawned() && server.Character(2) != nullptr;
+    }));
+    for (MatchPeer* peer : {&server, &first, &second}) peer->engine->GetStore().DeleteKey("Score");
+    MatchRules& rules = *MatchRules::Current(*server.engine);
+    rules.CreditScore(server.Character(1)->NetworkObjectId(), 10);
+    rules.CreditScore(server.Character(2)->NetworkObjectId(), 25);
+    ASSERT_TRUE(StepUntil({&server, &first, &second}, [&] {
+        return first.Character(2)->Score.Value() == 25 && second.Character(1)->Score.Value() == 10;
+    }));
+    StepAll({&server, &first, &second}, 3);
+    EXPECT_FALSE(server.engine->GetStore().HasKey("Score"));
+    EXPECT_EQ(server.Match()->ShownScore(), 0);
+    EXPECT_EQ(first.engine->GetStore().GetInt("Score"), 10);
+    EXPECT_EQ(first.LabelText("Score"), "分数:10");
+    EXPECT_EQ(second.engine->GetStore().GetInt("Score"), 25);
+    EXPECT_EQ(second.LabelText("Score"), "分数:25");
+    for (MatchPeer* peer : {&server, &first, &second}) peer->engine->GetStore().DeleteKey("Score");
 }
 
 TEST(GameManager, MusicFadesFromItsStartVolumeAtAFixedRate) {

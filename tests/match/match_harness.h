@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/player_template.h"
+#include "enemies/server_enemy_spawn_points.h"
 #include "match/game_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sound_source.h"
@@ -30,7 +31,9 @@ inline Template Piece(const char* name) {
 struct MatchPeer : net_testing::NetPeer {
     std::filesystem::path dataRoot;
     Template box1 = Piece("Box1"), box2 = Piece("Box2"), barrier = Piece("Barrier"), tree2 = Piece("Tree2"),
-             crystal1 = Piece("Crystal1"), crystal2 = Piece("Crystal2"), apple = Piece("Apple");
+             crystal1 = Piece("Crystal1"), crystal2 = Piece("Crystal2"), apple = Piece("Apple"), enemy = Piece("Enemy");
+    // The game scene gets an enemy spawner that sends "Enemy" markers.
+    bool withSpawner = false;
 
     explicit MatchPeer(const std::string& catalogue) {
         static int counter = 0;
@@ -42,7 +45,7 @@ struct MatchPeer : net_testing::NetPeer {
         engine->AddSystem(std::make_unique<AudioSystem>(*engine, AudioSystem::Output::Silent));
         engine->AddSystem(std::make_unique<PhysicsWorld>(*engine));
         runtime->defaultPlayerTemplate = Templates().Register(MakePlayerTemplate(nullptr, nullptr)).Id();
-        for (const Template* piece : {&box1, &box2, &barrier, &tree2, &crystal1, &crystal2, &apple}) {
+        for (const Template* piece : {&box1, &box2, &barrier, &tree2, &crystal1, &crystal2, &apple, &enemy}) {
             Templates().Register(*piece);
         }
         SceneObject& root = *engine->Find("NetworkManager");
@@ -81,6 +84,15 @@ struct MatchPeer : net_testing::NetPeer {
         match._scoreText = label("Score");
         match._allScoreText = label("Board");
         match._gameOverText = label("GameOverText");
+        match._successScoreText = label("SuccessBoard");
+        auto hiddenLabel = [&](const char* name) {
+            Ref<Label> made = label(name);
+            made->Object().SetActive(false);
+            return made;
+        };
+        match._nextLevelCountdown = hiddenLabel("NextCountdown");
+        match._restartCountdown = hiddenLabel("RestartCountdown");
+        match._startOverCountdown = hiddenLabel("StartOverCountdown");
         auto panel = [&](const char* name) {
             ImagePanel& image = built.CreateObject(name).AddComponent<ImagePanel>();
             image.Object().SetActive(false);
@@ -92,6 +104,17 @@ struct MatchPeer : net_testing::NetPeer {
         Button& next = built.CreateObject("Next").AddComponent<Button>();
         next.Object().SetActive(false);
         match._nextLevelButton = MakeRef(&next);
+        Button& again = built.CreateObject("StartOver").AddComponent<Button>();
+        again.Object().SetActive(false);
+        match._startOverButton = MakeRef(&again);
+        if (withSpawner) {
+            SceneObject& holder = built.CreateObject("EnemySpawn");
+            holder.AddComponent<ReplicatedObject>();
+            ServerEnemySpawnPoints& spawner = holder.AddComponent<ServerEnemySpawnPoints>();
+            spawner.m_SpawnPoints = {MakeRef(&built.CreateObject("Enemy Entry"))};
+            spawner.m_EnemyPrefab = {&enemy};
+            match._enemySpawn = MakeRef(&holder);
+        }
         SceneObject& restart = built.CreateObject("Restart");
         restart.SetActive(false);
         match._restartButton = MakeRef(&restart);
@@ -110,6 +133,11 @@ struct MatchPeer : net_testing::NetPeer {
     }
     SceneTransitionHandler& Handler() const { return *SceneTransitionHandler::sceneTransitionHandler(*engine); }
     std::string LabelText(const char* name) const { return engine->Find(name)->GetComponent<Label>()->text; }
+    // The text of a label that is shown, or nothing.
+    std::string ShownText(const char* name) const {
+        const SceneObject* object = engine->Find(name);
+        return object != nullptr ? object->GetComponent<Label>()->text : std::string();
+    }
     bool Shown(const char* name) const { return engine->Find(name) != nullptr; }
     // Spawned level pieces on this peer, by template name.
     std::map<std::string, int> PieceCounts() const {
@@ -123,6 +151,13 @@ struct MatchPeer : net_testing::NetPeer {
         return counts;
     }
 };
+
+// This peer's copies of the enemies the server's spawner sent.
+inline int EnemiesOn(const MatchPeer& peer) {
+    const std::map<std::string, int> counts = peer.PieceCounts();
+    const auto found = counts.find("Enemy(Clone)");
+    return found != counts.end() ? found->second : 0;
+}
 
 inline std::string Catalogue(const std::vector<std::vector<std::string>>& levels) {
     std::string text = "{\"mapInfo\": [";

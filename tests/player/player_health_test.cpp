@@ -157,22 +157,23 @@ TEST_F(PlayerHealthTest, WithoutMatchRulesAFallIsReportedToNobody) {
     EXPECT_EQ(host.Lines("游戏结束"), 0);
 }
 
-TEST_F(PlayerHealthTest, AScoreGainIsHeardByTheOwnerAndShownOnEveryPeer) {
+TEST_F(PlayerHealthTest, AScoreGainIsHeardAndShownByTheOwnersDeviceAlone) {
     server->AddScore(5);
-    EXPECT_EQ(host.ScoreText(), "分数:5");
+    EXPECT_EQ(host.ScoreText(), "分数:0") << "the host's score line is its own player's";
     EXPECT_FALSE(Plays(server->prizeAudio, server->_score));
     ASSERT_TRUE(Settle([&] { return own->Score.Value() == 5; }));
     EXPECT_TRUE(Plays(own->prizeAudio, own->_score));
     EXPECT_EQ(client.ScoreText(), "分数:5");
     EXPECT_EQ(client.engine->GetStore().GetInt(GameManager::kBestScoreKey, 0), 5);
 
-    // The host's own character scores: the host hears it, and both peers show its score.
+    // The host's own character scores: the host hears and shows it, the client keeps its own.
     host.Character(0)->AddScore(15);
     EXPECT_TRUE(Plays(host.Character(0)->prizeAudio, host.Character(0)->_score));
     ASSERT_TRUE(Settle([&] { return client.Character(0)->Score.Value() == 15; }));
-    EXPECT_EQ(client.ScoreText(), "分数:15");
+    EXPECT_EQ(client.ScoreText(), "分数:5");
     EXPECT_EQ(host.ScoreText(), "分数:15");
     EXPECT_FALSE(Plays(client.Character(0)->prizeAudio, client.Character(0)->_score));
+    EXPECT_EQ(client.engine->GetStore().GetInt(GameManager::kBestScoreKey, 0), 5);
 }
 
 }  // namespace

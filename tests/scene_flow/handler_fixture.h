@@ -15,11 +15,17 @@ struct FakeSession : NetworkSession {
     bool listening = false;
     std::size_t clients = 0;
     std::vector<std::string> networkLoads;
+    std::vector<int> loadsHere;
+    Engine* engine = nullptr;
     Event<std::uint64_t, const std::string&, LoadSceneMode> loadComplete;
 
     bool IsListening() const override { return listening; }
     std::size_t ConnectedClientCount() const override { return clients; }
     void LoadSceneForAll(const std::string& sceneName) override { networkLoads.push_back(sceneName); }
+    void LoadSceneHere(int buildIndex) override {
+        loadsHere.push_back(buildIndex);
+        engine->GetScenes().LoadScene(buildIndex);
+    }
     Event<std::uint64_t, const std::string&, LoadSceneMode>& LoadComplete() override { return loadComplete; }
 };
 
@@ -48,6 +54,7 @@ struct HandlerFixture : ::testing::Test {
         if (catalogue) std::ofstream(dataRoot / "TextData" / "Map.txt", std::ios::binary) << *catalogue;
         m = std::make_unique<ManualEngine>(dataRoot);
         m->engine->SetNetworkSession(&session);
+        session.engine = m->engine.get();
         SceneManager& scenes = m->engine->GetScenes();
         scenes.Register("Launch", 0, [](Engine& engine) {
             engine.CreateObject("SceneTransitionHandler").AddComponent<SceneTransitionHandler>();

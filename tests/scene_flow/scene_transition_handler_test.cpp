@@ -87,6 +87,8 @@ TEST_F(HandlerFixture, ExitToTheMenuStopsCountingAndKeepsTheSession) {
     Handler().ExitAndLoadStartMenu();
     EXPECT_EQ(Handler().GetCurrentSceneState(), SceneStates::Start);
     EXPECT_EQ(m->engine->GetScenes().ActiveSceneName(), "StartMenu");
+    EXPECT_EQ(session.loadsHere, std::vector<int>{1}) << "on this device alone";
+    EXPECT_EQ(session.networkLoads, std::vector<std::string>{"InGame"});
     EXPECT_FALSE(Handler().OnClientLoadedScene.HasSubscribers());
     EXPECT_FALSE(session.loadComplete.HasSubscribers());
     session.loadComplete.Invoke(0, "StartMenu", LoadSceneMode::Single);
