@@ -166,11 +166,12 @@ void StartMenuScene::Build(Engine& engine) {
     Label& lost = AddLabel(engine, kConnectionLost, "", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 202.0f}, {1200.0f, 32.0f}),
                            26.0f, {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
     lost.Object().SetActive(false);
-    MenuNotice& notice = lost.Object().AddComponent<MenuNotice>();
+
+    // On an object that stays active, so the notice's time runs while it is shown.
+    SceneObject& menuObject = engine.CreateObject("Menu");
+    MenuNotice& notice = menuObject.AddComponent<MenuNotice>();
     notice.m_Text = MakeRef(&lost);
     notice.Show(std::exchange(engine.PerEngine<PendingNotice>().text, std::string()));
-
-    SceneObject& menuObject = engine.CreateObject("Menu");
     MenuControl& menu = menuObject.AddComponent<MenuControl>();
     menu.hostPort = settings.gamePort;
     const Ref<MenuControl> control = MakeRef(&menu);
@@ -322,7 +323,8 @@ void StartMenuScene::Build(Engine& engine) {
     progress.cornerRadius = 16.0f;
     Label& progressText = AddLabel(engine, "Text", "", CanvasRect::TopLeft({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
                                    32.0f, kHeaderColor, TextAlign::Centre, &progress.Object());
-    JoinProgress& join = progress.Object().AddComponent<JoinProgress>();
+    // Watches the session from an object that is always active.
+    JoinProgress& join = direct.AddComponent<JoinProgress>();
     join.m_Panel = progress.Object().SelfRef();
     join.m_Text = MakeRef(&progressText);
     join.m_Covered = {rooms.Object().SelfRef(), container.SelfRef()};
