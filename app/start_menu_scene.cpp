@@ -204,6 +204,8 @@ void StartMenuScene::Build(Engine& engine) {
     ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "房间列表", 3, false);
     AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::TopLeft({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
              26.0f, kTextColor, TextAlign::Left, &rooms.Object());
+    Label& roomStatus = AddLabel(engine, "RoomStatus", "", CanvasRect::TopLeft({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
+                                 21.0f, {1.0f, 0.85f, 0.45f, 1.0f}, TextAlign::Right, &rooms.Object());
     DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::TopLeft({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
                                             &rooms.Object());
     servers.fontSize = 30.0f;
@@ -224,6 +226,7 @@ void StartMenuScene::Build(Engine& engine) {
     menu.m_RoomList = MakeRef(&rooms);
     menu.m_HighScoreText = MakeRef(&score);
     menu.m_Dropdowm = MakeRef(&servers);
+    menu.m_RoomStatus = MakeRef(&roomStatus);
 
     // The direct-connect panel: its manager sits on an object that is always active, so it
     // starts with the scene; the panel itself opens over the multiplayer panel's place.
