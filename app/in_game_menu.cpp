@@ -37,7 +37,7 @@ InGameMenu& InGameMenu::Build(Engine& engine) {
     box.color = glm::vec4(0.10f, 0.13f, 0.22f, 0.96f);
     box.cornerRadius = 16.0f;
     Label& header = CreateWidget<Label>(engine, "Header", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -160.0f}, {460.0f, 56.0f}), panel);
-    header.text = "暂停菜单";
+    header.text = "游戏菜单";
     header.fontSize = 40.0f;
     header.align = TextAlign::Centre;
     Label& note = CreateWidget<Label>(engine, "Note", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -116.0f}, {460.0f, 30.0f}), panel);
