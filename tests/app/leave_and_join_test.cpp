@@ -8,13 +8,16 @@
 #include <thread>
 
 #include "app/command_line_session.h"
+#include "app/game_scenes.h"
 #include "app/in_game_menu.h"
 #include "app/start_menu_scene.h"
 #include "frontend/join_progress.h"
 #include "frontend/menu_notice.h"
 #include "platform/input/input_state.h"
+#include "platform/net/replicated_object.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "player/player_move.h"
 #include "tests/app/start_menu_harness.h"
 #include "tests/frontend/front_end_fixture.h"
 
@@ -120,9 +123,18 @@ TEST(InGameMenu, EscapeOpensAndClosesItWhileTheMatchGoesOn) {
     match.client.m.Run(0.2);
     EXPECT_GT(match.client.engine().GetTime().time, before);  // nothing paused
     EXPECT_TRUE(match.client.runtime->IsConnectedClient());
-    PressEscape(match.client.engine());
+    // The gamepad's Start does the same.
+    InputState& input = InputState::Of(match.client.engine());
+    input.BeginFrame();
+    SDL_Event start{};
+    start.type = SDL_CONTROLLERBUTTONDOWN;
+    start.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    input.HandleEvent(start);
     match.client.m.Step();
     EXPECT_FALSE(menu->IsOpen());
+    PressEscape(match.client.engine());
+    match.client.m.Step();
+    EXPECT_TRUE(menu->IsOpen());
     Child(*Named(match.client.engine(), InGameMenu::kPanelName), "Resume")->GetComponent<Button>()->Click();
     EXPECT_FALSE(menu->IsOpen());
 }
@@ -266,6 +278,56 @@ TEST(MenuNotice, GoesAwayAfterSomeSecondsAndNeverFollowsOntoTheNextScreen) {
     // A session the player ended is no news.
     StartMenuScene::NoteConnectionLost(scene.engine(), {SessionEndCause::Left, 0});
     EXPECT_FALSE(NoticeShown(scene));
+}
+
+// The real scenes: the name each player typed is its character's name on every peer.
+TEST(PlayerName, TheServerNamesEveryCharacterForAllPeers) {
+    struct Peer {
+        explicit Peer(std::uint16_t discoveryPort) : m(ARENA_DATA_DIR) {
+            m.engine->PerEngine<LanDiscoveryOverrides>() = {discoveryPort, std::string("127.255.255.255")};
+            GameScenes::Register(*m.engine);
+            m.engine->GetScenes().LoadScene(0);
+            m.Run(0.06);
+            runtime = NetworkRuntime::Current(*m.engine);
+        }
+        std::vector<std::string> Names() {
+            std::vector<std::string> names;
+            for (const NetworkClient& client : host->runtime->ConnectedClientsList()) {
+                const ReplicatedObject* object = runtime->GetPlayerObject(client.clientId);
+                const PlayerMove* move = object != nullptr ? object->Object().GetComponent<PlayerMove>() : nullptr;
+                names.push_back(move != nullptr ? move->PlayerName.Value().ToString() : "?");
+            }
+            return names;
+        }
+        testing::ManualEngine m;
+        NetworkRuntime* runtime = nullptr;
+        Peer* host = this;
+    };
+    const std::uint16_t discovery = testing::UdpPeer::FreePort();
+    Peer host(discovery);
+    Peer kim(discovery);
+    Peer twin(discovery);
+    kim.host = twin.host = &host;
+    host.runtime->playerName = "Kim";
+    kim.runtime->playerName = " Kim\n";
+    twin.runtime->playerName = "";
+    MenuControl& menu = *host.m.engine->FindFirst<MenuControl>();
+    menu.hostPort = 0;  // any free port instead of the game's
+    menu.StartLocalGame();
+    ASSERT_TRUE(host.runtime->IsHost());
+    for (Peer* client : {&kim, &twin}) {
+        client->runtime->GetTransport()->SetConnectionData("127.0.0.1", host.runtime->GetTransport()->BoundPort());
+        ASSERT_TRUE(client->runtime->StartClient());
+    }
+    const std::vector<std::string> expected{"Kim", "Kim 2", "Player 2"};
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while ((host.Names() != expected || kim.Names() != expected || twin.Names() != expected) && Clock::now() < deadline) {
+        for (Peer* peer : {&host, &kim, &twin}) peer->m.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(host.Names(), expected);
+    EXPECT_EQ(kim.Names(), expected);
+    EXPECT_EQ(twin.Names(), expected);
 }
 
 TEST(GamePortOption, TheMenuHostsAndHelpsOnThePortTheCommandLineGave) {
