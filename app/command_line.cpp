@@ -96,6 +96,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
             "ADDR[:PORT]"));
     app.add_option("--port", port, "UDP port of the game (default 7777)")->check(CLI::Range(1, 65535));
     app.add_option("--server-name", serverName, "Name this server answers discovery with");
+    app.add_option("--name", playerName, "Player name others see (default: the saved one, else Player N)");
     app.add_option("--status-file", statusFile, "Write the game's status as JSON to this file every second");
     app.add_flag("--bot", bot, "A bot plays this client's controls");
     app.add_option("--bots", bots, "With --server or --host: also start this many bot clients")

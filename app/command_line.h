@@ -33,6 +33,8 @@ struct CommandLine {
     std::uint16_t connectPort = 7777;
     std::uint16_t port = 7777;
     std::optional<std::string> serverName;
+    // The player's name for this run, over the saved one.
+    std::optional<std::string> playerName;
     std::string statusFile;
     // This client's controls are played by a bot; a server or host starts this many bot clients.
     bool bot = false;

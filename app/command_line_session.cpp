@@ -63,8 +63,10 @@ bool CommandLineSession::Start(Engine& engine, const CommandLine& options) {
 void CommandLineSession::ReturnToMenuWhenTheServerIsLost(Engine& engine) {
     NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     if (runtime == nullptr) return;
-    runtime->onConnectionLost.Subscribe([&engine] {
-        StartMenuScene::NoteConnectionLost(engine);
+    runtime->onConnectionLost.Subscribe([&engine, runtime] {
+        StartMenuScene::NoteConnectionLost(engine, runtime->LastSessionEnd());
+        // A join that failed from the menu leaves the player where they were.
+        if (engine.GetScenes().ActiveSceneName() == GameScenes::kStartMenu) return;
         if (SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine)) {
             handler->ExitAndLoadStartMenu();
         } else {

@@ -12,7 +12,8 @@ class CommandLineSession {
 public:
     // Returns false (with the reason in the log) when the session cannot start.
     static bool Start(Engine& engine, const CommandLine& options);
-    // A client whose server is gone goes back to the start menu, which says so.
+    // A client whose server is gone goes back to the start menu, which says why; one whose join
+    // from the menu failed stays on it and is told why there.
     static void ReturnToMenuWhenTheServerIsLost(Engine& engine);
 };
 

@@ -14,6 +14,7 @@
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
 #include "app/shutdown_signals.h"
+#include "app/start_menu_scene.h"
 #include "app/status_file.h"
 #include "app/user_settings.h"
 #include "bots/player_bot.h"
@@ -125,6 +126,13 @@ int GameApp::Run() {
     engine.AddSystem(std::move(display));
 
     engine.PerEngine<LanDiscoveryOverrides>() = {m_Options.discoveryPort, m_Options.discoveryBroadcast};
+    StartMenuScene::Settings& menu = StartMenuScene::SettingsOf(engine);
+    menu.gamePort = m_Options.port;
+    // The name typed in the menu is saved as it changes, so a crash does not lose it.
+    menu.nameChanged = [&settings](const std::string& name) {
+        settings.playerName = name;
+        settings.Save();
+    };
     GameScenes::Register(engine);
     if (m_Options.demoScene) {
         engine.GetScenes().Register(DemoScene::kName, -1, DemoScene::Build);
@@ -132,6 +140,10 @@ int GameApp::Run() {
     } else {
         engine.GetScenes().LoadScene(0);
         CommandLineSession::ReturnToMenuWhenTheServerIsLost(engine);
+    }
+    // The launch scene made the network root object; its runtime sends the name with every join.
+    if (NetworkRuntime* runtime = NetworkRuntime::Current(engine)) {
+        runtime->playerName = m_Options.playerName.value_or(settings.playerName);
     }
     if (m_Options.bot) {
         SceneObject& bot = engine.CreateObject("Player Bot");

@@ -2,6 +2,7 @@
 
 #include "app/combat_templates.h"
 #include "app/enemy_templates.h"
+#include "app/in_game_menu.h"
 #include "app/world_templates.h"
 
 #include "match/game_manager.h"
@@ -262,6 +263,7 @@ void InGameScene::Build(Engine& engine) {
         button.Object().SetActive(false);
         *control.slot = MakeRef(&button.Object());
     }
+    InGameMenu::Build(engine);
 }
 
 }  // namespace arena

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/common.hpp>
@@ -9,9 +11,12 @@
 #include "app/game_scenes.h"
 #include "frontend/application_manager.h"
 #include "frontend/bootstrap_manager.h"
+#include "frontend/join_progress.h"
+#include "frontend/menu_notice.h"
 #include "frontend/menu_control.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/udp_transport.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/drop_down.h"
@@ -112,12 +117,27 @@ std::function<void()> Call(const Ref<T>& target, void (T::*operation)()) {
     };
 }
 
-struct ConnectionLostNotice {
-    bool pending = false;
+// A notice for a menu that is not built yet.
+struct PendingNotice {
+    std::string text;
 };
 }  // namespace
 
-void StartMenuScene::NoteConnectionLost(Engine& engine) { engine.PerEngine<ConnectionLostNotice>().pending = true; }
+StartMenuScene::Settings& StartMenuScene::SettingsOf(Engine& engine) { return engine.PerEngine<Settings>(); }
+
+void StartMenuScene::NoteConnectionLost(Engine& engine, const SessionEnd& end) {
+    const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
+    const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
+    const std::string text = MenuNotice::TextFor(end, transport != nullptr ? transport->connectionData.address : "",
+                                                 runtime != nullptr ? runtime->protocolVersion : 0);
+    if (text.empty()) return;
+    if (MenuNotice* shown = engine.FindFirst<MenuNotice>();
+        shown != nullptr && engine.GetScenes().ActiveSceneName() == GameScenes::kStartMenu) {
+        shown->Show(text);
+        return;
+    }
+    engine.PerEngine<PendingNotice>().text = text;
+}
 
 void StartMenuScene::EnterMatchIfServing(Engine& engine) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
@@ -141,22 +161,39 @@ void StartMenuScene::Build(Engine& engine) {
              28.0f, kTextColor, TextAlign::Centre, nullptr);
     Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-360.0f, 24.0f}, {336.0f, 44.0f}}, 32.0f,
                             {1.0f, 0.92f, 0.02f, 1.0f}, TextAlign::Right, nullptr);
-    // Between the subtitle and the panels; shown once, on the menu the lost session returns to.
-    Label& lost = AddLabel(engine, kConnectionLost, kConnectionLostText,
-                           CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 202.0f}, {1000.0f, 32.0f}), 26.0f,
-                           {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
-    ConnectionLostNotice& notice = engine.PerEngine<ConnectionLostNotice>();
-    lost.Object().SetActive(notice.pending);
-    notice.pending = false;
+    const Settings& settings = SettingsOf(engine);
+    // Between the subtitle and the panels: why the last session ended, on the menu it returns to.
+    Label& lost = AddLabel(engine, kConnectionLost, "", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 202.0f}, {1200.0f, 32.0f}),
+                           26.0f, {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
+    lost.Object().SetActive(false);
 
+    // On an object that stays active, so the notice's time runs while it is shown.
     SceneObject& menuObject = engine.CreateObject("Menu");
+    MenuNotice& notice = menuObject.AddComponent<MenuNotice>();
+    notice.m_Text = MakeRef(&lost);
+    notice.Show(std::exchange(engine.PerEngine<PendingNotice>().text, std::string()));
     MenuControl& menu = menuObject.AddComponent<MenuControl>();
+    menu.hostPort = settings.gamePort;
     const Ref<MenuControl> control = MakeRef(&menu);
 
-    ImagePanel& main = AddPanel(engine, kMainPanel, "主菜单", 3, true);
-    AddButton(engine, "StartGame", "开始游戏", Row(0), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
-    AddButton(engine, "Multiplayer", "多人游戏", Row(1), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
-    AddButton(engine, "Quit", "退出游戏", Row(2), kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
+    ImagePanel& main = AddPanel(engine, kMainPanel, "主菜单", 4, true);
+    // The name others see; kept in the network root object's runtime, which every join sends.
+    AddLabel(engine, "PlayerNameLabel", "玩家名", CanvasRect::TopLeft({kButtonLeft, kFirstRow + 14.0f}, {120.0f, 44.0f}),
+             30.0f, kTextColor, TextAlign::Left, &main.Object());
+    TextField& name = AddWidget<TextField>(engine, kPlayerName,
+                                           CanvasRect::TopLeft({kButtonLeft + 120.0f, kFirstRow + 8.0f}, {kButtonWidth - 120.0f, 56.0f}),
+                                           &main.Object());
+    name.fontSize = 30.0f;
+    name.placeholder = "不填则为 Player 编号";
+    if (const NetworkRuntime* runtime = NetworkRuntime::Current(engine)) name.text = runtime->playerName;
+    Engine* owner = &engine;
+    name.onValueChanged.Subscribe([owner](const std::string& typed) {
+        if (NetworkRuntime* runtime = NetworkRuntime::Current(*owner)) runtime->playerName = typed;
+        if (const auto& changed = SettingsOf(*owner).nameChanged) changed(typed);
+    });
+    AddButton(engine, "StartGame", "开始游戏", Row(1), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
+    AddButton(engine, "Multiplayer", "多人游戏", Row(2), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
+    AddButton(engine, "Quit", "退出游戏", Row(3), kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
 
     ImagePanel& multi = AddPanel(engine, kMultiPanel, "多人游戏", 4, false);
     AddButton(engine, "CreateRoom", "创建房间", Row(0), kPlayColor, multi.Object(), Call(control, &MenuControl::StartLocalGame));
@@ -167,6 +204,8 @@ void StartMenuScene::Build(Engine& engine) {
     ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "房间列表", 3, false);
     AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::TopLeft({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
              26.0f, kTextColor, TextAlign::Left, &rooms.Object());
+    Label& roomStatus = AddLabel(engine, "RoomStatus", "", CanvasRect::TopLeft({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
+                                 21.0f, {1.0f, 0.85f, 0.45f, 1.0f}, TextAlign::Right, &rooms.Object());
     DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::TopLeft({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
                                             &rooms.Object());
     servers.fontSize = 30.0f;
@@ -187,6 +226,7 @@ void StartMenuScene::Build(Engine& engine) {
     menu.m_RoomList = MakeRef(&rooms);
     menu.m_HighScoreText = MakeRef(&score);
     menu.m_Dropdowm = MakeRef(&servers);
+    menu.m_RoomStatus = MakeRef(&roomStatus);
 
     // The direct-connect panel: its manager sits on an object that is always active, so it
     // starts with the scene; the panel itself opens over the multiplayer panel's place.
@@ -245,17 +285,20 @@ void StartMenuScene::Build(Engine& engine) {
     const glm::vec4 ink(0.18f, 0.16f, 0.12f, 1.0f);
     AddLabel(engine, "HelpTitle", "直接连接说明", CanvasRect::TopLeft({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
              {0.55f, 0.30f, 0.05f, 1.0f}, TextAlign::Centre, &page);
-    const char* lines[] = {"输入主机的IP地址，端口7777", "创建主机：本机开服并参加", "专用服务器：本机只做服务器",
-                           "连接主机：加入该地址的游戏"};
-    for (int i = 0; i < 4; ++i) {
-        AddLabel(engine, "HelpLine", lines[i], CanvasRect::TopLeft({814.0f, 290.0f + 40.0f * static_cast<float>(i)}, {380.0f, 36.0f}),
-                 24.0f, ink, TextAlign::Left, &page);
+    const std::string port = std::to_string(settings.gamePort);
+    const std::string lines[] = {"连接主机：输入 地址 或 地址:端口", "不写端口时用端口 " + port,
+                                 "创建主机：本机开服并参加", "专用服务器：本机只做服务器", "开服监听所有网卡的端口 " + port};
+    for (int i = 0; i < 5; ++i) {
+        AddLabel(engine, "HelpLine", lines[i].c_str(),
+                 CanvasRect::TopLeft({814.0f, 284.0f + 36.0f * static_cast<float>(i)}, {380.0f, 34.0f}), 22.0f, ink,
+                 TextAlign::Left, &page);
     }
     AddButton(engine, "HideHelp", "关闭帮助", CanvasRect::TopLeft({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
               Call(panelControl, &BootstrapManager::HideHelp), 28.0f);
     page.SetActive(false);
     container.SetActive(false);
 
+    bootstrap.port = settings.gamePort;
     bootstrap.m_ErrorText = MakeRef(&error);
     bootstrap.m_HostIpInput = MakeRef(&address);
     bootstrap.m_BgImg = MakeRef(&background);
@@ -274,6 +317,36 @@ void StartMenuScene::Build(Engine& engine) {
     };
     openDirect.onClick.Subscribe(swap(true));
     close.onClick.Subscribe(swap(false));
+
+    // While a join is under way it covers the panel it started from; a join that comes to
+    // nothing brings that panel back, the direct-connect one with its fields.
+    ImagePanel& progress = AddWidget<ImagePanel>(engine, kJoinProgress,
+                                                 CanvasRect::TopLeft({kColumnLeft, kPanelTop + 40.0f}, {kColumnWidth, 240.0f}));
+    progress.color = kPanelColor;
+    progress.cornerRadius = 16.0f;
+    Label& progressText = AddLabel(engine, "Text", "", CanvasRect::TopLeft({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
+                                   32.0f, kHeaderColor, TextAlign::Centre, &progress.Object());
+    // Watches the session from an object that is always active.
+    JoinProgress& join = direct.AddComponent<JoinProgress>();
+    join.m_Panel = progress.Object().SelfRef();
+    join.m_Text = MakeRef(&progressText);
+    join.m_Covered = {rooms.Object().SelfRef(), container.SelfRef()};
+    join.onGaveUp.Subscribe([panelControl] {
+        if (BootstrapManager* live = panelControl.Get()) live->ShowMenu();
+    });
+    AddButton(engine, "CancelJoin", "取消", CanvasRect::TopLeft({kButtonLeft + 80.0f, kPanelTop + 150.0f}, {kButtonWidth - 160.0f, kButtonHeight}),
+              kBackColor, progress.Object(), Call(MakeRef(&join), &JoinProgress::Cancel));
+    progress.Object().SetActive(false);
+
+    // Any press is the player's next action: a notice from before it has been read.
+    const Ref<MenuNotice> shownNotice = MakeRef(&notice);
+    for (SceneObject* object : engine.Objects()) {
+        Button* button = object->GetComponent<Button>();
+        if (button == nullptr || object->Scene() != lost.Object().Scene()) continue;
+        button->onClick.Subscribe([shownNotice] {
+            if (MenuNotice* live = shownNotice.Get()) live->Dismiss();
+        });
+    }
 }
 
 }  // namespace arena

@@ -42,6 +42,13 @@ void UserSettings::Load() {
     if (const auto found = m_Document.find("controls"); found != m_Document.end() && found->is_object()) {
         LoadControls(*found);
     }
+    if (const auto found = m_Document.find("player_name"); found != m_Document.end()) {
+        if (found->is_string()) {
+            playerName = found->get<std::string>();
+        } else {
+            Ignore("the player_name", *found);
+        }
+    }
 }
 
 void UserSettings::LoadWindow(const nlohmann::json& saved) {
@@ -96,6 +103,7 @@ bool UserSettings::Save() {
     nlohmann::json& saved = m_Document["window"];
     saved = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
     if (window.renderScale) saved["render_scale"] = *window.renderScale;
+    m_Document["player_name"] = playerName;
     const std::string text = m_Document.dump(2) + "\n";
 
     std::error_code ignored;

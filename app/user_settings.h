@@ -13,7 +13,7 @@ namespace arena {
 class Log;
 
 // The player's settings that outlive a run: the window's size, whether it fills the screen, its
-// render scale, and the keys of the controls. Kept as JSON in <config>/<application>/settings.json
+// render scale, the keys of the controls and the player's name. Kept as JSON in <config>/<application>/settings.json
 // and replaced atomically on every save, so a crash leaves the old or the new file, never a torn
 // one; what the file holds beyond these is written back as it was.
 class UserSettings {
@@ -43,6 +43,8 @@ public:
 
     WindowSettings window;
     ControlBindings controls;
+    // "player_name": what the player typed; the server cleans it. Absent: empty.
+    std::string playerName;
 
 private:
     void LoadWindow(const nlohmann::json& saved);

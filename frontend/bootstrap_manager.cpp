@@ -4,7 +4,11 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
+
+#include "frontend/menu_notice.h"
+#include "frontend/server_address.h"
 
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
@@ -92,15 +96,26 @@ void BootstrapManager::HostButton() { StartNetworking(StartAs::Host); }
 void BootstrapManager::ServerButton() { StartNetworking(StartAs::Server); }
 void BootstrapManager::ClientButton() { StartNetworking(StartAs::Client); }
 
+void BootstrapManager::ShowError(const std::string& text) {
+    if (Label* error = m_ErrorText.Get()) error->text = text;
+}
+
 void BootstrapManager::StartNetworking(StartAs mode) {
     Engine& engine = GetEngine();
-    TextField* field = m_HostIpInput.Get();
-    std::string& address = IPToConnectTo(engine);
-    address = Sanitize(field != nullptr ? field->text : std::string());
-    engine.GetLog().Info(address);
-    if (address.empty()) {
-        if (Label* error = m_ErrorText.Get()) error->text = kMissingAddressText;
-        return;
+    std::optional<ServerAddress> target;
+    if (mode == StartAs::Client) {
+        const TextField* field = m_HostIpInput.Get();
+        const std::string typed = field != nullptr ? field->text : std::string();
+        std::string& address = IPToConnectTo(engine);
+        std::string problem;
+        target = ServerAddress::Parse(typed, port, &problem);
+        address = target ? target->host : Sanitize(typed);
+        engine.GetLog().Info(address);
+        if (!target) {
+            // Nothing address-like at all reads as no address.
+            ShowError(address.empty() ? kMissingAddressText : problem);
+            return;
+        }
     }
     NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
@@ -110,18 +125,24 @@ void BootstrapManager::StartNetworking(StartAs mode) {
     }
     runtime->Shutdown(false);
     if (runtime->IsClient() || runtime->IsServer()) return;
-    transport->SetConnectionData(address, port, listenAddress);
+    bool started = false;
     switch (mode) {
         case StartAs::Host:
-            runtime->StartHost();
-            break;
         case StartAs::Server:
-            runtime->StartServer();
+            transport->SetConnectionData(kFallbackAddress, port, listenAddress);
+            started = mode == StartAs::Host ? runtime->StartHost() : runtime->StartServer();
+            if (!started) ShowError("无法在端口 " + std::to_string(port) + " 上开服");
             break;
         case StartAs::Client:
-            runtime->StartClient();
+            transport->SetConnectionData(target->host, target->port);
+            started = runtime->StartClient();
+            if (!started) {
+                ShowError(MenuNotice::TextFor(runtime->LastSessionEnd(), target->host, runtime->protocolVersion));
+            }
             break;
     }
+    if (!started) return;
+    ShowError("");
     HideMenu();
 }
 

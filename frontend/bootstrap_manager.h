@@ -14,9 +14,11 @@ class ImagePanel;
 class Label;
 class TextField;
 
-// The direct-connect panel: starts networking as host, dedicated server or client of a typed
-// IPv4 address, in the scene it sits in (it switches no scene itself), hides itself once
-// started, shows and hides a help picture, and stops the networking again or quits.
+// The direct-connect panel: starts networking as host or dedicated server (listening on every
+// interface) or as client of a typed ADDR[:PORT], in the scene it sits in (it switches no scene
+// itself), hides itself once started, shows and hides a help picture, and stops the networking
+// again or quits. A malformed address or a start that fails is told in its error text, and the
+// panel stays.
 class BootstrapManager : public Component {
 public:
     static constexpr const char* kMissingAddressText = "请输入主机ip";
@@ -38,10 +40,10 @@ public:
     Ref<ImagePanel> m_BgImg;
     Ref<ImagePanel> m_HelpImg;
     Ref<Button> m_HelpButton;
-    // Where the started session listens and connects; the command line's --port and
-    // --server change them (an empty listen address means the typed one).
+    // The game port: hosting and serving listen on it, and joining uses it when the address
+    // names none; the command line's --port changes it.
     std::uint16_t port = kGamePort;
-    std::string listenAddress;
+    std::string listenAddress = "0.0.0.0";
 
     void OnStart() override;
 
@@ -51,6 +53,8 @@ public:
     void ExitGame();
     void ShowHelp();
     void HideHelp();
+    // The panel again, after a join that came to nothing.
+    void ShowMenu();
 
     // Keeps only the ASCII letters, digits and full stops, in their order.
     static std::string Sanitize(const std::string& dirtyString);
@@ -66,7 +70,7 @@ private:
 
     void StartNetworking(StartAs mode);
     void HideMenu();
-    void ShowMenu();
+    void ShowError(const std::string& text);
 };
 
 }  // namespace arena

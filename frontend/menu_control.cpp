@@ -1,9 +1,8 @@
 #include "frontend/menu_control.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/discovery/discovery_endpoint.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/ui/drop_down.h"
@@ -40,6 +39,27 @@ void MenuControl::OnStart() {
     }
     _menuStack.push(MenuTitle::Main);
     SetText();
+    SetRoomStatus(kSearchingText);
+    m_LastSearch = GetEngine().GetTime().time;
+}
+
+void MenuControl::OnFrame() {
+    ServerDiscovery* discovery = m_Discovery.Get();
+    if (discovery == nullptr || TopMenu() != MenuTitle::RoomList) return;
+    const double now = GetEngine().GetTime().time;
+    if (now - m_LastSearch < kSearchSeconds) return;
+    m_LastSearch = now;
+    discovery->ForgetSilent(kForgetSeconds);
+    discovery->SearchAgain();
+}
+
+void MenuControl::SetRoomStatus(const std::string& text) {
+    if (Label* label = m_RoomStatus.Get()) label->text = text;
+}
+
+std::string MenuControl::OptionText(const DiscoveredServerMap::Entry& entry) {
+    const std::string where = entry.AddressText() + ":" + std::to_string(entry.server.Port);
+    return entry.server.ServerName.empty() ? where : entry.server.ServerName + "  " + where;
 }
 
 void MenuControl::OnDestroyed() {
@@ -79,6 +99,9 @@ void MenuControl::MultiButton() {
 void MenuControl::RoomListButton() {
     _menuStack.push(MenuTitle::RoomList);
     MenuChange();
+    // Ask at once: the list on show is a fresh one.
+    m_LastSearch = GetEngine().GetTime().time;
+    if (ServerDiscovery* discovery = m_Discovery.Get()) discovery->SearchAgain();
 }
 
 void MenuControl::Back() {
@@ -103,14 +126,24 @@ void MenuControl::UpdateDropdownView() {
     if (dropdown == nullptr) return;
     dropdown->ClearOptions();
     const DiscoveredServerMap& servers = DiscoveredServers();
-    for (const DiscoveredServerMap::Entry& entry : servers) {
-        const std::string address = entry.AddressText();
-        GetEngine().GetLog().Info(address);
-        dropdown->AddOption(address);
+    std::vector<std::string> listed;
+    for (const DiscoveredServerMap::Entry& entry : servers) listed.push_back(OptionText(entry));
+    Log& log = GetEngine().GetLog();
+    for (const std::string& option : listed) {
+        if (std::find(m_Listed.begin(), m_Listed.end(), option) == m_Listed.end()) log.Info("Room list: + " + option);
     }
-    if (servers.Empty()) return;
+    for (const std::string& option : m_Listed) {
+        if (std::find(listed.begin(), listed.end(), option) == listed.end()) log.Info("Room list: - " + option);
+    }
+    m_Listed = listed;
+    dropdown->AddOptions(listed);
+    if (servers.Empty()) {
+        SetRoomStatus(kSearchingText);
+        return;
+    }
+    SetRoomStatus("找到 " + std::to_string(servers.Size()) + " 个房间");
     const DiscoveredServerMap::Entry& first = *servers.begin();
-    dropdown->captionText = first.AddressText();
+    dropdown->captionText = listed.front();
     _server = first.server;
     _serverIp = first.AddressText();
 }
@@ -118,14 +151,16 @@ void MenuControl::UpdateDropdownView() {
 void MenuControl::ChooseMap() {
     DropDown* dropdown = m_Dropdowm.Get();
     if (dropdown == nullptr) return;
-    GetEngine().GetLog().Info(std::to_string(dropdown->Value()));
-    in_addr parsed{};
-    if (inet_pton(AF_INET, dropdown->captionText.c_str(), &parsed) != 1) return;
-    const std::uint32_t address = ntohl(parsed.s_addr);
-    const DiscoveredServer* found = DiscoveredServers().Find(address);
-    if (found == nullptr) return;
-    _server = *found;
-    _serverIp = DiscoveryEndpoint{address, 0}.AddressText();
+    const int index = dropdown->Value();
+    GetEngine().GetLog().Info(std::to_string(index));
+    // The caption must still be the option the list shows for that server: after a refresh the
+    // old options stay until the next answer and choose nothing.
+    const DiscoveredServerMap& servers = DiscoveredServers();
+    if (index < 0 || static_cast<std::size_t>(index) >= servers.Size()) return;
+    const DiscoveredServerMap::Entry& entry = *(servers.begin() + index);
+    if (dropdown->captionText != OptionText(entry)) return;
+    _server = entry.server;
+    _serverIp = entry.AddressText();
 }
 
 void MenuControl::ChooseServer(std::string address, DiscoveredServer server) {
@@ -142,10 +177,14 @@ void MenuControl::EnterRoom() {
     UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
     if (transport == nullptr) return;
     Log& log = GetEngine().GetLog();
+    if (_serverIp.empty()) {
+        SetRoomStatus(kChooseRoomText);
+        return;
+    }
     log.Info("IP:" + _serverIp);
     log.Info("Port:" + std::to_string(_server.Port));
     transport->SetConnectionData(_serverIp, _server.Port);
-    runtime->StartClient();
+    if (!runtime->StartClient()) SetRoomStatus("无法连接到 " + _serverIp + ":" + std::to_string(_server.Port));
 }
 
 void MenuControl::StartLocalGame() {

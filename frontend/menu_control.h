@@ -4,6 +4,7 @@
 #include <optional>
 #include <stack>
 #include <string>
+#include <vector>
 
 #include "frontend/discovered_server_map.h"
 #include "frontend/menu_title.h"
@@ -19,8 +20,10 @@ class Label;
 class NetworkRuntime;
 
 // Drives the start menu: three panels on a navigation stack, the best score, the servers that
-// answer on the local network in a drop-down, and the two ways into a match: hosting here or
-// joining the chosen server. Reaches networking and discovery through the network root object.
+// answer on the local network in a drop-down (by name and address, searched again every few
+// seconds while the room list shows, a server that stopped answering dropped), and the two ways
+// into a match: hosting here or joining the chosen server. Reaches networking and discovery
+// through the network root object.
 class MenuControl : public Component {
 public:
     static constexpr const char* kNetworkManagerName = "NetworkManager";
@@ -28,6 +31,12 @@ public:
     static constexpr const char* kBestScorePrefix = "最高分:";
     // Hosting listens here on every interface, so devices on the local network can join.
     static constexpr std::uint16_t kHostPort = 7777;
+    // While the room list shows, the search goes out again this often, and a server that has
+    // not answered for kForgetSeconds leaves the list.
+    static constexpr double kSearchSeconds = 2.0;
+    static constexpr double kForgetSeconds = 7.0;
+    static constexpr const char* kSearchingText = "还没有找到房间，正在搜索…";
+    static constexpr const char* kChooseRoomText = "请先在列表中选择一个房间";
 
     // Set in the scene.
     Ref<ImagePanel> m_MainMenu;
@@ -35,6 +44,8 @@ public:
     Ref<ImagePanel> m_MultiMenu;
     Ref<Label> m_HighScoreText;
     Ref<DropDown> m_Dropdowm;
+    // The room list's line under the drop-down: searching, how many were found, what to do.
+    Ref<Label> m_RoomStatus;
     std::string m_InGameSceneName = "InGame";
     // The port a hosted game listens on; the command line's --port changes it.
     std::uint16_t hostPort = kHostPort;
@@ -42,6 +53,10 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
+    void OnFrame() override;
+
+    // How a server is listed: its name, then where it is.
+    static std::string OptionText(const DiscoveredServerMap::Entry& entry);
 
     void MultiButton();
     void RoomListButton();
@@ -68,6 +83,7 @@ private:
     void SetText();
     void MenuChange();
     void UpdateDropdownView();
+    void SetRoomStatus(const std::string& text);
 
     Ref<ServerDiscovery> m_Discovery;
     Ref<NetworkRuntime> m_NetworkManager;
@@ -80,6 +96,9 @@ private:
     std::string _serverIp;
     std::stack<MenuTitle> _menuStack;
     Subscription m_ServerChanged;
+    // What the drop-down listed last, to log what changed rather than the whole list.
+    std::vector<std::string> m_Listed;
+    double m_LastSearch = 0.0;
 };
 
 }  // namespace arena

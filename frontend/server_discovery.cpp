@@ -39,7 +39,18 @@ void ServerDiscovery::StopClientDiscover() {
 
 void ServerDiscovery::OnServerFound(const DiscoveryEndpoint& sender, const DiscoveredServer& response) {
     GetEngine().GetLog().Info("server found");
-    discoveredServers.InsertOrAssign(sender.address, response);
+    if (!discoveredServers.InsertOrAssign(sender.address, response, GetEngine().GetTime().time)) return;
+    onServerChange.Invoke("ok");
+}
+
+void ServerDiscovery::SearchAgain() {
+    if (LanDiscovery* discovery = m_Discovery.Get(); discovery != nullptr && discovery->IsClient()) {
+        discovery->SendRequest();
+    }
+}
+
+void ServerDiscovery::ForgetSilent(double maxAge) {
+    if (discoveredServers.RemoveSeenBefore(GetEngine().GetTime().time - maxAge).empty()) return;
     onServerChange.Invoke("ok");
 }
 

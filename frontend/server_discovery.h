@@ -28,6 +28,11 @@ public:
     void StrarClientDiscovery();
     void RefshClientDiscovery();
     void StopClientDiscover();
+    // Asks again without forgetting: the list keeps what still answers.
+    void SearchAgain();
+    // Forgets the servers that have not answered for maxAge seconds; raises onServerChange
+    // when any went.
+    void ForgetSilent(double maxAge);
     void OnServerFound(const DiscoveryEndpoint& sender, const DiscoveredServer& response);
 
     LanDiscovery* Discovery() const { return m_Discovery.Get(); }

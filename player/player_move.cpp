@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/net/network_animator_link.h"
+#include "platform/net/network_runtime.h"
 #include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
 #include "platform/physics/character_controller.h"
@@ -79,7 +80,12 @@ void PlayerMove::OnNetSpawn() {
     m_HealthChanged = Health.onValueChanged.Listen(
         [this](const std::int32_t& previous, const std::int32_t& current) { OnHealthChanged(previous, current); });
     if (IsServer()) {
-        PlayerName.SetValue(FixedText32("Player " + std::to_string(OwnerClientId())));
+        // The session named the client when it was approved; a character spawned otherwise
+        // keeps the plain numbered name.
+        const NetworkRuntime* runtime = Runtime();
+        std::string name = runtime != nullptr ? runtime->PlayerNameOf(OwnerClientId()) : std::string();
+        if (name.empty()) name = "Player " + std::to_string(OwnerClientId());
+        PlayerName.SetValue(FixedText32(name));
         m_OwnerRPCParams.targetClientIds = std::vector<ClientId>{OwnerClientId()};
     }
     // Every newly loaded game scene brings match rules whose controls the owner must take, so

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,10 +14,12 @@
 
 namespace arena {
 
-// What a joining client asks with: its id on the server and the bytes it sent along.
+// What a joining client asks with: its id on the server, the bytes it sent along and the name
+// its player asked for (as typed; the server cleans it).
 struct ConnectionApprovalRequest {
     ClientId clientNetworkId = 0;
     std::vector<std::uint8_t> payload;
+    std::string playerName = {};
 };
 
 // The approval hook's decision. Unset position and rotation place the character at the origin,

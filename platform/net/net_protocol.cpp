@@ -133,6 +133,7 @@ void Encode(PayloadWriter& writer, const ConnectionRequest& message) {
     WriteKind(writer, MessageKind::ConnectionRequest);
     writer.WriteUInt32(static_cast<std::uint32_t>(message.payload.size()));
     writer.WriteBytes(message.payload);
+    writer.WriteName(message.playerName.substr(0, kMaxRequestedNameBytes));
 }
 
 void Encode(PayloadWriter& writer, const ConnectionApproved& message) {
@@ -227,6 +228,8 @@ bool Decode(PayloadReader& reader, ConnectionRequest& message) {
     std::span<const std::uint8_t> bytes;
     if (!reader.ReadUInt32(length) || !reader.ReadBytes(length, bytes)) return false;
     message.payload.assign(bytes.begin(), bytes.end());
+    if (!reader.ReadName(message.playerName)) return false;
+    if (message.playerName.size() > kMaxRequestedNameBytes) return reader.Fail();
     return End(reader);
 }
 
@@ -337,7 +340,7 @@ bool Decode(std::uint32_t data, ConnectData& out) {
 bool Decode(std::uint32_t data, DisconnectData& out) {
     out.protocolVersion = data & 0xFFFFFF;
     const std::uint32_t reason = data >> 24;
-    if (reason > static_cast<std::uint32_t>(DisconnectReason::ClientShutdown)) {
+    if (reason > static_cast<std::uint32_t>(DisconnectReason::ServerFull)) {
         out.reason = DisconnectReason::None;
         return false;
     }

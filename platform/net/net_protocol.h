@@ -21,8 +21,11 @@ namespace arena {
 // decoded by the matching Decode function, which fails on short, long or inconsistent input.
 namespace net_protocol {
 
-// Carried in ENet's connect data; a peer with another number is refused.
-constexpr std::uint32_t kProtocolVersion = 2;
+// Carried in ENet's connect data; a peer with another number is refused. Version 3: the
+// connection request carries the player's name.
+constexpr std::uint32_t kProtocolVersion = 3;
+// The most bytes of a requested player name a server reads; the name it keeps is shorter still.
+constexpr std::size_t kMaxRequestedNameBytes = 256;
 
 // Reasons sent with a server-side disconnect, so the client can log why it was let go.
 enum class DisconnectReason : std::uint32_t {
@@ -31,6 +34,7 @@ enum class DisconnectReason : std::uint32_t {
     NotApproved = 2,
     ServerShutdown = 3,
     ClientShutdown = 4,
+    ServerFull = 5,
 };
 
 constexpr std::uint8_t kReliableChannel = 0;
@@ -78,6 +82,8 @@ struct SpawnRecord {
 
 struct ConnectionRequest {
     std::vector<std::uint8_t> payload;
+    // UTF-8 as the player typed it; the server cleans it before anybody sees it.
+    std::string playerName;
 };
 struct ConnectionApproved {
     ClientId clientId = 0;
@@ -149,7 +155,7 @@ struct ConnectData {
     std::uint32_t protocolVersion = kProtocolVersion;
 };
 // ENet's 32-bit disconnect data: the reason in the high byte, the sender's protocol version in
-// the low 24 bits.
+// the low 24 bits (for ServerFull: the most players the server takes).
 struct DisconnectData {
     DisconnectReason reason = DisconnectReason::None;
     std::uint32_t protocolVersion = 0;

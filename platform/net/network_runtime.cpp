@@ -90,7 +90,9 @@ bool NetworkRuntime::StartListening(SessionMode mode) {
              UdpTransport::Describe(transport->Host()->address));
 
     for (ReplicatedObject* object : m_Replication.SpawnSceneObjects()) ReplicationManager::RunSpawnHooks(*object);
-    if (mode == SessionMode::Host) m_Session.DecideApproval(kServerClientId, nullptr, {kServerClientId, connectionPayload});
+    if (mode == SessionMode::Host) {
+        m_Session.DecideApproval(kServerClientId, nullptr, {kServerClientId, connectionPayload, playerName});
+    }
     return true;
 }
 
@@ -99,11 +101,14 @@ bool NetworkRuntime::StartClient() {
     UdpTransport* transport = TransportForNewSession(*this, log);
     if (transport == nullptr) return false;
     std::string error;
+    bool unresolved = false;
     if (!transport->Connect(net_protocol::kChannelCount, net_protocol::Encode(net_protocol::ConnectData{protocolVersion}),
-                            error)) {
+                            error, &unresolved)) {
         log.Error("Failed to start the client: " + error);
+        m_LastEnd = {unresolved ? SessionEndCause::Unresolved : SessionEndCause::Unreachable, 0};
         return false;
     }
+    m_LastEnd = {};
     // Timeouts now, so an unreachable server is given up as soon as a vanished one would be;
     // the throttle only once the connection stands.
     enet_peer_timeout(transport->ServerPeer(), ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
@@ -122,6 +127,7 @@ void NetworkRuntime::Shutdown(bool discardMessageQueue) {
                          discardMessageQueue);
     }
     GetEngine().GetLog().Info("Network session shut down");
+    m_LastEnd = {SessionEndCause::Left, 0};
     EndSession(false);
 }
 
@@ -209,7 +215,7 @@ void NetworkRuntime::ReceiveIncoming() {
                 if (IsServer()) {
                     m_Session.OnPeerDisconnected(event.peer);
                 } else {
-                    m_Session.LogServerDisconnect(event.peer, event.data);
+                    m_LastEnd = m_Session.LogServerDisconnect(event.peer, event.data);
                     EndSession(true);
                 }
                 break;

@@ -68,6 +68,8 @@ public:
     TemplateId defaultPlayerTemplate = 0;
     // The bytes a client sends along with its connection request.
     std::vector<std::uint8_t> connectionPayload;
+    // The name this peer's player asks for when joining (or hosting); the server cleans it.
+    std::string playerName;
     NetworkLogLevel logLevel = NetworkLogLevel::Normal;
     // How often owners send their changed transforms, per second.
     float transformTickRate = 20.0f;
@@ -104,6 +106,10 @@ public:
     std::vector<ClientId> ConnectedClientIds() const { return m_Session.ConnectedClientIds(); }
     std::size_t ConnectedClientCount() const override { return m_Session.ConnectedClients().size(); }
     ReplicatedObject* GetPlayerObject(ClientId clientId) const;
+    // Server: the unique, cleaned name it gave an approved client; empty for any other id.
+    std::string PlayerNameOf(ClientId clientId) const { return m_Session.PlayerNameOf(clientId); }
+    // Client: why its last session ended (or its last start failed); cause None before any.
+    const SessionEnd& LastSessionEnd() const { return m_LastEnd; }
     // ENet's smoothed round trip in milliseconds: on the server to that client's peer (0 for the
     // host's own client), on a client to the server for its own id. Unset when there is no link.
     std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
@@ -127,7 +133,7 @@ public:
     Event<ClientId> onClientConnected;
     Event<ClientId> onClientDisconnected;
     // Client: the session ended without Shutdown being asked for (server gone, refused,
-    // unreachable). The application returns to its start menu on it.
+    // unreachable); LastSessionEnd says why. The application returns to its start menu on it.
     Event<> onConnectionLost;
 
     using Stats = NetworkStats;
@@ -161,6 +167,7 @@ private:
     bool StartListening(SessionMode mode);
     void EndSession(bool notifyLost);
 
+    SessionEnd m_LastEnd;
     ConnectionApprovalHook m_ApprovalHook;
     UdpTransport* m_Transport = nullptr;
     Event<std::uint64_t, const std::string&, LoadSceneMode> m_LoadComplete;

@@ -39,6 +39,7 @@ void SessionManager::Forget() {
     m_Peers.clear();
     m_HostPendingRequest.reset();
     m_ConnectedClients.clear();
+    m_Names.Clear();
     m_LocalClientId = kServerClientId;
 }
 
@@ -136,14 +137,26 @@ std::uint32_t SessionManager::DisconnectData(DisconnectReason reason) const {
 // ---------------------------------------------------------------------------------------------
 // Approval and clients (server)
 
+void SessionManager::Refuse(ENetPeer* peer, DisconnectReason reason, std::uint32_t detail, const std::string& why) {
+    m_Traffic.GetLog().Error("Refused a connection from " + UdpTransport::Describe(peer->address) + ": " + why);
+    enet_peer_disconnect(peer, net_protocol::Encode(net_protocol::DisconnectData{reason, detail}));
+}
+
 void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
     ConfigurePeer(peer);
     net_protocol::ConnectData connect;
     if (!net_protocol::Decode(data, connect) || connect.protocolVersion != m_Runtime.protocolVersion) {
-        m_Traffic.GetLog().Error("Refused a connection from " + UdpTransport::Describe(peer->address) +
-                                 ": it speaks protocol version " + std::to_string(connect.protocolVersion) +
-                                 ", this server speaks version " + std::to_string(m_Runtime.protocolVersion));
-        enet_peer_disconnect(peer, DisconnectData(DisconnectReason::ProtocolMismatch));
+        Refuse(peer, DisconnectReason::ProtocolMismatch, m_Runtime.protocolVersion,
+               "it speaks protocol version " + std::to_string(connect.protocolVersion) +
+                   ", this server speaks version " + std::to_string(m_Runtime.protocolVersion));
+        return;
+    }
+    // The transport keeps a few slots beyond the limit, so a client over it hears why.
+    const UdpTransport* transport = m_Runtime.GetTransport();
+    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
+    if (m_Peers.size() >= limit) {
+        Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(limit),
+               "the server is full (" + std::to_string(limit) + " clients)");
         return;
     }
     const ClientId clientId = m_NextClientId++;
@@ -155,7 +168,8 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
 
 void SessionManager::OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message) {
     sender.state = PeerState::AwaitingApproval;
-    DecideApproval(sender.clientId, &sender, {sender.clientId, std::move(message.payload)});
+    DecideApproval(sender.clientId, &sender,
+                   {sender.clientId, std::move(message.payload), std::move(message.playerName)});
 }
 
 void SessionManager::DecideApproval(ClientId clientId, RemotePeer* peer, const ConnectionApprovalRequest& request) {
@@ -176,7 +190,7 @@ void SessionManager::DecideApproval(ClientId clientId, RemotePeer* peer, const C
         }
         return;
     }
-    Approve(clientId, peer, response);
+    Approve(clientId, peer, response, request.playerName);
 }
 
 void SessionManager::ResolvePendingApproval(ClientId clientId, const ConnectionApprovalResponse& response) {
@@ -184,16 +198,18 @@ void SessionManager::ResolvePendingApproval(ClientId clientId, const ConnectionA
     ConnectionApprovalResponse decided = response;
     decided.pending = false;
     if (clientId == kServerClientId && IsHost() && m_HostPendingRequest) {
+        const std::string name = m_HostPendingRequest->playerName;
         m_HostPendingRequest.reset();
-        Approve(clientId, nullptr, decided);
+        Approve(clientId, nullptr, decided, name);
         return;
     }
     RemotePeer* peer = FindPeer(clientId);
     if (peer == nullptr || peer->state != PeerState::AwaitingApproval) return;
-    Approve(clientId, peer, decided);
+    Approve(clientId, peer, decided, peer->request.playerName);
 }
 
-void SessionManager::Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response) {
+void SessionManager::Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response,
+                             const std::string& playerName) {
     Log& log = m_Traffic.GetLog();
     if (!response.approved) {
         log.Info(Describe(clientId) + " was not approved");
@@ -207,6 +223,7 @@ void SessionManager::Approve(ClientId clientId, RemotePeer* peer, const Connecti
         return;
     }
     m_ConnectedClients.push_back({clientId, {}});
+    m_Names.Claim(clientId, playerName);
     if (peer != nullptr) {
         peer->state = PeerState::Synchronised;
         SendToPeer(peer->peer, net_protocol::ToBytes(net_protocol::ConnectionApproved{clientId}), net_protocol::kReliableChannel);
@@ -248,6 +265,7 @@ void SessionManager::RemoveClient(ClientId clientId) {
     m_Replication.DespawnOwnedBy(clientId);
     std::erase_if(m_ConnectedClients, [clientId](const NetworkClient& client) { return client.clientId == clientId; });
     m_Replication.ForgetPlayerObject(clientId);
+    m_Names.Release(clientId);
     m_Traffic.GetLog().Info(Describe(clientId) + " disconnected");
     m_Runtime.onClientDisconnected.Invoke(clientId);
 }
@@ -258,7 +276,8 @@ void SessionManager::RemoveClient(ClientId clientId) {
 void SessionManager::OnConnectedToServer(ENetPeer* peer) {
     m_EverConnected = true;
     ConfigurePeer(peer);
-    SendToPeer(peer, net_protocol::ToBytes(net_protocol::ConnectionRequest{m_Runtime.connectionPayload}),
+    SendToPeer(peer,
+               net_protocol::ToBytes(net_protocol::ConnectionRequest{m_Runtime.connectionPayload, m_Runtime.playerName}),
                net_protocol::kReliableChannel);
 }
 
@@ -270,7 +289,7 @@ void SessionManager::OnApproved(const net_protocol::ConnectionApproved& message)
     m_Runtime.onClientConnected.Invoke(message.clientId);
 }
 
-void SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const {
+SessionEnd SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const {
     net_protocol::DisconnectData disconnect;
     net_protocol::Decode(data, disconnect);
     Log& log = m_Traffic.GetLog();
@@ -279,22 +298,27 @@ void SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t data) con
             log.Error("Connection refused by the server: it speaks protocol version " +
                       std::to_string(disconnect.protocolVersion) + ", this client speaks version " +
                       std::to_string(m_Runtime.protocolVersion));
-            return;
+            return {SessionEndCause::VersionMismatch, disconnect.protocolVersion};
         case DisconnectReason::NotApproved:
             log.Error("Connection refused by the server: not approved");
-            return;
+            return {SessionEndCause::NotApproved, 0};
+        case DisconnectReason::ServerFull:
+            log.Error("Connection refused by the server: it is full (" + std::to_string(disconnect.protocolVersion) +
+                      " clients)");
+            return {SessionEndCause::ServerFull, disconnect.protocolVersion};
         case DisconnectReason::ServerShutdown:
             log.Info("The server ended the session");
-            return;
+            return {SessionEndCause::ServerClosed, 0};
         case DisconnectReason::None:
         case DisconnectReason::ClientShutdown:
             break;
     }
     if (!m_EverConnected) {
         log.Error("Could not connect to " + UdpTransport::Describe(peer->address));
-    } else {
-        log.Error("Lost the connection to the server");
+        return {SessionEndCause::Unreachable, 0};
     }
+    log.Error("Lost the connection to the server");
+    return {SessionEndCause::TimedOut, 0};
 }
 
 }  // namespace arena

@@ -10,6 +10,7 @@
 #include "platform/net/net_protocol.h"
 #include "platform/net/network_client.h"
 #include "platform/net/peer_clock.h"
+#include "platform/net/player_names.h"
 #include "platform/net/remote_peer.h"
 
 namespace arena {
@@ -21,6 +22,29 @@ class SceneSync;
 class TrafficLog;
 
 enum class SessionMode { Off, Server, Host, Client };
+
+// Why a client's last session ended, as far as it can tell.
+enum class SessionEndCause {
+    None,
+    // This peer asked for it.
+    Left,
+    // No answer from the address: nothing listens there, or it cannot be reached.
+    Unreachable,
+    // The server stopped answering during the session.
+    TimedOut,
+    ServerClosed,
+    VersionMismatch,
+    NotApproved,
+    ServerFull,
+    // The address names no host.
+    Unresolved,
+};
+
+struct SessionEnd {
+    SessionEndCause cause = SessionEndCause::None;
+    // VersionMismatch: the server's protocol version; ServerFull: the most players it takes.
+    std::uint32_t detail = 0;
+};
 
 // Who takes part in the session and how a message reaches them: the mode and the local client,
 // the server's remote peers from their connection through approval (or refusal) to their
@@ -51,6 +75,8 @@ public:
     std::vector<ClientId> ConnectedClientIds() const;
     const NetworkClient* LocalClient() const;
     void SetPlayerObject(ClientId owner, ReplicatedObject& object);
+    // Server: the name given to an approved client (empty for one that is not).
+    std::string PlayerNameOf(ClientId clientId) const { return m_Names.Find(clientId); }
     std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
 
     std::map<ClientId, RemotePeer>& Peers() { return m_Peers; }
@@ -73,14 +99,16 @@ public:
     // Client.
     void OnConnectedToServer(ENetPeer* peer);
     void OnApproved(const net_protocol::ConnectionApproved& message);
-    // Writes why the server went away; the runtime ends the session.
-    void LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const;
+    // Writes why the server went away and returns it; the runtime ends the session.
+    SessionEnd LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const;
 
 private:
-    void Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response);
+    void Approve(ClientId clientId, RemotePeer* peer, const ConnectionApprovalResponse& response,
+                 const std::string& playerName);
     void CreateCharacter(ClientId clientId, const ConnectionApprovalResponse& response);
     void RemoveClient(ClientId clientId);
     std::uint32_t DisconnectData(net_protocol::DisconnectReason reason) const;
+    void Refuse(ENetPeer* peer, net_protocol::DisconnectReason reason, std::uint32_t detail, const std::string& why);
 
     NetworkRuntime& m_Runtime;
     TrafficLog& m_Traffic;
@@ -95,6 +123,7 @@ private:
     std::map<ClientId, RemotePeer> m_Peers;
     std::optional<ConnectionApprovalRequest> m_HostPendingRequest;
     PeerClock m_ServerClock;
+    PlayerNames m_Names;
 };
 
 }  // namespace arena

@@ -38,7 +38,7 @@ bool UdpTransport::Listen(std::size_t channelCount, std::string& error) {
         connectionData.serverListenAddress.empty() ? connectionData.address : connectionData.serverListenAddress;
     ENetAddress address{};
     if (!Resolve(bindText, connectionData.port, address, error)) return false;
-    m_Host = enet_host_create(&address, maxConnections, channelCount, 0, 0);
+    m_Host = enet_host_create(&address, maxConnections + kRefusalSlots, channelCount, 0, 0);
     if (m_Host == nullptr) {
         error = "cannot listen on " + Describe(address);
         return false;
@@ -47,7 +47,7 @@ bool UdpTransport::Listen(std::size_t channelCount, std::string& error) {
     return true;
 }
 
-bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error) {
+bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error, bool* unresolved) {
     Close(0, true);
     if (enet_initialize() != 0) {
         error = "ENet could not be initialised";
@@ -58,7 +58,10 @@ bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, 
         error = "no server address";
         return false;
     }
-    if (!Resolve(connectionData.address, connectionData.port, address, error)) return false;
+    if (!Resolve(connectionData.address, connectionData.port, address, error)) {
+        if (unresolved != nullptr) *unresolved = true;
+        return false;
+    }
     if (address.host == ENET_HOST_ANY || connectionData.port == 0) {
         error = "cannot connect to " + Describe(address);
         return false;

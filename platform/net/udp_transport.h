@@ -31,14 +31,19 @@ public:
     // retransmission timeout, or this when that is shorter.
     static constexpr enet_uint32 kRetransmitFloorMs = 200;
 
+    // Slots a server keeps beyond maxConnections, so a client over the limit can be told so.
+    static constexpr std::size_t kRefusalSlots = 4;
+
     ConnectionData connectionData;
+    // The most clients a server takes.
     std::size_t maxConnections = 16;
 
     void SetConnectionData(std::string address, std::uint16_t port, std::string listenAddress = {});
 
     // Both return false with a reason in error; the host is then closed.
     bool Listen(std::size_t channelCount, std::string& error);
-    bool Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error);
+    // unresolved, when given, tells whether the failure was an address that names no host.
+    bool Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error, bool* unresolved = nullptr);
     // Sends what is queued unless discarded, tells every peer the reason, and closes.
     void Close(std::uint32_t disconnectData, bool discardQueued);
     // ENet doubles a reliable message's retransmission timeout at every loss, so on a lossy link a

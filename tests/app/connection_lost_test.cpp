@@ -58,7 +58,7 @@ TEST(ConnectionLost, AClientWhoseServerGoesSeesTheNoticeOnTheMenuItReturnsTo) {
     SceneObject* notice = testing::Named(client.engine(), StartMenuScene::kConnectionLost);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->ActiveSelf());
-    EXPECT_EQ(notice->GetComponent<Label>()->text, "连接超时");
+    EXPECT_EQ(notice->GetComponent<Label>()->text, "主机结束了比赛");
 
     // Shown once: the next menu is a plain one again.
     client.engine().GetScenes().LoadScene("StartMenu");

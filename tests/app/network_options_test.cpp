@@ -31,6 +31,15 @@ TEST(NetworkOptions, ConnectTakesItsPortFromTheAddressOrFromPort) {
     }
 }
 
+TEST(NetworkOptions, NameSetsThePlayerNameForTheRun) {
+    CommandLine named;
+    ASSERT_EQ(Parse(named, {"--name", "Kim"}), std::nullopt);
+    EXPECT_EQ(named.playerName, "Kim");
+    CommandLine plain;
+    ASSERT_EQ(Parse(plain, {}), std::nullopt);
+    EXPECT_EQ(plain.playerName, std::nullopt);
+}
+
 TEST(NetworkOptions, ServerIsHeadlessAndHostIsNot) {
     CommandLine server;
     ASSERT_EQ(Parse(server, {"--server", "--port", "7800", "--server-name", "Arena 1", "--status-file", "/tmp/s.json"}),

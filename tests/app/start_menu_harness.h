@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_scenes.h"
+#include "app/in_game_menu.h"
 #include "app/start_menu_scene.h"
 #include "frontend/bootstrap_manager.h"
 #include "frontend/menu_control.h"
@@ -36,7 +37,7 @@ inline SceneObject* Named(Engine& engine, const std::string& name) {
 }
 
 // The start menu between a launch scene like the game's (handler and network root object)
-// and a game scene with one marker object; discovery stays on the loopback network.
+// and a game scene with one marker object and the in-game menu; discovery stays on the loopback network.
 struct MenuScene {
     // Systems that must be there before the scenes load (a window) are added by setUp.
     template <class SetUp>
@@ -55,7 +56,10 @@ struct MenuScene {
             root.AddComponent<ServerDiscovery>();
         });
         scenes.Register("StartMenu", 1, &StartMenuScene::Build);
-        scenes.Register("InGame", 2, [](Engine& built) { built.CreateObject("ArenaFloor"); });
+        scenes.Register("InGame", 2, [](Engine& built) {
+            built.CreateObject("ArenaFloor");
+            InGameMenu::Build(built);
+        });
         scenes.LoadScene(0);
         m.Run(0.06);
         menu = engine().FindFirst<MenuControl>();

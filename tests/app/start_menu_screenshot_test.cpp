@@ -8,6 +8,8 @@
 #include <set>
 
 #include "app/game_glyphs.h"
+#include "app/game_scenes.h"
+#include "app/in_game_menu.h"
 #include "platform/core/utf16.h"
 #include "platform/render/screenshot.h"
 #include "platform/ui/image_panel.h"
@@ -122,6 +124,73 @@ TEST_F(StartMenuScreenshotTest, EveryPanelShowsReadableChineseTexts) {
     scene->ButtonOn(StartMenuScene::kDirectConnectPanel, "Help").Click();
     ExpectReadableTexts(Capture("start_menu_direct_connect"), "direct-connect panel");
     EXPECT_FALSE(scene->runtime->IsListening());
+}
+
+TEST_F(StartMenuScreenshotTest, TheRoomListSaysWhenNothingIsFoundAndNamesWhatIs) {
+    scene->ButtonOn(StartMenuScene::kMainPanel, "Multiplayer").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "ShowRoomList").Click();
+    ExpectReadableTexts(Capture("room_list_empty"), "empty room list");
+    scene->ButtonOn(StartMenuScene::kRoomListPanel, "EnterRoom").Click();
+    ExpectReadableTexts(Capture("room_list_none_chosen"), "room list, entered with none chosen");
+
+    scene->lan->serverFound.Invoke({0xC0A80114, 47777}, {7777, "Kim的房间"});  // 192.168.1.20
+    ExpectReadableTexts(Capture("room_list_named"), "room list with a named server");
+}
+
+TEST_F(StartMenuScreenshotTest, AJoinShowsItIsConnectingAndAFailureNamesItsCause) {
+    scene->ButtonOn(StartMenuScene::kMainPanel, "Multiplayer").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "OpenDirectConnect").Click();
+    TextField& address =
+        *Child(scene->Panel(StartMenuScene::kDirectConnectBackground), "Address")->GetComponent<TextField>();
+    address.text = "127.0.0.1:" + std::to_string(testing::UdpPeer::FreePort());
+    scene->runtime->peerTimeoutMs = 300;
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
+    ExpectReadableTexts(Capture("join_connecting"), "connecting");
+    ASSERT_TRUE(scene->runtime->IsClient());
+
+    StartMenuScene::NoteConnectionLost(scene->engine(), {SessionEndCause::VersionMismatch, 4});
+    scene->ButtonOn(StartMenuScene::kJoinProgress, "CancelJoin").Click();
+    address.text = "127.0.0.1:99999";
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
+    ExpectReadableTexts(Capture("join_failed_notice"), "failure notice");
+}
+
+// The real game scene, hosted from the real start menu, with the in-game menu open over it.
+TEST(InGameMenuScreenshot, TheMenuOpensOverTheRunningMatch) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to take the screenshots";
+    testing::ManualEngine m(ARENA_DATA_DIR);
+    PresentationOptions options;
+    options.window.vsync = false;
+    options.glyphs = GameGlyphs();
+    auto system = PresentationSystem::Create(*m.engine, options);
+    ASSERT_TRUE(system) << "no window or OpenGL 3.3 context on this display";
+    PresentationSystem& presentation = m.engine->AddSystem(std::move(system));
+    m.engine->PerEngine<LanDiscoveryOverrides>() = {testing::UdpPeer::FreePort(), std::string("127.255.255.255")};
+    StartMenuScene::SettingsOf(*m.engine).gamePort = testing::UdpPeer::FreePort();
+    GameScenes::Register(*m.engine);
+    m.engine->GetScenes().LoadScene(0);
+    m.Run(0.1);
+    m.engine->FindFirst<MenuControl>()->StartLocalGame();
+    m.Run(1.5);
+    ASSERT_EQ(m.engine->GetScenes().ActiveSceneName(), "InGame");
+    InGameMenu* menu = m.engine->FindFirst<InGameMenu>();
+    ASSERT_NE(menu, nullptr);
+    menu->Open();
+    m.Run(0.1);
+    presentation.RequestCapture();
+    m.Step();
+    std::optional<FrameImage> image = presentation.TakeCapture();
+    ASSERT_TRUE(image.has_value());
+    if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+        EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / "in_game_menu.png", *image));
+    }
+    // The veil lets the match show through: the picture is not one flat colour.
+    std::set<int> colors;
+    for (std::size_t i = 0; i < image->rgba.size(); i += 4 * 7) {
+        colors.insert(image->rgba[i] << 16 | image->rgba[i + 1] << 8 | image->rgba[i + 2]);
+    }
+    EXPECT_GT(colors.size(), 100u);
+    EXPECT_TRUE(m.engine->FindFirst<NetworkRuntime>()->IsHost());
 }
 
 }  // namespace

@@ -153,3 +153,31 @@ TEST(UserSettings, TheDefaultPathFollowsXdgConfigHome) {
 
 }  // namespace
 }  // namespace arena
+
+namespace arena {
+namespace {
+
+TEST_F(SettingsFolder, ThePlayerNameIsKeptAndAnOlderFileWithoutItStillReads) {
+    UserSettings saved(File(), log);
+    saved.playerName = "小明";
+    ASSERT_TRUE(saved.Save());
+    UserSettings loaded(File(), log);
+    loaded.Load();
+    EXPECT_EQ(loaded.playerName, "小明");
+
+    WriteFile(R"({"window": {"width": 1600, "height": 900}})");
+    UserSettings older(File(), log);
+    older.Load();
+    EXPECT_EQ(older.playerName, "");
+    EXPECT_EQ(older.window.width, 1600);
+    EXPECT_TRUE(lines->errors.empty());
+
+    WriteFile(R"({"player_name": 42})");
+    UserSettings wrong(File(), log);
+    wrong.Load();
+    EXPECT_EQ(wrong.playerName, "");
+    EXPECT_EQ(lines->errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace arena

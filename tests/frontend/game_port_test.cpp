@@ -62,10 +62,14 @@ TEST_P(DirectConnectButtons, StartTheRuntimeAtTheTypedAddressOnPort7777AndHideTh
 
     (peer.bootstrap->*button.press)();
 
-    EXPECT_EQ(BootstrapManager::IPToConnectTo(*peer.m.engine), "127.0.0.1");
+    // Only joining reads the typed address.
+    if (!button.server) {
+        EXPECT_EQ(BootstrapManager::IPToConnectTo(*peer.m.engine), "127.0.0.1");
+    }
     EXPECT_EQ(peer.transport->connectionData.address, "127.0.0.1");
     EXPECT_EQ(peer.transport->connectionData.port, kGamePort);
-    EXPECT_EQ(peer.transport->connectionData.serverListenAddress, "");
+    // Hosting and serving listen on every interface, as the command line's do.
+    EXPECT_EQ(peer.transport->connectionData.serverListenAddress, button.server ? "0.0.0.0" : "");
     EXPECT_EQ(peer.runtime->IsServer(), button.server);
     EXPECT_EQ(peer.runtime->IsClient(), button.client);
     if (button.server) {

@@ -73,13 +73,16 @@ TEST(MenuControl, DropDownListsTheServersInTheOrderTheyAnswered) {
     Answer(peer, kServerA, {7777, "A"});
     Answer(peer, kServerB, {7790, "B"});
 
-    EXPECT_EQ(dropdown.Options(), (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
-    EXPECT_EQ(dropdown.captionText, "10.0.0.2");
+    // Each server by name and address.
+    EXPECT_EQ(dropdown.Options(), (std::vector<std::string>{"A  10.0.0.2:7777", "B  10.0.0.3:7790"}));
+    EXPECT_EQ(dropdown.captionText, "A  10.0.0.2:7777");
     EXPECT_EQ(menu.ChosenServerIp(), "10.0.0.2");
     EXPECT_EQ(menu.ChosenServer(), (DiscoveredServer{7777, "A"}));
     EXPECT_EQ(&menu.DiscoveredServers(), &peer.discovery->discoveredServers);
     EXPECT_EQ(peer.m.log->Count("found change"), 2);
-    EXPECT_EQ(peer.m.log->Count("10.0.0.2"), 2);  // every rebuild logs every address
+    // What changed is logged, not the whole list again.
+    EXPECT_EQ(peer.m.log->Count("Room list: + A  10.0.0.2:7777"), 1);
+    EXPECT_EQ(peer.m.log->Count("Room list: + B  10.0.0.3:7790"), 1);
 
     // Choosing B in the list makes it the chosen server.
     dropdown.Select(1);
@@ -89,8 +92,9 @@ TEST(MenuControl, DropDownListsTheServersInTheOrderTheyAnswered) {
     // A later answer, here B's again with a new record, rebuilds the list: B keeps its place
     // and the first listed server is the chosen one again.
     Answer(peer, kServerB, {7791, "B2"});
-    EXPECT_EQ(dropdown.Options(), (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
-    EXPECT_EQ(dropdown.captionText, "10.0.0.2");
+    EXPECT_EQ(dropdown.Options(), (std::vector<std::string>{"A  10.0.0.2:7777", "B2  10.0.0.3:7791"}));
+    EXPECT_EQ(dropdown.captionText, "A  10.0.0.2:7777");
+    EXPECT_EQ(peer.m.log->Count("Room list: - B  10.0.0.3:7790"), 1);
     EXPECT_EQ(menu.ChosenServerIp(), "10.0.0.2");
     EXPECT_EQ(menu.ChosenServer(), (DiscoveredServer{7777, "A"}));
     EXPECT_EQ(peer.discovery->discoveredServers.Find(kServerB)->ServerName, "B2");
@@ -109,7 +113,7 @@ TEST(MenuControl, ChooseMapWithAStaleCaptionChangesNothing) {
     EXPECT_TRUE(menu.DiscoveredServers().Empty());
     EXPECT_EQ(dropdown.Options().size(), 2u);
     dropdown.Select(1);
-    EXPECT_EQ(dropdown.captionText, "10.0.0.3");
+    EXPECT_EQ(dropdown.captionText, "B  10.0.0.3:7790");
     EXPECT_EQ(menu.ChosenServerIp(), "10.0.0.2");
     EXPECT_EQ(menu.ChosenServer(), (DiscoveredServer{7777, "A"}));
     EXPECT_TRUE(peer.m.log->Contains("1"));  // the selected index
@@ -142,16 +146,47 @@ TEST(MenuControl, EnterRoomJoinsTheChosenServer) {
     EXPECT_EQ(server.runtime->ConnectedClientCount(), 1u);
 }
 
-TEST(MenuControl, EnterRoomBeforeAnyChoiceTriesAnEmptyAddress) {
+TEST(MenuControl, EnterRoomBeforeAnyChoiceAsksThePlayerToPickARoom) {
     FrontEndPeer peer;
     peer.Launch();
+    peer.ui.menu->m_RoomStatus = MakeRef(&peer.m.engine->CreateObject("Status").AddComponent<Label>());
     peer.ui.menu->EnterRoom();
-    EXPECT_TRUE(peer.m.log->Contains("IP:"));
-    EXPECT_TRUE(peer.m.log->Contains("Port:0"));
-    EXPECT_EQ(peer.transport->connectionData.address, "");
-    EXPECT_EQ(peer.transport->connectionData.port, 0);
+    EXPECT_EQ(peer.ui.menu->m_RoomStatus.Get()->text, MenuControl::kChooseRoomText);
+    EXPECT_FALSE(peer.m.log->Contains("IP:"));
     EXPECT_FALSE(peer.runtime->IsListening());
     EXPECT_EQ(peer.ActiveScene(), "StartMenu");
+}
+
+TEST(MenuControl, TheShownRoomListSearchesByItselfAndDropsServersThatStoppedAnswering) {
+    FrontEndPeer server;
+    FrontEndPeer client;
+    server.discoveryPort = client.discoveryPort;
+    server.Launch();
+    client.Launch();
+    server.lan->serverName = "Arena";
+    ASSERT_TRUE(server.lan->StartServer());
+    MenuControl& menu = *client.ui.menu;
+    menu.m_RoomStatus = MakeRef(&client.m.engine->CreateObject("Status").AddComponent<Label>());
+    // Forget the answer to the menu's first search: the list fills by the searches that follow.
+    client.discovery->discoveredServers.Clear();
+    menu.MultiButton();
+    menu.RoomListButton();
+    ASSERT_TRUE(testing::StepUntil({&server, &client}, [&] { return client.ui.dropdown->Options().size() == 1; }));
+    EXPECT_EQ(client.ui.dropdown->Options()[0].rfind("Arena  127.0.0.1:", 0), 0u);
+    EXPECT_EQ(menu.m_RoomStatus.Get()->text, "找到 1 个房间");
+
+    server.lan->Stop();
+    client.m.Run(MenuControl::kForgetSeconds + 2 * MenuControl::kSearchSeconds);
+    EXPECT_TRUE(client.ui.dropdown->Options().empty());
+    EXPECT_EQ(menu.m_RoomStatus.Get()->text, MenuControl::kSearchingText);
+    EXPECT_EQ(client.m.log->Count(LogLevel::Error), 0);
+}
+
+TEST(MenuControl, TheListHoldsABoundedNumberOfServers) {
+    FrontEndPeer peer;
+    peer.Launch();
+    for (std::uint32_t i = 0; i < DiscoveredServerMap::kMaxServers + 10; ++i) Answer(peer, 0x0A000100 + i, {7777, "S"});
+    EXPECT_EQ(peer.ui.dropdown->Options().size(), DiscoveredServerMap::kMaxServers);
 }
 
 TEST(MenuControl, FailureToHostIsLoggedAndTheMenuStays) {
