@@ -54,6 +54,12 @@ public:
     static constexpr float kPickRayHeight = 0.5f;
     static constexpr float kCarryHeight = 3.0f;
     static constexpr float kThrowSpeed = 3.0f;
+    // How near, on the server, what an owner's request names must be to the character: the
+    // server's copy follows the owner's a little behind, so each holds a margin for that.
+    static constexpr float kPrizeReach = 2.0f;
+    static constexpr float kChipReach = 2.0f;
+    static constexpr float kMuzzleReach = 2.0f;
+    static constexpr std::int32_t kMaxMissilesGranted = 1000;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -108,6 +114,8 @@ public:
     bool _isGameOver = false;
     float m_OriginalPitch = 0.0f;
     float m_PitchRange = 0.0f;
+    // Server's copy only: missiles the server saw this character collect and not yet fire.
+    std::int32_t m_MissilesGranted = 0;
 
     void OnCreate() override;
     void OnNetSpawn() override;
@@ -163,6 +171,14 @@ public:
 
 private:
     void EndSubscriptions();
+    // Server: a refused request changes nothing and is logged, rate limited; always false.
+    bool Refuse(const char* call, const std::string& why) const;
+    // Server: the spawned object of that id, or null; a found one must carry the tag of what
+    // the call is for and lie within reach of the character, else it is refused (and null).
+    SceneObject* Reachable(const char* call, std::uint64_t id, const char* tag, float reach) const;
+    // Server: the health a healing prize touching the character grants, taken from the prize
+    // so it grants once; 0 when none is there.
+    std::int32_t ClaimPrizeHealth();
     // IsOwner without looking the replicated object up again: asked every step and contact.
     bool OwnsThisCopy() const;
 
