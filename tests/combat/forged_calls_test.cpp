@@ -317,5 +317,22 @@ TEST_F(ForgedCalls, AFloodOfFireRequestsKeepsOneProjectileInFlightAndTheLogShort
     EXPECT_EQ(server.log->Count(LogLevel::Warning), 1) << "a line a second, not a line a request";
 }
 
+// The extremes of a 32-bit amount neither heal an enemy nor wrap its health around.
+TEST(ExtremeDamage, NeitherHealsNorWrapsAnEnemysHealth) {
+    CombatPeer host;
+    ASSERT_TRUE(host.runtime->StartHost());
+    ASSERT_TRUE(test_support::StepUntil({&host}, [&] { return host.Character(0) != nullptr; }));
+    Enemy& grunt = *host.Spawn(enemy_templates::kGrunt, {0.0f, 0.0f, 4.0f}).Object().GetComponent<Enemy>();
+    grunt.m_BulletPrefab = nullptr;
+    host.Step();
+    grunt.TakeDamage(kMin, glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    EXPECT_EQ(grunt.Health.Value(), 2);
+    EXPECT_FALSE(grunt.m_Death);
+    grunt.TakeDamage(kMax, glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    EXPECT_TRUE(grunt.m_Death);
+    EXPECT_EQ(grunt.Health.Value(), 0);
+    EXPECT_EQ(host.Match()._enemyDeathNum, 1);
+}
+
 }  // namespace
 }  // namespace arena
