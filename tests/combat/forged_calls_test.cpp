@@ -317,6 +317,19 @@ TEST_F(ForgedCalls, AFloodOfFireRequestsKeepsOneProjectileInFlightAndTheLogShort
     EXPECT_EQ(server.log->Count(LogLevel::Warning), 1) << "a line a second, not a line a request";
 }
 
+TEST_F(ForgedCalls, AProjectileItsOwnerNeverReportsOnEndsAfterItsLifetime) {
+    PlayerBullet& shot = FreshShot();
+    const NetworkObjectId id = shot.NetworkObjectId();
+    const double firedAt = server.engine->GetTime().time;
+    ASSERT_TRUE(Until([&] { return server.runtime->FindSpawned(id) == nullptr; }));
+    const double lived = server.engine->GetTime().time - firedAt;
+    EXPECT_GT(lived, PlayerBullet::kLifetimeSeconds - 0.5);
+    EXPECT_LT(lived, PlayerBullet::kLifetimeSeconds + 0.5);
+    EXPECT_TRUE(Until([&] { return hostile.Projectile() == nullptr; })) << "taken back on its owner's peer too";
+    hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f), 1);
+    EXPECT_TRUE(Until([&] { return hostile.Projectile() != nullptr; })) << "and its character may fire again";
+}
+
 // The extremes of a 32-bit amount neither heal an enemy nor wrap its health around.
 TEST(ExtremeDamage, NeitherHealsNorWrapsAnEnemysHealth) {
     CombatPeer host;
