@@ -60,6 +60,9 @@ public:
     static constexpr float kChipReach = 2.0f;
     static constexpr float kMuzzleReach = 2.0f;
     static constexpr std::int32_t kMaxMissilesGranted = 1000;
+    // The owner sends no second fire request before its shot has spawned here, unless the
+    // first went unanswered (refused or lost) this long.
+    static constexpr double kFireAnswerSeconds = 1.0;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -116,6 +119,8 @@ public:
     float m_PitchRange = 0.0f;
     // Server's copy only: missiles the server saw this character collect and not yet fire.
     std::int32_t m_MissilesGranted = 0;
+    // Owner's copy: when the fire request still waiting for its shot went out; negative when none waits.
+    double m_FireSentAt = -1.0;
 
     void OnCreate() override;
     void OnNetSpawn() override;

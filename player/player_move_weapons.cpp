@@ -37,7 +37,11 @@ void PlayerMove::OnFrame() {
     if (_isGameOver || IsDeath || !OwnsThisCopy()) return;
     const SceneObject* lastShot = m_MyBullet.Get();
     JoyButton* fire = joyButton.Get();
-    if ((lastShot == nullptr || !lastShot->ActiveInHierarchy()) && fire != nullptr && fire->pressed) {
+    // Until a client's last request has brought its shot, the last one seen is not the one in
+    // flight (a host's request is answered at once).
+    const bool awaiting =
+        !IsServer() && m_FireSentAt >= 0.0 && GetEngine().GetTime().time - m_FireSentAt < kFireAnswerSeconds;
+    if ((lastShot == nullptr || !lastShot->ActiveInHierarchy()) && !awaiting && fire != nullptr && fire->pressed) {
         fire->pressed = false;
         Fire1();
     }
@@ -64,10 +68,14 @@ void PlayerMove::Fire1() {
         }
         _missileNum = 0;
     }
+    m_FireSentAt = GetEngine().GetTime().time;
     SendServerRpc(player_calls::kFireServerRpc, pos, rota, type);
 }
 
-void PlayerMove::ProjectileSpawned(SceneObject& projectile) { m_MyBullet = projectile.SelfRef(); }
+void PlayerMove::ProjectileSpawned(SceneObject& projectile) {
+    m_MyBullet = projectile.SelfRef();
+    m_FireSentAt = -1.0;
+}
 
 // A fire request is a claim: the server spawns only what the character could fire, from where
 // it stands, one projectile at a time, a missile only from the stock the server counted.
