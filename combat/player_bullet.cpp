@@ -114,6 +114,7 @@ void PlayerBullet::OnFixedStep() {
     if (!IsServer() || replicated == nullptr || !replicated->IsSpawned()) return;
     const glm::vec3 position = GetTransform().Position();
     constexpr float kLimit = arena_geometry::kProjectileLimit;
+    // Written so that a position that is not a number counts as outside.
     const bool outside = !(std::abs(position.x) <= kLimit && std::abs(position.z) <= kLimit);
     if (outside || GetEngine().GetTime().time - m_SpawnTime > kLifetimeSeconds) DespawnBullet();
 }
