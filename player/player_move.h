@@ -165,7 +165,9 @@ public:
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
-    // The owner's value after a prize, clamped to 0..10, the range health always has.
+    // The owner's value after a prize: taken when it lowers the health (to no less than 0), and
+    // when it raises it by no more than a healing prize touching the character grants (to no
+    // more than 10); any other rise is refused.
     void SetHealthServerRpc(std::int32_t health);
     // Owner's copy.
     void NotifyGameOverClientRpc();
