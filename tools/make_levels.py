@@ -14,7 +14,8 @@ centre column, guards the crystal on its enemy-facing side and tops the cover
 up with mirrored crates until the level's cover target is met. The crystal never
 sits in a straight line (row, column or diagonal) from a player's spawn cell
 unless a steel box or barrier stands between: a first shot or a first walk
-from the spawn must not end the match. Every invariant the game relies on is
+from the spawn must not end the match. Nor does it sit in the open straight
+below an enemy entry, where every enemy that comes in shoots first. Every invariant the game relies on is
 checked before anything is written; a violation aborts with a message and
 writes nothing.
 
@@ -189,7 +190,7 @@ MOTIFS = [motif_pillars, motif_lanes, motif_trenches, motif_bunkers,
 # Crystal homes, visited with a period coprime to the motif cycle so motifs and
 # crystal homes pair up differently each time round. A home whose lines to the
 # spawn cells need more shields than the level has steel is passed over.
-CRYSTAL_HOMES = [(10, 1), (9, 12), (8, 6), (10, 0), (9, 9), (10, 11), (8, 3), (9, 0), (9, 6)]
+CRYSTAL_HOMES = [(10, 0), (9, 12), (8, 3), (10, 12), (9, 9), (9, 0), (8, 9), (10, 2), (8, 6)]
 # Rows, columns and diagonals: the ways a character shoots or walks straight from its spawn.
 LINES = [(dr, dc) for dr in (-1, 0, 1) for dc in (-1, 0, 1) if (dr, dc) != (0, 0)]
 STOPS_SHOTS = {STEEL, BARRIER}
@@ -207,33 +208,38 @@ def line_from(cell, step):
     return out
 
 
+def guarded_lines():
+    """The lines a crystal must not lie open on: every line from a spawn cell, and the line
+    straight down from each enemy entry (enemies come in facing the players)."""
+    lines = [(spawn, step) for spawn in sorted(PLAYER_CELLS) for step in LINES]
+    return lines + [(entry, (1, 0)) for entry in sorted(ENTRY_CELLS)]
+
+
 def shields_for(crystal):
-    """Cells that, made steel, stand between every spawn cell and the crystal; None if a
-    spawn cell touches the crystal's line with nothing placeable between."""
+    """Cells that, made steel, stand between the crystal and the start of every guarded line;
+    None if a line reaches it with nothing placeable between."""
     shields = set()
-    for spawn in sorted(PLAYER_CELLS):
-        for step in LINES:
-            cells = line_from(spawn, step)
-            if crystal not in cells:
-                continue
-            between = [cell for cell in cells[:cells.index(crystal)] if cell not in RESERVED]
-            if not between:
-                return None
-            shields.add(between[-1])
+    for start, step in guarded_lines():
+        cells = line_from(start, step)
+        if crystal not in cells:
+            continue
+        between = [cell for cell in cells[:cells.index(crystal)] if cell not in RESERVED]
+        if not between:
+            return None
+        shields.add(between[-1])
     return shields
 
 
 def exposed_lines(grid, crystal):
-    """(spawn, step) pairs whose straight line reaches the crystal before steel or a barrier."""
+    """Guarded lines that reach the crystal before steel or a barrier."""
     exposed = []
-    for spawn in sorted(PLAYER_CELLS):
-        for step in LINES:
-            for r, c in line_from(spawn, step):
-                if grid[r][c] in STOPS_SHOTS:
-                    break
-                if (r, c) == crystal:
-                    exposed.append((spawn, step))
-                    break
+    for start, step in guarded_lines():
+        for r, c in line_from(start, step):
+            if grid[r][c] in STOPS_SHOTS:
+                break
+            if (r, c) == crystal:
+                exposed.append((start, step))
+                break
     return exposed
 
 
@@ -440,7 +446,7 @@ def check_level(n, level):
     require(seen & set(neighbours(crystal)), f"{where}: crystal cannot be reached")
     require(seen == free, f"{where}: open ground {sorted(free - seen)} is sealed off")
     for spawn, step in exposed_lines(grid, crystal):
-        require(False, f"{where}: the crystal at {crystal} is in the open line from spawn {spawn} along {step}")
+        require(False, f"{where}: the crystal at {crystal} is in the open line from {spawn} along {step}")
     cover = sum(cell in BLOCKING for cell in cells) - 1
     hard = sum(cell in (STEEL, BARRIER) for cell in cells)
     require(cover == cover_target(n), f"{where}: cover {cover} != {cover_target(n)}")

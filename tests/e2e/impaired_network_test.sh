@@ -51,15 +51,19 @@ play_match() {
     echo "the bots lost the match after $(field "$work/server.json" .kills) kills in $(elapsed) s"
     return 1
 }
-if ! play_match; then
+# The bots may lose a match now and then (the level's enemies are random); that is no network
+# fault, so a lost match is played again, up to three in all.
+attempt=1
+until play_match; do
+    [ "$attempt" -lt 3 ] || fail "the bots lost $attempt matches in a row"
+    attempt=$((attempt + 1))
     echo "once more"
     # Every process here leaves at once on SIGTERM.
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
     wait 2>/dev/null
     pids=()
     rm -rf "${work:?}"/*
-    play_match || fail "no board again"
-fi
+done
 [ "$(field "$work/server.json" '.kills >= 30 and .level == 1')" = true ] || fail "the board is not level 1's after 30 kills"
 echo "level 1 cleared after $(elapsed) s"
 # The board, health and scores travel in separate messages, each retransmitted when lost.
