@@ -204,6 +204,8 @@ void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
         }
     }
     if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
+    if ((entry.flags & TransformEntry::kHasScale) != 0) writer.WriteVector3(entry.scale);
+    if ((entry.flags & TransformEntry::kHasAge) != 0) writer.WriteByte(entry.ageMs);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
@@ -311,7 +313,12 @@ bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
             }
         }
     }
-    return (entry.flags & TransformEntry::kHasRotation) == 0 || reader.ReadUInt32(entry.rotation);
+    if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+    if ((entry.flags & TransformEntry::kHasScale) != 0) {
+        if (!reader.ReadVector3(entry.scale)) return false;
+        if (!Finite(entry.scale)) return reader.Fail();
+    }
+    return (entry.flags & TransformEntry::kHasAge) == 0 || reader.ReadByte(entry.ageMs);
 }
 
 bool Decode(PayloadReader& reader, TransformBatch& message) {

@@ -22,7 +22,7 @@ namespace arena {
 namespace net_protocol {
 
 // Carried in ENet's connect data; a peer with another number is refused.
-constexpr std::uint32_t kProtocolVersion = 2;
+constexpr std::uint32_t kProtocolVersion = 3;
 
 // Reasons sent with a server-side disconnect, so the client can log why it was let go.
 enum class DisconnectReason : std::uint32_t {
@@ -118,20 +118,28 @@ struct ActiveChange {
 };
 
 // One object's synchronised transform, quantised: positions in 1/128 units where they fit
-// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits.
+// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits,
+// the local scale as full floats and only when it changed.
 struct TransformEntry {
     static constexpr std::uint8_t kHasPosition = 1;
     static constexpr std::uint8_t kHasRotation = 2;
     static constexpr std::uint8_t kFullPosition = 4;
     static constexpr std::uint8_t kLocalSpace = 8;
+    // A placement that is a jump: receivers show it at once instead of gliding there.
     static constexpr std::uint8_t kTeleport = 16;
-    static constexpr std::uint8_t kKnownFlags = 31;
+    static constexpr std::uint8_t kHasScale = 32;
+    // The state is older than the batch by ageMs (it was taken at the sender's last fixed step,
+    // or relayed), so receivers space states by when they were simulated, not sent.
+    static constexpr std::uint8_t kHasAge = 64;
+    static constexpr std::uint8_t kKnownFlags = 127;
 
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::uint8_t flags = 0;
     std::int16_t position[3] = {0, 0, 0};
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
+    glm::vec3 scale{1.0f};
+    std::uint8_t ageMs = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {

@@ -63,7 +63,7 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
         }
         NetworkTransform& sync = *found->second.transform;
         ++m_Traffic.Counts().transformEntriesReceived;
-        sync.ReceiveEntry(entry, stateTime, tick);
+        sync.ReceiveEntry(entry, stateTime - entry.ageMs / 1000.0, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
     if (!problem.empty()) m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, problem);
