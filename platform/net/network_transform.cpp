@@ -38,7 +38,9 @@ void NetworkTransform::Apply(const glm::vec3& position, const glm::quat& rotatio
     }
 }
 
-void NetworkTransform::OnNetSpawn() {
+void NetworkTransform::OnNetSpawn() { StartOverHere(); }
+
+void NetworkTransform::StartOverHere() {
     const double now = GetEngine().GetTime().time;
     // Where a (re)spawned object stands is a placement, not a step of its motion; the copies
     // start there from their spawn record.

@@ -36,6 +36,9 @@ public:
     void SetInLocalSpace(bool local) { inLocalSpace = local; }
 
     void OnNetSpawn() override;
+    // The pose as it stands is where the object starts over: nothing sent, received or
+    // buffered before counts, and it is drawn there at once.
+    void StartOverHere();
 
     // Driven by the runtime's transform sync.
     // Owner: the entry to send this tick, if any.
