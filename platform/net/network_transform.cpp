@@ -14,7 +14,12 @@ constexpr std::size_t kMaxBufferedStates = 32;
 constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
 
-std::uint8_t AgeMs(double seconds) { return static_cast<std::uint8_t>(std::clamp(std::lround(seconds * 1000.0), 0L, 255L)); }
+// The age of a state from stateTime as the batch stamped at now tells it: both in whole
+// milliseconds as the header rounds them, so receivers get the state's time to the millisecond.
+std::uint8_t AgeMs(double now, double stateTime) {
+    const long long age = std::llround(now * 1000.0) - std::llround(stateTime * 1000.0);
+    return static_cast<std::uint8_t>(std::clamp(age, 0LL, 255LL));
+}
 }  // namespace
 
 glm::vec3 NetworkTransform::CurrentPosition() const {
@@ -94,7 +99,7 @@ TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
 std::uint8_t NetworkTransform::OwnerStateAge() const {
     if (!GetTransform().MovedByLastFixedStep()) return 0;
     const FrameTime& time = GetEngine().GetTime();
-    return AgeMs(static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime);
+    return AgeMs(time.time, time.time - static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime);
 }
 
 std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
@@ -176,7 +181,7 @@ std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
         m_RelayScalesLeft = std::max(0, m_RelayScalesLeft - 1);
     }
     // Passed on with the owner's timing, not the relay's.
-    entry.ageMs = AgeMs(now - m_ReceivedStateTime);
+    entry.ageMs = AgeMs(now, m_ReceivedStateTime);
     if (entry.ageMs > 0) entry.flags |= TransformEntry::kHasAge;
     return entry;
 }
