@@ -33,28 +33,37 @@ struct Playback {
     int clientFps = 60;
     // Each host frame's datagrams reach the client up to this late, at random.
     double jitterSeconds = 0.0;
+    // The tank is another client's, relayed by the host, instead of the host's own.
+    bool relayed = false;
 };
 
 void PrintTo(const Playback& playback, std::ostream* out) {
-    *out << playback.clientFps << " fps, jitter " << playback.jitterSeconds << " s";
+    *out << playback.clientFps << " fps, jitter " << playback.jitterSeconds << " s"
+         << (playback.relayed ? ", relayed" : "");
 }
 
 class TransformPlaybackTest : public ::testing::TestWithParam<Playback> {
 protected:
     void SetUp() override {
-        StartHostWith(host, {&client});
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->SpawnedObjects().size() == 2; }));
-        SceneObject& made = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
-        drive = &made.AddComponent<TankDrive>();
-        tank = made.GetComponent<ReplicatedObject>();
-        tank->Spawn(true);
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->FindSpawned(tank->NetworkObjectId()); }));
+        StartHostWith(host, {&client, &driver});
+        ASSERT_TRUE(StepUntil({&host, &client, &driver}, [&] {
+            return client.runtime->SpawnedObjects().size() == 3 && driver.runtime->SpawnedObjects().size() == 3;
+        }));
+        if (GetParam().relayed) {
+            tank = driver.runtime->LocalClient()->playerObject.Get();
+        } else {
+            SceneObject& made = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+            tank = made.GetComponent<ReplicatedObject>();
+            tank->Spawn(true);
+        }
+        drive = &tank->Object().AddComponent<TankDrive>();
+        ASSERT_TRUE(StepUntil({&host, &client, &driver}, [&] { return client.runtime->FindSpawned(tank->NetworkObjectId()); }));
         copy = &client.runtime->FindSpawned(tank->NetworkObjectId())->GetTransform();
     }
 
-    // Runs the host at 60 frames a second and the client at its own rate for the given time,
-    // each host frame handed over after its jitter, and notes where the client shows the copy
-    // after each of its frames.
+    // Runs the host (and the driving client just before it) at 60 frames a second and the
+    // watching client at its own rate for the given time, each host frame handed over after its
+    // jitter, and notes where the watching client shows the copy after each of its frames.
     std::vector<float> Watch(double seconds) {
         const Playback setting = GetParam();
         const double hostFrame = 1.0 / 60.0;
@@ -66,6 +75,8 @@ protected:
             m_ClientTime += clientFrame;
             while (release <= m_ClientTime) {
                 m_HostTime += hostFrame;
+                driver.Step(hostFrame);
+                Pause();
                 host.Step(hostFrame);
                 release = std::max(release, m_HostTime + hostFrame + jitter(m_Random));
             }
@@ -78,6 +89,7 @@ protected:
 
     NetPeer host;
     NetPeer client;
+    NetPeer driver;
     TankDrive* drive = nullptr;
     ReplicatedObject* tank = nullptr;
     Transform* copy = nullptr;
@@ -106,10 +118,12 @@ TEST_P(TransformPlaybackTest, ATankAtConstantSpeedAdvancesEvenlyEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, TransformPlaybackTest,
                          ::testing::Values(Playback{60, 0.0}, Playback{144, 0.0}, Playback{60, 0.015},
-                                           Playback{144, 0.015}),
+                                           Playback{144, 0.015}, Playback{60, 0.015, true},
+                                           Playback{144, 0.015, true}),
                          [](const ::testing::TestParamInfo<Playback>& info) {
                              return std::to_string(info.param.clientFps) + "fps" +
-                                    (info.param.jitterSeconds > 0.0 ? "WithJitter" : "Steady");
+                                    (info.param.jitterSeconds > 0.0 ? "WithJitter" : "Steady") +
+                                    (info.param.relayed ? "Relayed" : "");
                          });
 
 }  // namespace
