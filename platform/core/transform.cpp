@@ -116,12 +116,12 @@ void Transform::EndFixedStep(unsigned long long step) {
     m_HasStepPose = true;
 }
 
-bool Transform::AtStepEndPose() const {
+bool Transform::AtLastFixedStepPose() const {
     return m_HasStepPose && localPosition == m_StepEnd.position && localRotation == m_StepEnd.rotation &&
            localScale == m_StepEnd.scale;
 }
 
-bool Transform::MovedByLastFixedStep() const { return AtStepEndPose() && !(m_StepStart == m_StepEnd); }
+bool Transform::MovedByLastFixedStep() const { return AtLastFixedStepPose() && !(m_StepStart == m_StepEnd); }
 
 glm::mat4 Transform::PresentedLocalMatrix() const {
     if (!MovedByLastFixedStep()) return LocalMatrix();

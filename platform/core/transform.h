@@ -61,7 +61,9 @@ public:
     // else is drawn where it is. The simulation pose is never touched.
     glm::mat4 PresentedLocalToWorld() const;
     glm::vec3 PresentedPosition() const;
-    // True while the pose is the one the last fixed step left and that step changed it.
+    // True while the pose is the one the last fixed step left (it held at that step's time).
+    bool AtLastFixedStepPose() const;
+    // And that step changed it.
     bool MovedByLastFixedStep() const;
 
 private:
@@ -72,7 +74,6 @@ private:
     void BeginFixedStep(unsigned long long step);
     void EndFixedStep(unsigned long long step);
     glm::mat4 PresentedLocalMatrix() const;
-    bool AtStepEndPose() const;
 
     struct LocalPose {
         glm::vec3 position{0.0f};

@@ -128,8 +128,9 @@ struct TransformEntry {
     // A placement that is a jump: receivers show it at once instead of gliding there.
     static constexpr std::uint8_t kTeleport = 16;
     static constexpr std::uint8_t kHasScale = 32;
-    // The state is older than the batch by ageMs (it was taken at the sender's last fixed step,
-    // or relayed), so receivers space states by when they were simulated, not sent.
+    // The state is ageMs older than its batch's time (newer when negative): a relayed state, or
+    // one moved outside the fixed steps. Without it a state is as old as its batch, whose time
+    // is the sender's last fixed step, so receivers space states by when they were simulated.
     static constexpr std::uint8_t kHasAge = 64;
     static constexpr std::uint8_t kKnownFlags = 127;
 
@@ -139,12 +140,13 @@ struct TransformEntry {
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
     glm::vec3 scale{1.0f};
-    std::uint8_t ageMs = 0;
+    std::int8_t ageMs = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
     static constexpr std::size_t kEncodedSize = 1 + 4;
-    // The sender's clock in milliseconds, for spacing the states on receivers.
+    // The sender's clock in milliseconds at its last fixed step, for spacing the states on
+    // receivers.
     std::uint32_t sendTimeMs = 0;
 };
 struct TransformBatch {
@@ -211,6 +213,11 @@ glm::vec3 DequantizePosition(const std::int16_t in[3]);
 std::uint32_t QuantizeRotation(const glm::quat& rotation);
 glm::quat DequantizeRotation(std::uint32_t packed);
 glm::vec3 EntryPosition(const TransformEntry& entry);
+// A batch's time on the wire: the sender's clock in whole milliseconds.
+std::uint32_t BatchTimeMs(double seconds);
+// How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as
+// the batch carries them, within what an entry holds.
+std::int8_t EntryAgeMs(double batchTime, double stateTime);
 
 const char* KindName(MessageKind kind);
 

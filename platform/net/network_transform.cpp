@@ -14,12 +14,6 @@ constexpr std::size_t kMaxBufferedStates = 32;
 constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
 
-// The age of a state from stateTime as the batch stamped at now tells it: both in whole
-// milliseconds as the header rounds them, so receivers get the state's time to the millisecond.
-std::uint8_t AgeMs(double now, double stateTime) {
-    const long long age = std::llround(now * 1000.0) - std::llround(stateTime * 1000.0);
-    return static_cast<std::uint8_t>(std::clamp(age, 0LL, 255LL));
-}
 }  // namespace
 
 glm::vec3 NetworkTransform::CurrentPosition() const {
@@ -77,7 +71,7 @@ void NetworkTransform::StartOverHere() {
     m_LastRelayTime = now;
 }
 
-TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
+TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, double batchTime) const {
     TransformEntry entry;
     entry.networkObjectId = NetworkObjectId();
     entry.flags = flags;
@@ -91,18 +85,15 @@ TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
     }
     if ((flags & TransformEntry::kHasRotation) != 0) entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
     if ((flags & TransformEntry::kHasScale) != 0) entry.scale = GetTransform().localScale;
-    entry.ageMs = OwnerStateAge();
-    if (entry.ageMs > 0) entry.flags |= TransformEntry::kHasAge;
+    // A pose the last fixed step left held at the batch's time; one moved since, now.
+    if (!GetTransform().AtLastFixedStepPose()) {
+        entry.ageMs = net_protocol::EntryAgeMs(batchTime, now);
+        if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
+    }
     return entry;
 }
 
-std::uint8_t NetworkTransform::OwnerStateAge() const {
-    if (!GetTransform().MovedByLastFixedStep()) return 0;
-    const FrameTime& time = GetEngine().GetTime();
-    return AgeMs(time.time, time.time - static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime);
-}
-
-std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
+std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now, double batchTime) {
     const glm::vec3 position = CurrentPosition();
     std::int16_t quantized[3];
     const bool fits = net_protocol::QuantizePosition(position, quantized);
@@ -135,9 +126,6 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
     if (m_ScaleRepeatsLeft > 0) {
         flags |= TransformEntry::kHasScale;
         --m_ScaleRepeatsLeft;
-    } else if (flags == kBoth && scale != glm::vec3(1.0f)) {
-        // Keyframes and repeats carry an unusual scale too, for a copy that lost its change.
-        flags |= TransformEntry::kHasScale;
     }
     m_SentJumps = GetTransform().JumpCount();
     m_SentScale = scale;
@@ -147,10 +135,10 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
     m_SentFullPosition = position;
     m_SentRotation = rotation;
     m_LastSendTime = now;
-    return MakeEntry(flags);
+    return MakeEntry(flags, now, batchTime);
 }
 
-std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
+std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now, double batchTime) {
     m_RelayRestart = false;
     if (!m_RelayActive) return std::nullopt;
     if (m_RelayDirty) {
@@ -175,14 +163,14 @@ std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
         entry.flags |= TransformEntry::kTeleport;
         --m_RelayTeleportsLeft;
     }
-    if (m_RelayScalesLeft > 0 || m_ReceivedScale != glm::vec3(1.0f)) {
+    if (m_RelayScalesLeft > 0) {
         entry.flags |= TransformEntry::kHasScale;
         entry.scale = m_ReceivedScale;
-        m_RelayScalesLeft = std::max(0, m_RelayScalesLeft - 1);
+        --m_RelayScalesLeft;
     }
     // Passed on with the owner's timing, not the relay's.
-    entry.ageMs = AgeMs(now, m_ReceivedStateTime);
-    if (entry.ageMs > 0) entry.flags |= TransformEntry::kHasAge;
+    entry.ageMs = net_protocol::EntryAgeMs(batchTime, m_ReceivedStateTime);
+    if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
     return entry;
 }
 

@@ -41,10 +41,11 @@ public:
     void StartOverHere();
 
     // Driven by the runtime's transform sync.
+    // batchTime: the time the batch carries, the sender's last fixed step.
     // Owner: the entry to send this tick, if any.
-    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now);
+    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now, double batchTime);
     // Server: the entry to pass on from a client owner this tick, if any.
-    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now);
+    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now, double batchTime);
     // stateTime: when the sender simulated the state, on this peer's clock.
     void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
     void Interpolate(double now, double delaySeconds);
@@ -59,9 +60,7 @@ private:
     };
 
     void Apply(const glm::vec3& position, const glm::quat& rotation);
-    net_protocol::TransformEntry MakeEntry(std::uint8_t flags) const;
-    // How long before now the owner's pose was simulated, in whole milliseconds.
-    std::uint8_t OwnerStateAge() const;
+    net_protocol::TransformEntry MakeEntry(std::uint8_t flags, double now, double batchTime) const;
     glm::vec3 CurrentPosition() const;
     glm::quat CurrentRotation() const;
 
