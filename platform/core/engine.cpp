@@ -72,13 +72,17 @@ void Engine::RunFixedStep() {
     m_Time.deltaTime = m_Time.fixedDeltaTime;
     m_Time.fixedTime += m_Time.fixedDeltaTime;
     ++m_FixedStepCount;
-    // The poses around the step: drawing blends them, and transform sync stamps what the step
-    // moved with the step's time.
-    for (const auto& object : m_Objects) object->transform.BeginFixedStep(m_FixedStepCount);
+    // The poses around the step, for drawing them blended and for telling what moved since;
+    // an engine nobody watches saves itself the pass over every object.
+    if (m_Presentation) {
+        for (const auto& object : m_Objects) object->transform.BeginFixedStep(m_FixedStepCount);
+    }
     RunPendingStarts();
     RunStartedHooks([](Component& component) { component.OnFixedStep(); });
     for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
-    for (const auto& object : m_Objects) object->transform.EndFixedStep(m_FixedStepCount);
+    if (m_Presentation) {
+        for (const auto& object : m_Objects) object->transform.EndFixedStep(m_FixedStepCount);
+    }
     m_Time.inFixedStep = false;
 }
 

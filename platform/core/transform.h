@@ -61,7 +61,8 @@ public:
     // else is drawn where it is. The simulation pose is never touched.
     glm::mat4 PresentedLocalToWorld() const;
     glm::vec3 PresentedPosition() const;
-    // True while the pose is the one the last fixed step left (it held at that step's time).
+    // True while the pose is the one the last fixed step left (it held at that step's time);
+    // never in an engine without presentation, which keeps no fixed-step poses.
     bool AtLastFixedStepPose() const;
     // And that step changed it.
     bool MovedByLastFixedStep() const;

@@ -85,8 +85,10 @@ TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, doubl
     }
     if ((flags & TransformEntry::kHasRotation) != 0) entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
     if ((flags & TransformEntry::kHasScale) != 0) entry.scale = GetTransform().localScale;
-    // A pose the last fixed step left held at the batch's time; one moved since, now.
-    if (!GetTransform().AtLastFixedStepPose()) {
+    // A pose the last fixed step left held at the batch's time; one moved since, now. An engine
+    // without presentation keeps no fixed-step poses: there (a dedicated server, a bot) what
+    // moves, moves in fixed steps.
+    if (GetEngine().RunsPresentation() && !GetTransform().AtLastFixedStepPose()) {
         entry.ageMs = net_protocol::EntryAgeMs(batchTime, now);
         if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
     }

@@ -35,15 +35,19 @@ struct Playback {
     double jitterSeconds = 0.0;
     // The tank is another client's, relayed by the host, instead of the host's own.
     bool relayed = false;
+    // The host runs without presentation, as a dedicated server does.
+    bool headlessHost = false;
 };
 
 void PrintTo(const Playback& playback, std::ostream* out) {
     *out << playback.clientFps << " fps, jitter " << playback.jitterSeconds << " s"
-         << (playback.relayed ? ", relayed" : "");
+         << (playback.relayed ? ", relayed" : "") << (playback.headlessHost ? ", headless host" : "");
 }
 
 class TransformPlaybackTest : public ::testing::TestWithParam<Playback> {
 protected:
+    TransformPlaybackTest() : host(!GetParam().headlessHost) {}
+
     void SetUp() override {
         StartHostWith(host, {&client, &driver});
         ASSERT_TRUE(StepUntil({&host, &client, &driver}, [&] {
@@ -119,11 +123,13 @@ TEST_P(TransformPlaybackTest, ATankAtConstantSpeedAdvancesEvenlyEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(Rates, TransformPlaybackTest,
                          ::testing::Values(Playback{60, 0.0}, Playback{144, 0.0}, Playback{60, 0.015},
                                            Playback{144, 0.015}, Playback{60, 0.015, true},
-                                           Playback{144, 0.015, true}),
+                                           Playback{144, 0.015, true}, Playback{144, 0.015, false, true},
+                                           Playback{144, 0.015, true, true}),
                          [](const ::testing::TestParamInfo<Playback>& info) {
                              return std::to_string(info.param.clientFps) + "fps" +
                                     (info.param.jitterSeconds > 0.0 ? "WithJitter" : "Steady") +
-                                    (info.param.relayed ? "Relayed" : "");
+                                    (info.param.relayed ? "Relayed" : "") +
+                                    (info.param.headlessHost ? "ByAHeadlessHost" : "");
                          });
 
 }  // namespace
