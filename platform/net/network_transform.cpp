@@ -1,7 +1,6 @@
 #include "platform/net/network_transform.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/transform.h"
@@ -13,7 +12,6 @@ namespace {
 constexpr std::size_t kMaxBufferedStates = 32;
 constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
-
 }  // namespace
 
 glm::vec3 NetworkTransform::CurrentPosition() const {
