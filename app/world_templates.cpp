@@ -18,6 +18,7 @@
 #include "world/breakable.h"
 #include "world/crystal.h"
 #include "world/eat_able.h"
+#include "world/out_of_arena_remover.h"
 #include "world/tree.h"
 
 namespace arena {
@@ -37,6 +38,7 @@ SceneObject& AddPart(SceneObject& owner, Shape shape, const glm::vec3& position,
 // The wooden box is 0.68 units on a side and 0.6 high; each chip is one quarter column of it.
 constexpr float kChipHalf = 0.17f;
 constexpr float kBoxHeight = 0.6f;
+constexpr float kChipMaxSpeed = 6.0f;
 
 void BuildChip(SceneObject& chip, int quarter) {
     const float x = (quarter == 0 || quarter == 3) ? -kChipHalf : kChipHalf;
@@ -50,10 +52,14 @@ void BuildChip(SceneObject& chip, int quarter) {
     collider.center = glm::vec3(x, 0.0f, z);
     RigidBody& body = chip.AddComponent<RigidBody>();
     body.mass = 0.4f;
+    // A missile's blast is meant to scatter a box a few units, not out of the arena: the speed
+    // it gives a light chip is capped, and the chip slows quickly after.
     body.drag = 1.5f;
     body.angularDrag = 2.0f;
+    body.maxSpeed = kChipMaxSpeed;
     chip.AddComponent<NetworkRigidBody>();
     chip.AddComponent<Breakable>();
+    chip.AddComponent<OutOfArenaRemover>();
     const glm::vec4 wood = quarter % 2 == 0 ? glm::vec4(0.72f, 0.50f, 0.26f, 1.0f) : glm::vec4(0.64f, 0.43f, 0.21f, 1.0f);
     AddPart(chip, Shape::Box, collider.center, collider.size, wood);
 }

@@ -5,6 +5,7 @@
 #include "platform/net/network_animator_link.h"
 #include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
+#include "platform/physics/capsule_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/animator.h"
 #include "pools/network_object_pool.h"
@@ -36,6 +37,16 @@ void Enemy::OnCreate() {
 void Enemy::OnNetSpawn() {
     m_HealthChanged = Health.onValueChanged.Listen(
         [this](const std::int32_t& /*previous*/, const std::int32_t& current) { m_Death = current <= 0; });
+    if (!IsServer() && Health.Value() <= 0) ShowDeath();
+}
+
+// A copy made with no health left (a late joiner's, after the death call and the die state
+// went out) shows what those set up on the peers that saw them.
+void Enemy::ShowDeath() {
+    m_Death = true;
+    if (auto* capsule = Object().GetComponent<CapsuleCollider>()) capsule->enabled = false;
+    Animator* pose = animator.Get();
+    if (pose != nullptr && pose->CurrentState() != animations::kDie) pose->Play(animations::kDie);
 }
 
 void Enemy::OnNetDespawn() { m_HealthChanged.Cancel(); }

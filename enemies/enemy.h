@@ -105,6 +105,7 @@ private:
     Routine FireLoop();
     void Fire();
     void Play(const char* state);
+    void ShowDeath();
 
     Ref<NetworkAnimatorLink> m_AnimatorLink;
     Subscription m_HealthChanged;

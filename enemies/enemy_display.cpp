@@ -11,7 +11,7 @@ const glm::vec2 kBarFrameCorner(-26.0f, 20.0f);
 
 void Enemy::OnGuiPass() {
     if (m_Death) return;
-    const OverheadBar overhead(GetEngine(), GetTransform().Position());
+    const OverheadBar overhead(GetEngine(), GetTransform().PresentedPosition());
     overhead.DrawHealth(m_ResourceBarsOffset,
                         {kBarFrameCorner, static_cast<float>(m_HealthMax) * OverheadBar::kPixelsPerHealth},
                         Health.Value(), m_Box1, m_Box);

@@ -24,7 +24,7 @@ void PlayerFollow::OnStart() {
 void PlayerFollow::OnPresent() {
     const Transform* player = _Player.Get();
     if (player == nullptr) return;
-    const glm::vec3 target = player->Position() + glm::vec3(0.0f, kHeight, -kBehind);
+    const glm::vec3 target = player->PresentedPosition() + glm::vec3(0.0f, kHeight, -kBehind);
     const float t = std::clamp(_Speed * GetEngine().GetTime().deltaTime, 0.0f, 1.0f);
     Transform& camera = GetTransform();
     const glm::vec3 position = camera.Position();

@@ -149,8 +149,7 @@ void PlayerMove::OnGameStart() {
 void PlayerMove::SetSpawnClientRpc(const glm::vec3& position) {
     CharacterController* controller = m_CharacterController.Get();
     if (controller != nullptr) controller->enabled = false;
-    GetTransform().SetPosition(position);
-    GetTransform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    GetTransform().Teleport(position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     if (controller != nullptr) controller->enabled = true;
     Object().SetActive(true);
 }

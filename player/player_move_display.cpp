@@ -13,7 +13,7 @@ constexpr float kBarFrameWidth = 82.0f;
 // The name and health bar over the character.
 void PlayerMove::OnGuiPass() {
     _playerName = PlayerName.Value().ToString();
-    const OverheadBar overhead(GetEngine(), GetTransform().Position());
+    const OverheadBar overhead(GetEngine(), GetTransform().PresentedPosition());
     overhead.DrawName(m_NameLabelOffset, _playerName, IsDeath ? kDeadNameColour : kAliveNameColour);
     overhead.DrawHealth(m_ResourceBarsOffset, {.width = kBarFrameWidth}, Health.Value(), m_Box, m_Box1);
 }

@@ -71,9 +71,18 @@ void Engine::RunFixedStep() {
     m_Time.inFixedStep = true;
     m_Time.deltaTime = m_Time.fixedDeltaTime;
     m_Time.fixedTime += m_Time.fixedDeltaTime;
+    ++m_FixedStepCount;
+    // The poses around the step, for drawing them blended and for telling what moved since;
+    // an engine nobody watches saves itself the pass over every object.
+    if (m_Presentation) {
+        for (const auto& object : m_Objects) object->transform.BeginFixedStep(m_FixedStepCount);
+    }
     RunPendingStarts();
     RunStartedHooks([](Component& component) { component.OnFixedStep(); });
     for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
+    if (m_Presentation) {
+        for (const auto& object : m_Objects) object->transform.EndFixedStep(m_FixedStepCount);
+    }
     m_Time.inFixedStep = false;
 }
 

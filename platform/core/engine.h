@@ -160,6 +160,7 @@ private:
     FrameTime m_Time;
     std::chrono::nanoseconds m_LastNow{0};
     std::chrono::nanoseconds m_Accumulator{0};
+    unsigned long long m_FixedStepCount = 0;
     bool m_QuitRequested = false;
     int m_ExitCode = 0;
     bool m_Presentation = true;

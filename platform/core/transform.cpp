@@ -93,4 +93,50 @@ void Transform::LookAt(const glm::vec3& worldTarget) {
     SetRotation(glm::quatLookAtLH(forward, up));
 }
 
+void Transform::Teleport(const glm::vec3& position, const glm::quat& rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+    MarkJump();
+}
+
+void Transform::MarkJump() {
+    m_HasStepPose = false;
+    ++m_JumpCount;
+}
+
+void Transform::BeginFixedStep(unsigned long long step) {
+    m_StepStart = {localPosition, localRotation, localScale};
+    m_StepStartIndex = step;
+}
+
+void Transform::EndFixedStep(unsigned long long step) {
+    // Made during the step: it has no earlier pose to come from.
+    if (m_StepStartIndex != step) m_StepStart = {localPosition, localRotation, localScale};
+    m_StepEnd = {localPosition, localRotation, localScale};
+    m_HasStepPose = true;
+}
+
+bool Transform::AtLastFixedStepPose() const {
+    return m_HasStepPose && localPosition == m_StepEnd.position && localRotation == m_StepEnd.rotation &&
+           localScale == m_StepEnd.scale;
+}
+
+bool Transform::MovedByLastFixedStep() const { return AtLastFixedStepPose() && !(m_StepStart == m_StepEnd); }
+
+glm::mat4 Transform::PresentedLocalMatrix() const {
+    if (!MovedByLastFixedStep()) return LocalMatrix();
+    const float blend = Object().GetEngine().GetTime().fixedStepFraction;
+    const glm::vec3 position = glm::mix(m_StepStart.position, m_StepEnd.position, blend);
+    const glm::quat rotation = glm::slerp(m_StepStart.rotation, m_StepEnd.rotation, blend);
+    const glm::vec3 scale = glm::mix(m_StepStart.scale, m_StepEnd.scale, blend);
+    return glm::translate(glm::mat4(1.0f), position) * glm::toMat4(rotation) * glm::scale(glm::mat4(1.0f), scale);
+}
+
+glm::mat4 Transform::PresentedLocalToWorld() const {
+    const glm::mat4 local = PresentedLocalMatrix();
+    return m_Parent != nullptr ? m_Parent->PresentedLocalToWorld() * local : local;
+}
+
+glm::vec3 Transform::PresentedPosition() const { return glm::vec3(PresentedLocalToWorld()[3]); }
+
 }  // namespace arena

@@ -48,10 +48,45 @@ public:
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
     void LookAt(const glm::vec3& worldTarget);
 
+    // A placement that is a jump (spawn, restart, teleport): it is drawn at once, not blended
+    // from the pose before, and synchronised copies jump too.
+    void Teleport(const glm::vec3& position, const glm::quat& rotation);
+    // The pose as it stands is such a jump.
+    void MarkJump();
+    // Counts the jumps, so what watches the transform can tell one happened.
+    unsigned JumpCount() const { return m_JumpCount; }
+
+    // Presentation: what moved in the last fixed step and nothing else since is drawn between
+    // its pose before and after that step, by the share of a step that has passed; anything
+    // else is drawn where it is. The simulation pose is never touched.
+    glm::mat4 PresentedLocalToWorld() const;
+    glm::vec3 PresentedPosition() const;
+    // True while the pose is the one the last fixed step left (it held at that step's time);
+    // never in an engine without presentation, which keeps no fixed-step poses.
+    bool AtLastFixedStepPose() const;
+    // And that step changed it.
+    bool MovedByLastFixedStep() const;
+
 private:
     friend class SceneObject;
     friend class Engine;
     void DetachChild(Transform* child);
+    // Called by the engine around each fixed step.
+    void BeginFixedStep(unsigned long long step);
+    void EndFixedStep(unsigned long long step);
+    glm::mat4 PresentedLocalMatrix() const;
+
+    struct LocalPose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const LocalPose&) const = default;
+    };
+    LocalPose m_StepStart;
+    LocalPose m_StepEnd;
+    unsigned long long m_StepStartIndex = 0;
+    bool m_HasStepPose = false;
+    unsigned m_JumpCount = 0;
 
     SceneObject* m_Object;
     Transform* m_Parent = nullptr;

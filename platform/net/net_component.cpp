@@ -77,6 +77,10 @@ void NetComponent::WriteState(PayloadWriter& writer) const {
     WriteExtraState(writer);
 }
 
+void NetComponent::NotifyValuesFromSpawn() {
+    for (ReplicatedValueBase* value : std::vector<ReplicatedValueBase*>(m_Values)) value->NotifyIfNotDefault();
+}
+
 bool NetComponent::ReadState(PayloadReader& reader) {
     for (ReplicatedValueBase* value : m_Values) {
         if (!value->ReadValue(reader, false, false)) return false;

@@ -61,6 +61,10 @@ public:
     // Applies a blob without change notifications; false (and possibly a partial apply, on a
     // copy not yet spawned) when the blob does not match this component.
     bool ReadState(PayloadReader& reader);
+    // A copy made from a spawn snapshot, its spawn hooks run: every value that arrived other
+    // than its default raises its change notification (default, value), so what a change sets
+    // up shows on a late joiner as on a peer that saw the change happen.
+    void NotifyValuesFromSpawn();
 
     // Its replicated values in declaration order; null past the last.
     ReplicatedValueBase* ReplicatedValueAt(std::uint16_t index) const;

@@ -205,6 +205,8 @@ void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
         }
     }
     if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
+    if ((entry.flags & TransformEntry::kHasScale) != 0) writer.WriteVector3(entry.scale);
+    if ((entry.flags & TransformEntry::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
@@ -314,7 +316,16 @@ bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
             }
         }
     }
-    return (entry.flags & TransformEntry::kHasRotation) == 0 || reader.ReadUInt32(entry.rotation);
+    if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+    if ((entry.flags & TransformEntry::kHasScale) != 0) {
+        if (!reader.ReadVector3(entry.scale)) return false;
+        if (!Finite(entry.scale)) return reader.Fail();
+    }
+    if ((entry.flags & TransformEntry::kHasAge) == 0) return true;
+    std::uint8_t age = 0;
+    if (!reader.ReadByte(age)) return false;
+    entry.ageMs = static_cast<std::int8_t>(age);
+    return true;
 }
 
 bool Decode(PayloadReader& reader, TransformBatch& message) {
@@ -395,6 +406,13 @@ glm::quat DequantizeRotation(std::uint32_t packed) {
     }
     components[largest] = std::sqrt(std::max(0.0f, 1.0f - sumSquares));
     return glm::normalize(glm::quat(components[3], components[0], components[1], components[2]));
+}
+
+std::uint32_t BatchTimeMs(double seconds) { return static_cast<std::uint32_t>(std::llround(seconds * 1000.0)); }
+
+std::int8_t EntryAgeMs(double batchTime, double stateTime) {
+    const long long age = std::llround(batchTime * 1000.0) - std::llround(stateTime * 1000.0);
+    return static_cast<std::int8_t>(std::clamp(age, -128LL, 127LL));
 }
 
 glm::vec3 EntryPosition(const TransformEntry& entry) {

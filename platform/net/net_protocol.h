@@ -22,8 +22,9 @@ namespace arena {
 namespace net_protocol {
 
 // Carried in ENet's connect data; a peer with another number is refused. Version 3: the
-// connection request carries the player's name.
-constexpr std::uint32_t kProtocolVersion = 3;
+// connection request carries the player's name; version 4: transform entries may carry a scale
+// and a state's age.
+constexpr std::uint32_t kProtocolVersion = 4;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -124,25 +125,35 @@ struct ActiveChange {
 };
 
 // One object's synchronised transform, quantised: positions in 1/128 units where they fit
-// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits.
+// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits,
+// the local scale as full floats and only when it changed.
 struct TransformEntry {
     static constexpr std::uint8_t kHasPosition = 1;
     static constexpr std::uint8_t kHasRotation = 2;
     static constexpr std::uint8_t kFullPosition = 4;
     static constexpr std::uint8_t kLocalSpace = 8;
+    // A placement that is a jump: receivers show it at once instead of gliding there.
     static constexpr std::uint8_t kTeleport = 16;
-    static constexpr std::uint8_t kKnownFlags = 31;
+    static constexpr std::uint8_t kHasScale = 32;
+    // The state is ageMs older than its batch's time (newer when negative): a relayed state, or
+    // one moved outside the fixed steps. Without it a state is as old as its batch, whose time
+    // is the sender's last fixed step, so receivers space states by when they were simulated.
+    static constexpr std::uint8_t kHasAge = 64;
+    static constexpr std::uint8_t kKnownFlags = 127;
 
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::uint8_t flags = 0;
     std::int16_t position[3] = {0, 0, 0};
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
+    glm::vec3 scale{1.0f};
+    std::int8_t ageMs = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
     static constexpr std::size_t kEncodedSize = 1 + 4;
-    // The sender's clock in milliseconds, for spacing the states on receivers.
+    // The sender's clock in milliseconds at its last fixed step, for spacing the states on
+    // receivers.
     std::uint32_t sendTimeMs = 0;
 };
 struct TransformBatch {
@@ -209,6 +220,11 @@ glm::vec3 DequantizePosition(const std::int16_t in[3]);
 std::uint32_t QuantizeRotation(const glm::quat& rotation);
 glm::quat DequantizeRotation(std::uint32_t packed);
 glm::vec3 EntryPosition(const TransformEntry& entry);
+// A batch's time on the wire: the sender's clock in whole milliseconds.
+std::uint32_t BatchTimeMs(double seconds);
+// How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as
+// the batch carries them, within what an entry holds.
+std::int8_t EntryAgeMs(double batchTime, double stateTime);
 
 const char* KindName(MessageKind kind);
 

@@ -10,6 +10,7 @@ namespace arena {
 
 namespace {
 constexpr std::size_t kMaxBufferedStates = 32;
+constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
 }  // namespace
 
@@ -34,17 +35,30 @@ void NetworkTransform::Apply(const glm::vec3& position, const glm::quat& rotatio
     }
 }
 
-void NetworkTransform::OnNetSpawn() {
+void NetworkTransform::OnNetSpawn() { StartOverHere(); }
+
+void NetworkTransform::StartOverHere() {
     const double now = GetEngine().GetTime().time;
+    // Where a (re)spawned object stands is a placement, not a step of its motion; the copies
+    // start there from their spawn record.
+    GetTransform().MarkJump();
     m_SentLocal = inLocalSpace;
     m_SentFull = !net_protocol::QuantizePosition(CurrentPosition(), m_SentPosition);
     m_SentFullPosition = CurrentPosition();
     m_SentRotation = net_protocol::QuantizeRotation(CurrentRotation());
     m_RepeatsLeft = 0;
     m_LastSendTime = now;
+    m_SentJumps = GetTransform().JumpCount();
+    m_TeleportRepeatsLeft = 0;
+    m_SentScale = GetTransform().localScale;
+    m_ScaleRepeatsLeft = 0;
     m_ReceivedLocal = inLocalSpace;
     m_ReceivedPosition = CurrentPosition();
     m_ReceivedRotation = m_SentRotation;
+    m_ReceivedScale = GetTransform().localScale;
+    m_ReceivedStateTime = now;
+    m_RelayTeleportsLeft = 0;
+    m_RelayScalesLeft = 0;
     m_Buffer.clear();
     m_Settled = true;
     m_RelayActive = false;
@@ -55,7 +69,7 @@ void NetworkTransform::OnNetSpawn() {
     m_LastRelayTime = now;
 }
 
-TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
+TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, double batchTime) const {
     TransformEntry entry;
     entry.networkObjectId = NetworkObjectId();
     entry.flags = flags;
@@ -68,11 +82,18 @@ TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags) const {
         }
     }
     if ((flags & TransformEntry::kHasRotation) != 0) entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
+    if ((flags & TransformEntry::kHasScale) != 0) entry.scale = GetTransform().localScale;
+    // A pose the last fixed step left held at the batch's time; one moved since, now. An engine
+    // without presentation keeps no fixed-step poses: there (a dedicated server, a bot) what
+    // moves, moves in fixed steps.
+    if (GetEngine().RunsPresentation() && !GetTransform().AtLastFixedStepPose()) {
+        entry.ageMs = net_protocol::EntryAgeMs(batchTime, now);
+        if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
+    }
     return entry;
 }
 
-std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
-    constexpr std::uint8_t kBoth = TransformEntry::kHasPosition | TransformEntry::kHasRotation;
+std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now, double batchTime) {
     const glm::vec3 position = CurrentPosition();
     std::int16_t quantized[3];
     const bool fits = net_protocol::QuantizePosition(position, quantized);
@@ -80,11 +101,16 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
     const bool positionChanged = fits ? (m_SentFull || !std::equal(quantized, quantized + 3, m_SentPosition))
                                       : (!m_SentFull || position != m_SentFullPosition);
     const bool rotationChanged = rotation != m_SentRotation;
+    const glm::vec3 scale = GetTransform().localScale;
+    if (scale != m_SentScale) m_ScaleRepeatsLeft = kRepeats + 1;
+    // Every repeat of a jump is a jump, so losing the first one does not turn it into a glide.
+    if (GetTransform().JumpCount() != m_SentJumps || inLocalSpace != m_SentLocal) m_TeleportRepeatsLeft = kRepeats + 1;
 
     std::uint8_t flags = 0;
-    if (inLocalSpace != m_SentLocal) {
+    if (m_TeleportRepeatsLeft > 0) {
         flags = kBoth | TransformEntry::kTeleport;
-        m_RepeatsLeft = kRepeats;
+        --m_TeleportRepeatsLeft;
+        if (positionChanged || rotationChanged) m_RepeatsLeft = kRepeats;
     } else if (positionChanged || rotationChanged) {
         if (positionChanged) flags |= TransformEntry::kHasPosition;
         if (rotationChanged) flags |= TransformEntry::kHasRotation;
@@ -92,21 +118,27 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now) {
     } else if (m_RepeatsLeft > 0) {
         flags = kBoth;
         --m_RepeatsLeft;
-    } else if (now - m_LastSendTime >= kKeyframeSeconds) {
+    } else if (now - m_LastSendTime >= kKeyframeSeconds || m_ScaleRepeatsLeft > 0) {
         flags = kBoth;
     } else {
         return std::nullopt;
     }
+    if (m_ScaleRepeatsLeft > 0) {
+        flags |= TransformEntry::kHasScale;
+        --m_ScaleRepeatsLeft;
+    }
+    m_SentJumps = GetTransform().JumpCount();
+    m_SentScale = scale;
     m_SentLocal = inLocalSpace;
     m_SentFull = !fits;
     std::copy(quantized, quantized + 3, m_SentPosition);
     m_SentFullPosition = position;
     m_SentRotation = rotation;
     m_LastSendTime = now;
-    return MakeEntry(flags);
+    return MakeEntry(flags, now, batchTime);
 }
 
-std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
+std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now, double batchTime) {
     m_RelayRestart = false;
     if (!m_RelayActive) return std::nullopt;
     if (m_RelayDirty) {
@@ -120,22 +152,42 @@ std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now) {
     m_LastRelayTime = now;
     TransformEntry entry;
     entry.networkObjectId = NetworkObjectId();
-    entry.flags = TransformEntry::kHasPosition | TransformEntry::kHasRotation;
+    entry.flags = kBoth;
     if (m_ReceivedLocal) entry.flags |= TransformEntry::kLocalSpace;
     if (!net_protocol::QuantizePosition(m_ReceivedPosition, entry.position)) {
         entry.flags |= TransformEntry::kFullPosition;
         entry.fullPosition = m_ReceivedPosition;
     }
     entry.rotation = m_ReceivedRotation;
+    if (m_RelayTeleportsLeft > 0) {
+        entry.flags |= TransformEntry::kTeleport;
+        --m_RelayTeleportsLeft;
+    }
+    if (m_RelayScalesLeft > 0) {
+        entry.flags |= TransformEntry::kHasScale;
+        entry.scale = m_ReceivedScale;
+        --m_RelayScalesLeft;
+    }
+    // Passed on with the owner's timing, not the relay's.
+    entry.ageMs = net_protocol::EntryAgeMs(batchTime, m_ReceivedStateTime);
+    if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
     return entry;
 }
 
 void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds) {
     const bool local = (entry.flags & TransformEntry::kLocalSpace) != 0;
     const bool snap = (entry.flags & TransformEntry::kTeleport) != 0 || local != m_ReceivedLocal || !interpolate;
+    m_ReceivedStateTime = stateTime;
     const glm::vec3 position =
         (entry.flags & TransformEntry::kHasPosition) != 0 ? net_protocol::EntryPosition(entry) : m_ReceivedPosition;
     const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
+    const bool teleport = (entry.flags & TransformEntry::kTeleport) != 0;
+    if (teleport) m_RelayTeleportsLeft = kRepeats + 1;
+    if ((entry.flags & TransformEntry::kHasScale) != 0) {
+        if (entry.scale != m_ReceivedScale) m_RelayScalesLeft = kRepeats + 1;
+        m_ReceivedScale = entry.scale;
+        GetTransform().localScale = entry.scale;
+    }
     // A repeat or keyframe of a known state needs no relay: the relay keeps its own keyframes.
     if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation) {
         // Setting off: after standing still, or after standing on one spot for a while.

@@ -17,8 +17,11 @@ namespace arena {
 // unreliable channel), the server relays a client owner's states to the other clients (at its
 // tick, and at once for an object setting off after standing still), and every other copy plays
 // the states back interpolated, a little behind, so motion looks smooth between ticks; a copy at
-// rest sets off as soon as a new state comes. In local space the pose is taken relative to the
-// parent.
+// rest sets off as soon as a new state comes. States are placed on the time they were simulated
+// at (the sender's last fixed step for what fixed steps move), so playback is as even as the
+// motion was. A jump of the owner's transform (Transform::Teleport) reaches the copies as a
+// jump; a change of the local scale reaches them as it is. In local space the pose is taken
+// relative to the parent.
 class NetworkTransform : public NetComponent {
 public:
     // After a change a state is sent this many more times, so a lost datagram does not leave
@@ -33,12 +36,17 @@ public:
     void SetInLocalSpace(bool local) { inLocalSpace = local; }
 
     void OnNetSpawn() override;
+    // The pose as it stands is where the object starts over: nothing sent, received or
+    // buffered before counts, and it is drawn there at once.
+    void StartOverHere();
 
     // Driven by the runtime's transform sync.
+    // batchTime: the time the batch carries, the sender's last fixed step.
     // Owner: the entry to send this tick, if any.
-    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now);
+    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now, double batchTime);
     // Server: the entry to pass on from a client owner this tick, if any.
-    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now);
+    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now, double batchTime);
+    // stateTime: when the sender simulated the state, on this peer's clock.
     void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
     void Interpolate(double now, double delaySeconds);
     // Server: a state that sets a relayed object off again is waiting to be passed on.
@@ -52,7 +60,7 @@ private:
     };
 
     void Apply(const glm::vec3& position, const glm::quat& rotation);
-    net_protocol::TransformEntry MakeEntry(std::uint8_t flags) const;
+    net_protocol::TransformEntry MakeEntry(std::uint8_t flags, double now, double batchTime) const;
     glm::vec3 CurrentPosition() const;
     glm::quat CurrentRotation() const;
 
@@ -64,11 +72,17 @@ private:
     std::uint32_t m_SentRotation = 0;
     int m_RepeatsLeft = 0;
     double m_LastSendTime = 0.0;
+    unsigned m_SentJumps = 0;
+    int m_TeleportRepeatsLeft = 0;
+    glm::vec3 m_SentScale{1.0f};
+    int m_ScaleRepeatsLeft = 0;
 
     // What this copy last received, merged into a full state.
     bool m_ReceivedLocal = false;
     glm::vec3 m_ReceivedPosition{0.0f};
     std::uint32_t m_ReceivedRotation = 0;
+    glm::vec3 m_ReceivedScale{1.0f};
+    double m_ReceivedStateTime = 0.0;
     std::deque<State> m_Buffer;
     // The last buffered state has been applied and nothing newer came: leave the pose alone.
     bool m_Settled = true;
@@ -81,6 +95,8 @@ private:
     double m_LastRelayTime = 0.0;
     // Server: a state that moves a relayed object that stood still, all its repeats sent.
     bool m_RelayRestart = false;
+    int m_RelayTeleportsLeft = 0;
+    int m_RelayScalesLeft = 0;
     // When the received position last changed.
     double m_ReceivedMoveTime = 0.0;
 };

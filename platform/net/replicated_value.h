@@ -24,6 +24,8 @@ public:
     // Reads one value; with wholeMessage the reader must end right after it. Nothing changes
     // when the bytes do not decode. notify raises the change notification on a real change.
     virtual bool ReadValue(PayloadReader& reader, bool wholeMessage, bool notify) = 0;
+    // Raises the change notification (default, value) when the value is not its default.
+    virtual void NotifyIfNotDefault() = 0;
 
 protected:
     // Writes are the server's; before the object is spawned any peer may set its own copy.
@@ -41,7 +43,8 @@ private:
 template <class T>
 class ReplicatedValue : public ReplicatedValueBase {
 public:
-    ReplicatedValue(NetComponent& owner, T initial) : ReplicatedValueBase(owner), m_Value(std::move(initial)) {}
+    ReplicatedValue(NetComponent& owner, T initial)
+        : ReplicatedValueBase(owner), m_Default(initial), m_Value(std::move(initial)) {}
 
     const T& Value() const { return m_Value; }
 
@@ -66,9 +69,16 @@ public:
         return true;
     }
 
+    void NotifyIfNotDefault() override {
+        if (m_Value == m_Default) return;
+        const T current = m_Value;
+        onValueChanged.Invoke(m_Default, current);
+    }
+
     Event<const T&, const T&> onValueChanged;
 
 private:
+    T m_Default;
     T m_Value;
 };
 

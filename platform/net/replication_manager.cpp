@@ -310,6 +310,23 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
     for (const Applied& entry : applied) {
         if (ReplicatedObject* object = entry.object.Get()) RunSpawnHooks(*object);
     }
+    for (const Applied& entry : applied) {
+        ReplicatedObject* object = entry.object.Get();
+        if (object == nullptr || !object->IsSpawned()) continue;
+        // A copy stands where the snapshot puts it, whatever its spawn hooks placed it at;
+        // only the owner places its own object.
+        if (object->OwnerClientId() != m_Session.LocalClientId()) {
+            if (!ApplyParent(*object, entry.record->parentId, entry.record->pose)) {
+                ApplyParent(*object, kNoNetworkObject, entry.record->pose);
+            }
+            object->GetTransform().MarkJump();
+            if (NetworkTransform* sync = m_Transforms.Find(object->NetworkObjectId())) sync->StartOverHere();
+        }
+        for (NetComponent* component : std::vector<NetComponent*>(object->NetComponents())) {
+            if (entry.object.Get() == nullptr || !object->IsSpawned()) break;
+            component->NotifyValuesFromSpawn();
+        }
+    }
 }
 
 bool ReplicationManager::ApplyParent(ReplicatedObject& object, NetworkObjectId parentId,

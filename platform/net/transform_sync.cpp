@@ -63,7 +63,7 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
         }
         NetworkTransform& sync = *found->second.transform;
         ++m_Traffic.Counts().transformEntriesReceived;
-        sync.ReceiveEntry(entry, stateTime, tick);
+        sync.ReceiveEntry(entry, stateTime - entry.ageMs / 1000.0, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
     if (!problem.empty()) m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, problem);
@@ -86,7 +86,10 @@ void TransformSync::Send() {
 
 void TransformSync::SendBatches(bool restartsOnly) {
     if (m_Session.IsClient() && !m_Session.IsConnectedClient()) return;
-    const double now = m_Runtime.GetEngine().GetTime().time;
+    const FrameTime& time = m_Runtime.GetEngine().GetTime();
+    const double now = time.time;
+    // Most states are what the last fixed step left, so that step's time is the batch's.
+    const double batchTime = now - static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime;
     const ClientId local = m_Session.LocalClientId();
     struct Outgoing {
         net_protocol::TransformEntry entry;
@@ -98,13 +101,15 @@ void TransformSync::SendBatches(bool restartsOnly) {
         NetworkTransform& sync = *synced.transform;
         if (restartsOnly && !sync.RelayRestartPending()) continue;
         if (synced.object->OwnerClientId() == local) {
-            if (auto entry = sync.BuildOwnerEntry(now)) outgoing.push_back({*entry, std::nullopt});
+            if (auto entry = sync.BuildOwnerEntry(now, batchTime)) outgoing.push_back({*entry, std::nullopt});
         } else if (m_Session.IsServer()) {
-            if (auto entry = sync.TakeRelayEntry(now)) outgoing.push_back({*entry, synced.object->OwnerClientId()});
+            if (auto entry = sync.TakeRelayEntry(now, batchTime)) {
+                outgoing.push_back({*entry, synced.object->OwnerClientId()});
+            }
         }
     }
     if (outgoing.empty()) return;
-    const net_protocol::TransformBatchHeader header{static_cast<std::uint32_t>(std::llround(now * 1000.0))};
+    const net_protocol::TransformBatchHeader header{net_protocol::BatchTimeMs(batchTime)};
 
     auto sendBatches = [&](ENetPeer* peer, std::optional<ClientId> receiver) {
         PayloadWriter writer;

@@ -271,7 +271,7 @@ void PhysicsWorld::WakeBodiesTouchingControllers() {
 void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     SyncTransforms();
     WakeBodiesTouchingControllers();
-    for (RigidBody* body : m_Bodies) body->ApplyPendingForce();
+    for (RigidBody* body : m_Bodies) body->ApplyPendingForce(fixedDeltaTime);
     m_World->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     for (RigidBody* body : m_Bodies) body->WriteBack();
     Dispatch(m_Contacts.Update(*m_Dispatcher));

@@ -264,12 +264,23 @@ void RigidBody::LeaveWorld() {
     m_InWorld = false;
 }
 
-void RigidBody::ApplyPendingForce() {
+void RigidBody::ApplyPendingForce(float stepSeconds) {
     m_VelocityBeforeStep = Velocity();
     const glm::vec3 force = m_PendingForce;
     m_PendingForce = glm::vec3(0.0f);
-    if (!m_InWorld || m_AppliedKinematic || force == glm::vec3(0.0f)) return;
-    m_Rigid->applyCentralForce(ToBullet(force));
+    if (!m_InWorld || m_AppliedKinematic) return;
+    if (maxSpeed <= 0.0f) {
+        if (force == glm::vec3(0.0f)) return;
+        m_Rigid->applyCentralForce(ToBullet(force));
+        m_Rigid->activate(true);
+        return;
+    }
+    // The force's change of velocity over the step, as the integrator would make it, then cut.
+    glm::vec3 velocity = m_VelocityBeforeStep + force * (m_Rigid->getInvMass() * stepSeconds);
+    const float speed = glm::length(velocity);
+    if (speed > maxSpeed) velocity *= maxSpeed / speed;
+    if (velocity == m_VelocityBeforeStep) return;
+    m_Rigid->setLinearVelocity(ToBullet(velocity));
     m_Rigid->activate(true);
 }
 

@@ -29,6 +29,9 @@ public:
     float mass = 1.0f;
     float drag = 0.0f;  // velocity decays by e^(-drag * seconds)
     float angularDrag = 0.05f;
+    // When positive, the body never goes faster: what a force would add beyond it in a step
+    // is cut before the step moves the body.
+    float maxSpeed = 0.0f;
     bool useGravity = true;
     bool isKinematic = false;
     bool freezeRotationX = false;
@@ -79,7 +82,7 @@ private:
     void LeaveWorld();
     void ApplySettings();
     // Also notes the velocity going into the step.
-    void ApplyPendingForce();
+    void ApplyPendingForce(float stepSeconds);
     void WriteBack();
 
     PhysicsWorld* m_World = nullptr;

@@ -24,8 +24,9 @@ Camera* Camera::Main(Engine& engine) {
 glm::mat4 Camera::ViewMatrix() const {
     const Transform& transform = GetTransform();
     // The world is left-handed like view space (x right, y up, z forward), so the view matrix
-    // is the plain inverse of the camera's pose, scale left out.
-    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), transform.Position()) * glm::mat4_cast(transform.Rotation());
+    // is the plain inverse of the camera's pose as drawn, scale left out.
+    glm::mat4 pose = transform.PresentedLocalToWorld();
+    for (int axis = 0; axis < 3; ++axis) pose[axis] = glm::vec4(glm::normalize(glm::vec3(pose[axis])), 0.0f);
     return glm::inverse(pose);
 }
 

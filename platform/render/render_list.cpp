@@ -18,7 +18,7 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
         list.hasCamera = true;
         list.view = camera->ViewMatrix();
         list.projection = camera->ProjectionMatrix(screen.Aspect());
-        list.cameraPosition = camera->GetTransform().Position();
+        list.cameraPosition = camera->GetTransform().PresentedPosition();
         list.clearColor = camera->backgroundColor;
     }
     bool lit = false;
@@ -37,12 +37,12 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
         for (const auto& component : object->Components()) {
             if (!component->enabled) continue;
             if (auto* shape = dynamic_cast<ShapeRenderer*>(component.get())) {
-                glm::mat4 model = object->transform.LocalToWorld();
+                glm::mat4 model = object->transform.PresentedLocalToWorld();
                 glm::vec4 color = shape->color;
                 // The pose is applied in the animated object's space, so it moves every shape
                 // beneath it together.
                 if (auto* animator = object->GetComponentInParent<Animator>(); animator != nullptr && animator->enabled) {
-                    const glm::mat4 animatedSpace = animator->GetTransform().LocalToWorld();
+                    const glm::mat4 animatedSpace = animator->GetTransform().PresentedLocalToWorld();
                     model = animatedSpace * animator->PoseMatrix() * glm::inverse(animatedSpace) * model;
                     color.a *= animator->Opacity();
                 }

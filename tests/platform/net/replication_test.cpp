@@ -121,7 +121,9 @@ TEST_F(ReplicationTest, LateJoinerGetsSceneObjectsValuesParentActiveFlagAndPose)
     ASSERT_NE(lateBox, nullptr);
     ASSERT_NE(lateChip, nullptr);
     EXPECT_EQ(lateBox->health.Value(), 3);
-    EXPECT_TRUE(lateBox->healthChanges.empty());
+    // The value that arrived with the spawn is announced once, from the default.
+    EXPECT_EQ(lateBox->healthChanges, (std::vector<std::pair<int, int>>{{10, 3}}));
+    EXPECT_TRUE(lateChip->healthChanges.empty());
     EXPECT_EQ(lateChip->GetTransform().Parent(), &lateBox->GetTransform());
     EXPECT_EQ(lateChip->GetTransform().Position(), glm::vec3(2, 3, 2));
     EXPECT_FALSE(lateChip->Object().ActiveSelf());
