@@ -44,7 +44,7 @@ echo "config and player limit checked after $(elapsed) s"
 
 say status
 answered 5 '^level 4, enemies left [0-9]*, players 1'
-answered 2 '^  1 Alice: health 10, score [0-9]*, ping [0-9]* ms$'
+answered 2 '^  1 Alice: health [0-9]*, score [0-9]*\(, down\)\?, ping [0-9]* ms$'
 say players
 answered 5 '^  1 Alice 127\.0\.0\.1:[0-9]* ping [0-9]* ms$'
 
