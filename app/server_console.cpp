@@ -25,7 +25,7 @@ constexpr const char* kHelp[] = {
     "  kick N        send client N away; it is told so",
     "  level N       go to level N (1 to 35), every character reset",
     "  restart       the current level again, every character reset",
-    "  next          the next level, as the board's button (after level 35: the game is won)",
+    "  next          the next level, scores kept, the fallen back up (after level 35: the game is won)",
     "  say TEXT      show TEXT to every player for a few seconds",
     "  quit          end the session for everybody and exit",
     "  help          this list",
@@ -52,8 +52,8 @@ std::string Ping(const NetworkRuntime& runtime, ClientId id) {
     return ms ? std::to_string(*ms) + " ms" : "-";
 }
 
-const PlayerMove* CharacterOf(const NetworkClient& client) {
-    const ReplicatedObject* character = client.playerObject.Get();
+PlayerMove* CharacterOf(const NetworkClient& client) {
+    ReplicatedObject* character = client.playerObject.Get();
     return character != nullptr ? character->Object().GetComponent<PlayerMove>() : nullptr;
 }
 
@@ -206,6 +206,14 @@ std::vector<std::string> ServerConsole::Next() {
     GameManager* match = GameManager::Singleton(m_Engine);
     if (match == nullptr) return {"no match is running; try again in a moment"};
     const std::int32_t level = match->_level.Value();
+    // After a defeat the next level would start with nobody standing: the fallen get up,
+    // their scores kept.
+    if (const NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine)) {
+        for (const NetworkClient& client : runtime->ConnectedClientsList()) {
+            PlayerMove* player = CharacterOf(client);
+            if (player != nullptr && player->IsDeath) player->Health.SetValue(PlayerMove::kFullHealth);
+        }
+    }
     match->NextLevel();
     if (level >= GameManager::kLastLevel) return {"level " + std::to_string(level) + " was the last: the game is won"};
     return {"going on to level " + std::to_string(level + 1)};

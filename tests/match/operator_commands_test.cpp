@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "app/server_console.h"
+#include "platform/core/log.h"
 #include "tests/match/match_harness.h"
 
 namespace arena {
@@ -58,6 +62,21 @@ TEST_F(OperatorFixture, WhatTheOperatorSaysEveryPlayerSeesForSomeSeconds) {
     StepAll({&host, &client}, 30);
     EXPECT_FALSE(client.Shown("Said"));
     EXPECT_FALSE(host.Shown("Said"));
+}
+
+TEST_F(OperatorFixture, NextAfterADefeatGetsTheFallenUpWithTheirScoresKept) {
+    host.Character(1)->Score.SetValue(15);
+    for (ClientId id : {ClientId{0}, ClientId{1}}) host.Character(id)->TakeDamage(100);
+    ASSERT_TRUE(host.Match()->IsGameOver());
+    Log record;
+    ServerConsole console(*host.engine, -1, stdout, record);
+    EXPECT_EQ(console.Run("next"), std::vector<std::string>{"going on to level 2"});
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return client.Match() != nullptr && client.LabelText("Level") == "第2关" && client.Character(1)->Health.Value() == 10;
+    }));
+    EXPECT_FALSE(host.Character(0)->IsDeath);
+    EXPECT_FALSE(host.Match()->IsGameOver());
+    EXPECT_EQ(client.Character(1)->Score.Value(), 15);
 }
 
 }  // namespace
