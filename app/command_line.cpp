@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "app/server_config.h"
+
 #include "platform/render/gl_renderer.h"
 
 namespace arena {
@@ -100,7 +102,12 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
     app.add_option("--status-file", statusFile, "Write the game's status as JSON to this file every second");
     app.add_flag("--bot", bot, "A bot plays this client's controls");
     app.add_option("--bots", bots, "With --server or --host: also start this many bot clients")
-        ->check(CLI::Range(0, 16));
+        ->check(CLI::Range(0, kMostBots));
+    app.add_option("--max-players", maxPlayers, "The most players a server or host takes (default 16)")
+        ->check(CLI::Range(1, kMostPlayers));
+    app.add_option("--config", configFile,
+                   std::string("JSON file of server settings; options given here win over it. Keys: ") +
+                       ServerConfig::KnownKeys());
     app.add_flag("--auto-next", autoNext, "A host goes on by itself a few seconds after a level ends, as a dedicated server always does");
     try {
         app.parse(argc, argv);
@@ -108,6 +115,30 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         // Help and version exit 0; any bad input exits 2, like the launch's other input errors.
         const int code = app.exit(error);
         return code == 0 ? 0 : 2;
+    }
+    if (!configFile.empty()) {
+        ServerConfig config;
+        std::string error;
+        if (!ServerConfig::Load(configFile, config, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        const auto take = [&app](const char* option, auto& field, const auto& value) {
+            if (value && app.count(option) == 0) field = *value;
+        };
+        take("--port", port, config.port);
+        take("--discovery-port", discoveryPort, config.discoveryPort);
+        take("--discovery-broadcast", discoveryBroadcast, config.discoveryBroadcast);
+        take("--server-name", serverName, config.serverName);
+        take("--level", startLevel, config.level);
+        take("--auto-next", autoNext, config.autoNext);
+        take("--max-players", maxPlayers, config.maxPlayers);
+        take("--bots", bots, config.bots);
+        take("--status-file", statusFile, config.statusFile);
+        take("--log-file", logFile, config.logFile);
+        take("--data", dataDirectory, config.dataDirectory);
+        take("--prefs", prefsDirectory, config.prefsDirectory);
+        take("--seed", seed, config.seed);
     }
     if (server) headless = true;
     windowChosen = app.count("--size") + app.count("--fullscreen") + app.count("--windowed") > 0;

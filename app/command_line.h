@@ -8,6 +8,9 @@ namespace arena {
 
 // What the player or server operator asked for on the command line.
 struct CommandLine {
+    static constexpr int kMostPlayers = 64;
+    static constexpr int kMostBots = 16;
+
     bool headless = false;
     std::optional<double> quitAfterSeconds;
     std::string logFile;
@@ -41,6 +44,10 @@ struct CommandLine {
     int bots = 0;
     // A host goes on by itself a few seconds after a level ends, as a dedicated server always does.
     bool autoNext = false;
+    // The most players a server or host takes, its own player included on a host.
+    int maxPlayers = 16;
+    // The JSON settings file the options above were completed from.
+    std::string configFile;
 
     // Returns the exit code when the program should stop at once (help, version, bad input).
     std::optional<int> Parse(int argc, char** argv);

@@ -35,6 +35,8 @@ bool CommandLineSession::Start(Engine& engine, const CommandLine& options) {
         menu->EnterRoom();
         return runtime->IsClient();
     }
+    // The transport counts remote clients; a host's own player is one of the players too.
+    transport->maxConnections = static_cast<std::size_t>(options.host ? options.maxPlayers - 1 : options.maxPlayers);
     if (options.host) {
         menu->hostPort = options.port;
         menu->StartLocalGame();

@@ -6,6 +6,8 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/auto_next_level.h"
 #include "app/bot_clients.h"
 #include "app/command_line_session.h"
@@ -13,6 +15,7 @@
 #include "app/game_glyphs.h"
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
+#include "app/server_console.h"
 #include "app/shutdown_signals.h"
 #include "app/start_menu_scene.h"
 #include "app/status_file.h"
@@ -97,6 +100,7 @@ int GameApp::Run() {
             return 2;
         }
         engine.GetLog().AddSink(file);
+        m_ConsoleRecord.AddSink(file);
     }
 
     engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
@@ -179,6 +183,10 @@ int GameApp::Run() {
             if (m_Options.startLevel && handler != nullptr) handler->SetLevel(*m_Options.startLevel);
             if (!CommandLineSession::Start(engine, m_Options)) return 1;
             if (m_Options.bots > 0 && !StartBots(engine, m_Options, bots)) return 1;
+            if (m_Options.server && ServerConsole::Suits(STDIN_FILENO)) {
+                engine.AddSystem(std::make_unique<ServerConsole>(engine, STDIN_FILENO, stdout, m_ConsoleRecord));
+                engine.GetLog().Info("The console reads commands from standard input (help lists them)");
+            }
         }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
         if (m_Options.quitAfterSeconds && ran.count() >= *m_Options.quitAfterSeconds) {

@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "platform/core/engine_config.h"
+#include "platform/core/log.h"
 
 namespace arena {
 
@@ -23,6 +24,8 @@ public:
 
 private:
     CommandLine m_Options;
+    // The console's answers go to stdout already; this log carries them to the log file too.
+    Log m_ConsoleRecord;
     std::unique_ptr<Engine> m_Engine;
 };
 

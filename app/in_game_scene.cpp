@@ -172,6 +172,12 @@ void InGameScene::Build(Engine& engine) {
     Label& score = AddLabel(engine, "Score Text", CanvasRect{{1.0f, 0.0f}, {-264.0f, 16.0f}, {240.0f, 44.0f}}, 34.0f);
     score.text = "分数:0";
     match._scoreText = MakeRef(&score);
+    // The server operator's messages, under the enemy counter.
+    Label& said = AddLabel(engine, "Say Text", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 96.0f}, {900.0f, 44.0f}), 30.0f);
+    said.align = TextAlign::Centre;
+    said.color = glm::vec4(0.55f, 0.9f, 1.0f, 1.0f);
+    said.Object().SetActive(false);
+    match.m_SayText = MakeRef(&said);
 
     ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {760.0f, 380.0f}));
     board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.82f);

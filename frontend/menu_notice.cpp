@@ -25,6 +25,8 @@ std::string MenuNotice::TextFor(const SessionEnd& end, const std::string& addres
             return "连接被拒绝：服务器已满（最多 " + std::to_string(end.detail) + " 人）";
         case SessionEndCause::Unresolved:
             return "找不到主机：" + address;
+        case SessionEndCause::Kicked:
+            return kKickedText;
     }
     return {};
 }

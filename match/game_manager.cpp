@@ -49,6 +49,8 @@ void RegisterCalls(Engine& engine) {
     calls.RegisterClientRpc<GameManager, std::string>(
         match_calls::kSuccessClientRpc,
         [](GameManager& self, const std::string& allScore) { self.SuccessClientRpc(allScore); });
+    calls.RegisterClientRpc<GameManager, std::string>(
+        match_calls::kSayClientRpc, [](GameManager& self, const std::string& text) { self.SayClientRpc(text); });
 }
 }  // namespace
 
@@ -130,6 +132,10 @@ void GameManager::OnStart() {
 
 void GameManager::OnFrame() {
     if (IsServer() && !IsClient()) FollowPlayerPresence();
+    if (Label* said = m_SayText.Get(); said != nullptr && said->Object().ActiveSelf() &&
+                                       GetEngine().GetTime().time >= m_SaidUntil) {
+        SetShown(&said->Object(), false);
+    }
     SoundSource* audio = gameAudio.Get();
     if (audio == nullptr || !audio->IsPlaying() || audio->volume <= 0.0f) return;
     audio->volume = std::max(0.0f, audio->volume - kMusicFadePerSecond * GetEngine().GetTime().deltaTime);
@@ -393,6 +399,32 @@ void GameManager::StartOver() {
 }
 
 void GameManager::ReturnToMenu() { GetEngine().Quit(); }
+
+void GameManager::GoToLevel(std::int32_t level) {
+    Engine& engine = GetEngine();
+    const std::int32_t target = std::clamp(level, 1, kLastLevel);
+    engine.GetLog().Info("Going to level " + std::to_string(target));
+    for (SceneObject* character : engine.FindWithTag(tags::kPlayer)) {
+        if (auto* player = character->GetComponent<PlayerMove>()) player->ResetPlayer();
+    }
+    _level.SetValue(target);
+    ClearEnemySpawner(_enemySpawn.Get());
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+    if (handler == nullptr) return;
+    handler->SetLevel(target);
+    handler->SwitchScene("InGame");
+}
+
+void GameManager::Say(const std::string& text) { SendClientRpc(match_calls::kSayClientRpc, text); }
+
+void GameManager::SayClientRpc(const std::string& text) {
+    GetEngine().GetLog().Info("The server says: " + text);
+    Label* label = m_SayText.Get();
+    if (label == nullptr) return;
+    label->text = kSayPrefix + text;
+    SetShown(&label->Object(), true);
+    m_SaidUntil = GetEngine().GetTime().time + kSaySeconds;
+}
 
 void GameManager::AnnounceGoOn(GoOnStep step, std::int32_t seconds) {
     m_GoOnSeconds.SetValue(seconds);

@@ -36,6 +36,9 @@ public:
     static constexpr const char* kBestScoreKey = "Score";
     static constexpr const char* kCrystalShatteredText = "水晶被打碎了";
     static constexpr const char* kNobodyAliveText = "没有角色活着了";
+    // How long a message from the server's operator stays on every player's screen.
+    static constexpr double kSaySeconds = 6.0;
+    static constexpr const char* kSayPrefix = "服务器：";
 
     // The controller whose rules this engine has installed, or null.
     static GameManager* Singleton(Engine& engine);
@@ -77,6 +80,8 @@ public:
     Ref<Label> _nextLevelCountdown;
     Ref<Label> _restartCountdown;
     Ref<Label> _startOverCountdown;
+    // A message from the server's operator, shown for kSaySeconds.
+    Ref<Label> m_SayText;
 
     Ref<LanDiscovery> m_Discovery;
     ReplicatedValue<std::int32_t> _level;
@@ -145,6 +150,12 @@ public:
     // Server: after a won game, the first level again with every character reset.
     void StartOver();
     void ReturnToMenu();
+    // Server, for its operator: the level given (1 to kLastLevel) from its start, every
+    // character reset, on every peer.
+    void GoToLevel(std::int32_t level);
+    // Server: every player sees the operator's message for a few seconds.
+    void Say(const std::string& text);
+    void SayClientRpc(const std::string& text);
     // Server: shows every peer the countdown before the step; None hides it.
     void AnnounceGoOn(GoOnStep step, std::int32_t seconds);
 
@@ -163,6 +174,7 @@ private:
     bool m_Won = false;
     bool m_WaitingForPlayers = false;
     std::int32_t m_ShownScore = 0;
+    double m_SaidUntil = 0.0;
     Subscription m_LevelChanged;
     Subscription m_EnemyNumChanged;
     Subscription m_ReasonChanged;

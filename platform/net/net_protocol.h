@@ -36,6 +36,8 @@ enum class DisconnectReason : std::uint32_t {
     ServerShutdown = 3,
     ClientShutdown = 4,
     ServerFull = 5,
+    // The server's operator sent this client away.
+    Kicked = 6,
 };
 
 constexpr std::uint8_t kReliableChannel = 0;

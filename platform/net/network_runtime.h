@@ -113,6 +113,11 @@ public:
     // ENet's smoothed round trip in milliseconds: on the server to that client's peer (0 for the
     // host's own client), on a client to the server for its own id. Unset when there is no link.
     std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
+    // Server: a remote client's address as "a.b.c.d:port"; empty for the host's own or none.
+    std::string AddressOf(ClientId clientId) const { return m_Session.AddressOf(clientId); }
+    // Server: sends a remote client away at once (its objects despawned), telling it so; false
+    // when the id names no remote client.
+    bool Kick(ClientId clientId) { return m_Session.Kick(clientId); }
 
     const std::map<arena::NetworkObjectId, ReplicatedObject*>& SpawnedObjects() const { return m_Replication.Spawned(); }
     ReplicatedObject* FindSpawned(arena::NetworkObjectId id) const { return m_Replication.FindSpawned(id); }

@@ -82,6 +82,25 @@ std::optional<std::uint32_t> SessionManager::RoundTripMs(ClientId clientId) cons
     return transport->ServerPeer()->roundTripTime;
 }
 
+std::string SessionManager::AddressOf(ClientId clientId) const {
+    const auto found = m_Peers.find(clientId);
+    if (!IsServer() || found == m_Peers.end() || found->second.peer == nullptr) return {};
+    return UdpTransport::Describe(found->second.peer->address);
+}
+
+// The client is gone for this server now: its disconnect event, when it comes, finds no peer.
+bool SessionManager::Kick(ClientId clientId) {
+    const auto found = m_Peers.find(clientId);
+    if (!IsServer() || found == m_Peers.end() || found->second.peer == nullptr) return false;
+    ENetPeer* peer = found->second.peer;
+    const bool wasApproved = found->second.state == PeerState::Synchronised;
+    m_Peers.erase(found);
+    m_Traffic.GetLog().Info(Describe(clientId) + " was sent away by the server");
+    enet_peer_disconnect(peer, DisconnectData(DisconnectReason::Kicked));
+    if (wasApproved) RemoveClient(clientId);
+    return true;
+}
+
 RemotePeer* SessionManager::FindPeer(ENetPeer* peer) {
     for (auto& [id, record] : m_Peers) {
         if (record.peer == peer) return &record;
@@ -155,8 +174,10 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
     const UdpTransport* transport = m_Runtime.GetTransport();
     const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
     if (m_Peers.size() >= limit) {
-        Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(limit),
-               "the server is full (" + std::to_string(limit) + " clients)");
+        // The client is told how many players the server takes, the host's own one included.
+        const std::size_t players = limit + (IsHost() ? 1 : 0);
+        Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
+               "the server is full (" + std::to_string(players) + " players)");
         return;
     }
     const ClientId clientId = m_NextClientId++;
@@ -309,6 +330,9 @@ SessionEnd SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t dat
         case DisconnectReason::ServerShutdown:
             log.Info("The server ended the session");
             return {SessionEndCause::ServerClosed, 0};
+        case DisconnectReason::Kicked:
+            log.Error("The server sent this client away");
+            return {SessionEndCause::Kicked, 0};
         case DisconnectReason::None:
         case DisconnectReason::ClientShutdown:
             break;

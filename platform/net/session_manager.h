@@ -38,6 +38,8 @@ enum class SessionEndCause {
     ServerFull,
     // The address names no host.
     Unresolved,
+    // The server's operator sent this client away.
+    Kicked,
 };
 
 struct SessionEnd {
@@ -78,6 +80,11 @@ public:
     // Server: the name given to an approved client (empty for one that is not).
     std::string PlayerNameOf(ClientId clientId) const { return m_Names.Find(clientId); }
     std::optional<std::uint32_t> RoundTripMs(ClientId clientId) const;
+    // Server: a remote client's address and port; empty for the host's own or an unknown id.
+    std::string AddressOf(ClientId clientId) const;
+    // Server: lets a remote client go at once, telling it that it was sent away; false for an
+    // id that names no remote client.
+    bool Kick(ClientId clientId);
 
     std::map<ClientId, RemotePeer>& Peers() { return m_Peers; }
     RemotePeer* FindPeer(ENetPeer* peer);

@@ -287,6 +287,8 @@ TEST(ProtocolTest, DisconnectDataCarriesTheReasonAboveTheVersion) {
     ASSERT_TRUE(Decode(0x03000007u, decoded));
     EXPECT_EQ(decoded.reason, DisconnectReason::ServerShutdown);
     EXPECT_EQ(decoded.protocolVersion, 7u);
+    ASSERT_TRUE(Decode(Encode(DisconnectData{DisconnectReason::Kicked, 3}), decoded));
+    EXPECT_EQ(decoded.reason, DisconnectReason::Kicked);
     // ENet's own disconnects carry 0: no reason.
     ASSERT_TRUE(Decode(0u, decoded));
     EXPECT_EQ(decoded.reason, DisconnectReason::None);

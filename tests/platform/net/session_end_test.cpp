@@ -27,6 +27,9 @@ TEST(SessionEnd, AClientKnowsWhyItsSessionEnded) {
          {SessionEndCause::ServerFull, 0}, true},
         {"server closed", nothing, [](NetPeer& server, NetPeer&) { server.runtime->Shutdown(); },
          {SessionEndCause::ServerClosed, 0}, true},
+        {"sent away", nothing,
+         [](NetPeer& server, NetPeer& client) { EXPECT_TRUE(server.runtime->Kick(client.runtime->LocalClientId())); },
+         {SessionEndCause::Kicked, 0}, true},
         {"client left", nothing, [](NetPeer&, NetPeer& client) { client.runtime->Shutdown(); },
          {SessionEndCause::Left, 0}, false},
     };
