@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -223,5 +225,19 @@ inline void StartHostWith(NetPeer& host, std::initializer_list<NetPeer*> clients
         client->runtime->StartClient();
     }
 }
+
+// A host and two clients, every character spawned on every peer.
+class HostAndTwoClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHostWith(host, {&first, &second});
+        ASSERT_TRUE(StepUntil({&host, &first, &second}, [&] {
+            return first.runtime->SpawnedObjects().size() == 3 && second.runtime->SpawnedObjects().size() == 3;
+        }));
+    }
+    NetPeer host;
+    NetPeer first;
+    NetPeer second;
+};
 
 }  // namespace arena::net_testing

@@ -18,18 +18,7 @@ using net_testing::StartHostWith;
 using net_testing::StepAll;
 using net_testing::StepUntil;
 
-class TransformSyncTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StartHostWith(host, {&first, &second});
-        ASSERT_TRUE(StepUntil({&host, &first, &second}, [&] {
-            return first.runtime->SpawnedObjects().size() == 3 && second.runtime->SpawnedObjects().size() == 3;
-        }));
-    }
-    NetPeer host;
-    NetPeer first;
-    NetPeer second;
-};
+class TransformSyncTest : public net_testing::HostAndTwoClients {};
 
 TEST_F(TransformSyncTest, OwnersMotionReachesEveryCopySmoothlyThroughTheServer) {
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
