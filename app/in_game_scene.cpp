@@ -91,6 +91,37 @@ Label& AddPanelLine(Engine& engine, const char* name, const CanvasRect& rect, fl
     return label;
 }
 
+// The board's two columns, top being their top edge's offset from the screen's centre: ranked
+// names on the left and their scores on the right, their rows level with each other. The scores
+// follow the names' object in and out of view.
+struct ScoreColumns {
+    Label* names;
+    Label* scores;
+};
+
+ScoreColumns AddScoreColumns(Engine& engine, const char* name, float top, float height, Transform* parent) {
+    const float y = top + 0.5f * height;
+    Label& names = AddLabel(engine, name, CanvasRect::Centred({0.5f, 0.5f}, {-60.0f, y}, {440.0f, height}), 28.0f, parent);
+    Label& scores = AddLabel(engine, (std::string(name) + " Scores").c_str(),
+                             CanvasRect::Centred({0.5f, 0.5f}, {220.0f, y}, {120.0f, height}), 28.0f, &names.Object().transform);
+    scores.align = TextAlign::TopRight;
+    return {&names, &scores};
+}
+
+// The captions over the board's columns, y being their centre's offset from the screen's.
+void AddColumnCaptions(Engine& engine, float y, ImagePanel& panel) {
+    const glm::vec4 grey(0.70f, 0.75f, 0.85f, 1.0f);
+    Label& player = AddLabel(engine, "Player Column", CanvasRect::Centred({0.5f, 0.5f}, {-60.0f, y}, {440.0f, 30.0f}), 22.0f,
+                             &panel.Object().transform);
+    player.text = "玩家";
+    player.color = grey;
+    Label& score = AddLabel(engine, "Score Column", CanvasRect::Centred({0.5f, 0.5f}, {220.0f, y}, {120.0f, 30.0f}), 22.0f,
+                            &panel.Object().transform);
+    score.text = "总得分";
+    score.color = grey;
+    score.align = TextAlign::TopRight;
+}
+
 Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, const char* caption) {
     Button& button = CreateWidget<Button>(engine, name, rect);
     button.caption = caption;
@@ -179,19 +210,27 @@ void InGameScene::Build(Engine& engine) {
     said.Object().SetActive(false);
     match.m_SayText = MakeRef(&said);
 
+    // The level's board: a heading, the players ranked by score in two columns under their
+    // captions, and the seconds before the next level.
     ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {760.0f, 380.0f}));
-    board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.82f);
+    board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.88f);
     board.cornerRadius = 16.0f;
     board.Object().SetActive(false);
     match._allScoreBg = MakeRef(&board);
     const glm::vec4 countdownColor(1.0f, 0.88f, 0.35f, 1.0f);
+    Label& heading = AddLabel(engine, "All Score Heading", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -170.0f}, {700.0f, 56.0f}),
+                              42.0f, &board.Object().transform);
+    heading.align = TextAlign::Centre;
+    heading.color = countdownColor;
+    match._allScoreHeading = MakeRef(&heading);
+    AddColumnCaptions(engine, -124.0f, board);
     match._nextLevelCountdown = MakeRef(&AddPanelLine(
         engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {700.0f, 40.0f}), 28.0f,
         countdownColor, board));
-    Label& boardText = AddLabel(engine, "All Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 340.0f}), 30.0f);
-    boardText.align = TextAlign::Centre;
-    boardText.Object().SetActive(false);
-    match._allScoreText = MakeRef(&boardText);
+    const ScoreColumns columns = AddScoreColumns(engine, "All Score Text", -105.0f, 190.0f, nullptr);
+    columns.names->Object().SetActive(false);
+    match._allScoreText = MakeRef(columns.names);
+    match._allScoreValues = MakeRef(columns.scores);
 
     // The banner says why the match was lost and, on a server that goes on by itself, when
     // the level starts again.
@@ -221,10 +260,10 @@ void InGameScene::Build(Engine& engine) {
                                      64.0f, &success.Object().transform);
     successCaption.text = "恭喜通关！";
     successCaption.align = TextAlign::Centre;
-    Label& finalBoard = AddLabel(engine, "Success Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -50.0f}, {760.0f, 240.0f}),
-                                 30.0f, &success.Object().transform);
-    finalBoard.align = TextAlign::Centre;
-    match._successScoreText = MakeRef(&finalBoard);
+    AddColumnCaptions(engine, -158.0f, success);
+    const ScoreColumns finalBoard = AddScoreColumns(engine, "Success Score Text", -138.0f, 220.0f, &success.Object().transform);
+    match._successScoreText = MakeRef(finalBoard.names);
+    match._successScoreValues = MakeRef(finalBoard.scores);
     match._startOverCountdown = MakeRef(&AddPanelLine(
         engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 120.0f}, {760.0f, 40.0f}), 28.0f,
         countdownColor, success));
