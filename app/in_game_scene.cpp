@@ -212,20 +212,20 @@ void InGameScene::Build(Engine& engine) {
 
     // The level's board: a heading, the players ranked by score in two columns under their
     // captions, and the seconds before the next level.
-    ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {760.0f, 380.0f}));
+    ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {720.0f, 380.0f}));
     board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.88f);
     board.cornerRadius = 16.0f;
     board.Object().SetActive(false);
     match._allScoreBg = MakeRef(&board);
     const glm::vec4 countdownColor(1.0f, 0.88f, 0.35f, 1.0f);
-    Label& heading = AddLabel(engine, "All Score Heading", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -170.0f}, {700.0f, 56.0f}),
+    Label& heading = AddLabel(engine, "All Score Heading", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -170.0f}, {680.0f, 56.0f}),
                               42.0f, &board.Object().transform);
     heading.align = TextAlign::Centre;
     heading.color = countdownColor;
     match._allScoreHeading = MakeRef(&heading);
     AddColumnCaptions(engine, -124.0f, board);
     match._nextLevelCountdown = MakeRef(&AddPanelLine(
-        engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {700.0f, 40.0f}), 28.0f,
+        engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {680.0f, 40.0f}), 28.0f,
         countdownColor, board));
     const ScoreColumns columns = AddScoreColumns(engine, "All Score Text", -105.0f, 190.0f, nullptr);
     columns.names->Object().SetActive(false);
@@ -251,12 +251,12 @@ void InGameScene::Build(Engine& engine) {
 
     // The win screen: its title, the final board and, on a server that goes on by itself, the
     // seconds before the first level again.
-    ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -20.0f}, {820.0f, 520.0f}));
+    ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 500.0f}));
     success.color = glm::vec4(0.42f, 0.27f, 0.04f, 0.95f);
     success.cornerRadius = 16.0f;
     success.Object().SetActive(false);
     match._successImage = MakeRef(&success);
-    Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {820.0f, 90.0f}),
+    Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {680.0f, 90.0f}),
                                      64.0f, &success.Object().transform);
     successCaption.text = "恭喜通关！";
     successCaption.align = TextAlign::Centre;
@@ -265,7 +265,7 @@ void InGameScene::Build(Engine& engine) {
     match._successScoreText = MakeRef(finalBoard.names);
     match._successScoreValues = MakeRef(finalBoard.scores);
     match._startOverCountdown = MakeRef(&AddPanelLine(
-        engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 120.0f}, {760.0f, 40.0f}), 28.0f,
+        engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 108.0f}, {680.0f, 40.0f}), 28.0f,
         countdownColor, success));
 
     Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "下一关");
@@ -278,7 +278,7 @@ void InGameScene::Build(Engine& engine) {
         if (GameManager* target = ref.Get()) target->Restart();
     });
     match._restartButton = MakeRef(&restart.Object());
-    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 195.0f}, {300.0f, 64.0f}), "从第1关开始");
+    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 170.0f}, {300.0f, 64.0f}), "从第1关开始");
     startOver.onClick.Subscribe([ref = MakeRef(&match)] {
         if (GameManager* target = ref.Get()) target->StartOver();
     });
