@@ -283,6 +283,7 @@ void GameManager::DisplayAllScore() {
 
 void GameManager::DisplayAllScoreClientRpc(const std::string& allScore) {
     PlayMusic(_pass);
+    m_ShownBoard = allScore;
     ShowBoard(allScore, _allScoreText.Get(), _allScoreValues.Get());
     if (Label* heading = _allScoreHeading.Get()) heading->text = "第" + std::to_string(_level.Value()) + kLevelClearedSuffix;
     if (Label* label = _allScoreText.Get()) SetShown(&label->Object(), true);

@@ -151,6 +151,8 @@ public:
     // The board as DisplayAllScore sends it: one line per connected client with a character,
     // in client order; each peer shows it ranked by score.
     std::string BuildScoreBoard() const;
+    // The board text this peer's level board last showed, as the server sent it.
+    const std::string& ShownBoard() const { return m_ShownBoard; }
 
     void Restart();
     void NextLevel();
@@ -182,6 +184,7 @@ private:
     bool m_Won = false;
     bool m_WaitingForPlayers = false;
     std::int32_t m_ShownScore = 0;
+    std::string m_ShownBoard;
     double m_SaidUntil = 0.0;
     Subscription m_LevelChanged;
     Subscription m_EnemyNumChanged;

@@ -109,6 +109,7 @@ TEST_F(MatchFixture, TheBoardSendsEveryConnectedPlayerInClientOrderAndShowsThemR
     EXPECT_EQ(host.Match()->BuildScoreBoard(), "玩家 Player 0      总得分 15 \n玩家 Player 1      总得分 5 \n");
     for (int kill = 0; kill < GameManager::kKillsPerLevel; ++kill) host.Match()->AddEnemyDeath();
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("BoardBg"); }));
+    EXPECT_EQ(client.Match()->ShownBoard(), host.Match()->BuildScoreBoard());
     EXPECT_EQ(client.LabelText("BoardHeading"), "第1关完成！");
     EXPECT_EQ(client.LabelText("Board"), "1  Player 0\n2  Player 1");
     EXPECT_EQ(client.LabelText("BoardScores"), "15\n5");
