@@ -284,7 +284,8 @@ void InGameScene::Build(Engine& engine) {
     });
     match._startOverButton = MakeRef(&startOver);
 
-    // Touch controls start hidden; the controller shows them when it is created.
+    // Touch controls start inactive; the controller activates them when it is created, so keys
+    // and gamepads drive them, and TouchControls decides whether they are drawn.
     Joystick& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {60.0f, -280.0f}, {220.0f, 220.0f}});
     stick.Object().SetActive(false);
     match.joystick = MakeRef(&stick.Object());

@@ -1,8 +1,8 @@
-// The start menu, the heads-up display with the frame-rate overlay on and the level's board,
-// drawn by the real renderer on a virtual X display in windows of three shapes. Each is written
-// as a PNG for a person to look at, and the layout of what shows is checked at those sizes and
-// at 4K and tall portrait ones: every widget on the screen, none under the overlay, no text cut,
-// nothing overlapping but what sits on a panel, inside it.
+// The start menu, the heads-up display with the frame-rate overlay on, the level's board and
+// the win screen, drawn by the real renderer on a virtual X display in windows of three shapes.
+// Each is written as a PNG for a person to look at, and the layout of what shows is checked at
+// those sizes and at 4K and tall portrait ones: every widget on the screen, none under the
+// overlay, no text cut, nothing overlapping but what sits on a panel, inside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "app/start_menu_scene.h"
 #include "frontend/menu_control.h"
 #include "match/game_manager.h"
+#include "match/score_board.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/render/screenshot.h"
 #include "platform/ui/image_panel.h"
@@ -224,6 +225,26 @@ TEST_P(ScreenSizesScreenshotTest, TheMenuTheHudAndTheBoardFitTheWindowClearOfThe
     EXPECT_EQ(match->_allScoreValues->text, "0");
     EXPECT_TRUE(match->_allScoreValues->Object().ActiveInHierarchy());
     EXPECT_TRUE(match->_nextLevelCountdown->Object().ActiveInHierarchy());
+
+    // A fuller board, as clients are sent it: best first, equal scores sharing a rank.
+    const struct {
+        const char* name;
+        int score;
+    } players[] = {{"Player 0", 35}, {"Ann", 120}, {"Bo-the-long-named-tank-driver", 120}, {"Kim", 245}, {"Lu", 0}};
+    std::string sent;
+    for (const auto& player : players) sent += ScoreBoard::Line(player.name, player.score);
+    match->DisplayAllScoreClientRpc(sent);
+    Capture("board_ranked");
+    CheckLayout("ranked board");
+    EXPECT_EQ(match->_allScoreText->text, "1  Kim\n2  Ann\n2  Bo-the-long-named-tank-driver\n4  Player 0\n5  Lu");
+    EXPECT_EQ(match->_allScoreValues->text, "245\n120\n120\n35\n0");
+
+    match->_level.SetValue(GameManager::kLastLevel);
+    match->NextLevel();
+    Capture("win_screen");
+    CheckLayout("win screen");
+    EXPECT_TRUE(match->_successImage->Object().ActiveInHierarchy());
+    EXPECT_EQ(match->_successScoreText->text, "1  Player 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenSizesScreenshotTest,
