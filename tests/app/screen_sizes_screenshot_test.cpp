@@ -1,8 +1,8 @@
-// The start menu, the heads-up display with the frame-rate overlay on, the level's board and
-// the win screen, drawn by the real renderer on a virtual X display in windows of three shapes.
-// Each is written as a PNG for a person to look at, and the layout of what shows is checked at
-// those sizes and at 4K and tall portrait ones: every widget on the screen, none under the
-// overlay, no text cut, nothing overlapping but what sits on a panel, inside it.
+// The start menu, the heads-up display with the frame-rate overlay on, the in-game menu, the
+// level's board and the win screen, drawn by the real renderer on a virtual X display in windows
+// of three shapes. Each is written as a PNG for a person to look at, and the layout of what shows
+// is checked at those sizes and at 4K and tall portrait ones: every widget on the screen, none
+// under the overlay, no text cut, nothing overlapping but what sits on a panel, inside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "app/game_glyphs.h"
 #include "app/game_scenes.h"
+#include "app/in_game_menu.h"
 #include "app/performance_overlay.h"
 #include "app/start_menu_scene.h"
 #include "frontend/menu_control.h"
@@ -204,6 +205,12 @@ TEST_P(ScreenSizesScreenshotTest, TheMenuTheHudAndTheBoardFitTheWindowClearOfThe
     const FrameImage hud = Capture("hud");
     CheckLayout("heads-up display");
     EXPECT_GT(Count(hud, overlay, green), 20) << "the overlay shows in the match";
+    InGameMenu* inGameMenu = engine.FindFirst<InGameMenu>();
+    ASSERT_NE(inGameMenu, nullptr);
+    inGameMenu->Open();
+    Capture("in_game_menu");
+    CheckLayout("in-game menu");
+    inGameMenu->Resume();
 
     // A touch brings the controls up; they cover the arena only then.
     TouchControls::Of(engine).mode = TouchControlsMode::Always;
