@@ -31,6 +31,7 @@
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/ui/presentation_system.h"
+#include "platform/ui/touch_controls.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -117,6 +118,7 @@ int GameApp::Run() {
     if (!m_Options.headless) {
         settings.Load();
         InputState::Of(engine).SetBindings(settings.controls);
+        TouchControls::Of(engine).mode = settings.touchControls;
         if (!m_Options.windowChosen) {
             presentation.window.fullscreen = settings.window.fullscreen;
             presentation.window.width = settings.window.width;

@@ -29,7 +29,7 @@ InGameMenu& InGameMenu::Build(Engine& engine) {
     const Ref<InGameMenu> self = MakeRef(&menu);
 
     // Over the whole screen a veil, so the match shows through but reads as behind the menu.
-    ImagePanel& veil = CreateWidget<ImagePanel>(engine, kPanelName, CanvasRect::TopLeft({0.0f, 0.0f}, {1280.0f, 720.0f}),
+    ImagePanel& veil = CreateWidget<ImagePanel>(engine, kPanelName, CanvasRect::FullScreen(),
                                                 &object.transform);
     veil.color = glm::vec4(0.02f, 0.03f, 0.06f, 0.55f);
     Transform* panel = &veil.Object().transform;

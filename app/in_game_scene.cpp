@@ -91,6 +91,37 @@ Label& AddPanelLine(Engine& engine, const char* name, const CanvasRect& rect, fl
     return label;
 }
 
+// The board's two columns, top being their top edge's offset from the screen's centre: ranked
+// names on the left and their scores on the right, their rows level with each other. The scores
+// follow the names' object in and out of view.
+struct ScoreColumns {
+    Label* names;
+    Label* scores;
+};
+
+ScoreColumns AddScoreColumns(Engine& engine, const char* name, float top, float height, Transform* parent) {
+    const float y = top + 0.5f * height;
+    Label& names = AddLabel(engine, name, CanvasRect::Centred({0.5f, 0.5f}, {-60.0f, y}, {440.0f, height}), 28.0f, parent);
+    Label& scores = AddLabel(engine, (std::string(name) + " Scores").c_str(),
+                             CanvasRect::Centred({0.5f, 0.5f}, {220.0f, y}, {120.0f, height}), 28.0f, &names.Object().transform);
+    scores.align = TextAlign::TopRight;
+    return {&names, &scores};
+}
+
+// The captions over the board's columns, y being their centre's offset from the screen's.
+void AddColumnCaptions(Engine& engine, float y, ImagePanel& panel) {
+    const glm::vec4 grey(0.70f, 0.75f, 0.85f, 1.0f);
+    Label& player = AddLabel(engine, "Player Column", CanvasRect::Centred({0.5f, 0.5f}, {-60.0f, y}, {440.0f, 30.0f}), 22.0f,
+                             &panel.Object().transform);
+    player.text = "玩家";
+    player.color = grey;
+    Label& score = AddLabel(engine, "Score Column", CanvasRect::Centred({0.5f, 0.5f}, {220.0f, y}, {120.0f, 30.0f}), 22.0f,
+                            &panel.Object().transform);
+    score.text = "总得分";
+    score.color = grey;
+    score.align = TextAlign::TopRight;
+}
+
 Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, const char* caption) {
     Button& button = CreateWidget<Button>(engine, name, rect);
     button.caption = caption;
@@ -179,19 +210,27 @@ void InGameScene::Build(Engine& engine) {
     said.Object().SetActive(false);
     match.m_SayText = MakeRef(&said);
 
-    ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {760.0f, 380.0f}));
-    board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.82f);
+    // The level's board: a heading, the players ranked by score in two columns under their
+    // captions, and the seconds before the next level.
+    ImagePanel& board = CreateWidget<ImagePanel>(engine, "All Score Bg", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {720.0f, 380.0f}));
+    board.color = glm::vec4(0.05f, 0.08f, 0.15f, 0.88f);
     board.cornerRadius = 16.0f;
     board.Object().SetActive(false);
     match._allScoreBg = MakeRef(&board);
     const glm::vec4 countdownColor(1.0f, 0.88f, 0.35f, 1.0f);
+    Label& heading = AddLabel(engine, "All Score Heading", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -170.0f}, {680.0f, 56.0f}),
+                              42.0f, &board.Object().transform);
+    heading.align = TextAlign::Centre;
+    heading.color = countdownColor;
+    match._allScoreHeading = MakeRef(&heading);
+    AddColumnCaptions(engine, -124.0f, board);
     match._nextLevelCountdown = MakeRef(&AddPanelLine(
-        engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {700.0f, 40.0f}), 28.0f,
+        engine, "Next Level Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 130.0f}, {680.0f, 40.0f}), 28.0f,
         countdownColor, board));
-    Label& boardText = AddLabel(engine, "All Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 340.0f}), 30.0f);
-    boardText.align = TextAlign::Centre;
-    boardText.Object().SetActive(false);
-    match._allScoreText = MakeRef(&boardText);
+    const ScoreColumns columns = AddScoreColumns(engine, "All Score Text", -105.0f, 190.0f, nullptr);
+    columns.names->Object().SetActive(false);
+    match._allScoreText = MakeRef(columns.names);
+    match._allScoreValues = MakeRef(columns.scores);
 
     // The banner says why the match was lost and, on a server that goes on by itself, when
     // the level starts again.
@@ -212,21 +251,21 @@ void InGameScene::Build(Engine& engine) {
 
     // The win screen: its title, the final board and, on a server that goes on by itself, the
     // seconds before the first level again.
-    ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -20.0f}, {820.0f, 520.0f}));
+    ImagePanel& success = CreateWidget<ImagePanel>(engine, "Success Image", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -30.0f}, {700.0f, 500.0f}));
     success.color = glm::vec4(0.42f, 0.27f, 0.04f, 0.95f);
     success.cornerRadius = 16.0f;
     success.Object().SetActive(false);
     match._successImage = MakeRef(&success);
-    Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {820.0f, 90.0f}),
+    Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {680.0f, 90.0f}),
                                      64.0f, &success.Object().transform);
     successCaption.text = "恭喜通关！";
     successCaption.align = TextAlign::Centre;
-    Label& finalBoard = AddLabel(engine, "Success Score Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -50.0f}, {760.0f, 240.0f}),
-                                 30.0f, &success.Object().transform);
-    finalBoard.align = TextAlign::Centre;
-    match._successScoreText = MakeRef(&finalBoard);
+    AddColumnCaptions(engine, -158.0f, success);
+    const ScoreColumns finalBoard = AddScoreColumns(engine, "Success Score Text", -138.0f, 220.0f, &success.Object().transform);
+    match._successScoreText = MakeRef(finalBoard.names);
+    match._successScoreValues = MakeRef(finalBoard.scores);
     match._startOverCountdown = MakeRef(&AddPanelLine(
-        engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 120.0f}, {760.0f, 40.0f}), 28.0f,
+        engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 108.0f}, {680.0f, 40.0f}), 28.0f,
         countdownColor, success));
 
     Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "下一关");
@@ -239,13 +278,14 @@ void InGameScene::Build(Engine& engine) {
         if (GameManager* target = ref.Get()) target->Restart();
     });
     match._restartButton = MakeRef(&restart.Object());
-    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 195.0f}, {300.0f, 64.0f}), "从第1关开始");
+    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 170.0f}, {300.0f, 64.0f}), "从第1关开始");
     startOver.onClick.Subscribe([ref = MakeRef(&match)] {
         if (GameManager* target = ref.Get()) target->StartOver();
     });
     match._startOverButton = MakeRef(&startOver);
 
-    // Touch controls start hidden; the controller shows them when it is created.
+    // Touch controls start inactive; the controller activates them when it is created, so keys
+    // and gamepads drive them, and TouchControls decides whether they are drawn.
     Joystick& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {60.0f, -280.0f}, {220.0f, 220.0f}});
     stick.Object().SetActive(false);
     match.joystick = MakeRef(&stick.Object());

@@ -44,15 +44,25 @@ void PerformanceOverlay::OnFrame() {
     }
 }
 
+GuiRect PerformanceOverlay::ScreenRect(float screenWidth, float screenHeight) {
+    return Canvas(screenWidth, screenHeight).ToScreen(kRect);
+}
+
 void PerformanceOverlay::OnGuiPass() {
     if (!shown) return;
     GuiPass& pass = GuiPass::Of(GetEngine());
-    const GuiRect rect{8.0f, 8.0f, 300.0f, 30.0f};
+    const GuiRect rect = ScreenRect(pass.ScreenWidth(), pass.ScreenHeight());
+    const float scale = Canvas(pass.ScreenWidth(), pass.ScreenHeight()).Scale();
+    const float fontSize = kFontSize * scale;
+    const float inset = 8.0f * scale;
+    // In front: the start menu's backdrop and any panel are widgets, drawn over the pass.
+    pass.SetLayer(GuiPass::Layer::Front);
     pass.SetColor({0.0f, 0.0f, 0.0f, 0.55f});
     pass.DrawTexture(rect, nullptr);
     pass.SetColor({1.0f, 1.0f, 1.0f, 1.0f});
-    pass.Label({rect.x + 8.0f, rect.y + 4.0f, rect.width - 16.0f, rect.height - 8.0f}, Text(),
-               {20.0f, {0.6f, 1.0f, 0.6f, 1.0f}});
+    pass.Label({rect.x + inset, rect.y + 0.5f * (rect.height - fontSize), rect.width - 2.0f * inset, fontSize}, Text(),
+               {fontSize, {0.6f, 1.0f, 0.6f, 1.0f}});
+    pass.SetLayer(GuiPass::Layer::Behind);
 }
 
 }  // namespace arena

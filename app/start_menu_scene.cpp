@@ -78,7 +78,7 @@ Button& AddButton(Engine& engine, const char* name, const char* caption, const C
 }
 
 CanvasRect Row(int row) {
-    return CanvasRect::TopLeft({kButtonLeft, kFirstRow + static_cast<float>(row) * kRowStep},
+    return CanvasRect::OnReference({kButtonLeft, kFirstRow + static_cast<float>(row) * kRowStep},
                                {kButtonWidth, kButtonHeight});
 }
 
@@ -86,10 +86,10 @@ CanvasRect Row(int row) {
 ImagePanel& AddPanel(Engine& engine, const char* name, const char* header, int rows, bool shown) {
     const float height = kFirstRow - kPanelTop + static_cast<float>(rows) * kRowStep + 20.0f;
     ImagePanel& panel =
-        AddWidget<ImagePanel>(engine, name, CanvasRect::TopLeft({kColumnLeft, kPanelTop}, {kColumnWidth, height}));
+        AddWidget<ImagePanel>(engine, name, CanvasRect::OnReference({kColumnLeft, kPanelTop}, {kColumnWidth, height}));
     panel.color = kPanelColor;
     panel.cornerRadius = 16.0f;
-    AddLabel(engine, "Header", header, CanvasRect::TopLeft({kButtonLeft, kPanelTop + 14.0f}, {kButtonWidth, 56.0f}),
+    AddLabel(engine, "Header", header, CanvasRect::OnReference({kButtonLeft, kPanelTop + 14.0f}, {kButtonWidth, 56.0f}),
              40.0f, kHeaderColor, TextAlign::Centre, &panel.Object());
     panel.Object().SetActive(shown);
     return panel;
@@ -152,18 +152,18 @@ void StartMenuScene::EnterMatchIfServing(Engine& engine) {
 }
 
 void StartMenuScene::Build(Engine& engine) {
-    ImagePanel& backdrop = AddWidget<ImagePanel>(engine, "Backdrop", CanvasRect::TopLeft({0.0f, 0.0f}, {1280.0f, 720.0f}));
+    ImagePanel& backdrop = AddWidget<ImagePanel>(engine, "Backdrop", CanvasRect::FullScreen());
     backdrop.texture = Backdrop();
 
-    AddLabel(engine, "Title", kTitle, CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 92.0f}, {1000.0f, 100.0f}), 72.0f,
+    AddLabel(engine, "Title", kTitle, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -268.0f}, {640.0f, 100.0f}), 72.0f,
              {1.0f, 0.82f, 0.25f, 1.0f}, TextAlign::Centre, nullptr);
-    AddLabel(engine, "Subtitle", "局域网合作射击", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 166.0f}, {1000.0f, 40.0f}),
+    AddLabel(engine, "Subtitle", "局域网合作射击", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -194.0f}, {1000.0f, 40.0f}),
              28.0f, kTextColor, TextAlign::Centre, nullptr);
-    Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-360.0f, 24.0f}, {336.0f, 44.0f}}, 32.0f,
+    Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-284.0f, 24.0f}, {260.0f, 44.0f}}, 32.0f,
                             {1.0f, 0.92f, 0.02f, 1.0f}, TextAlign::Right, nullptr);
     const Settings& settings = SettingsOf(engine);
     // Between the subtitle and the panels: why the last session ended, on the menu it returns to.
-    Label& lost = AddLabel(engine, kConnectionLost, "", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 202.0f}, {1200.0f, 32.0f}),
+    Label& lost = AddLabel(engine, kConnectionLost, "", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -158.0f}, {1200.0f, 32.0f}),
                            26.0f, {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
     lost.Object().SetActive(false);
 
@@ -178,10 +178,10 @@ void StartMenuScene::Build(Engine& engine) {
 
     ImagePanel& main = AddPanel(engine, kMainPanel, "主菜单", 4, true);
     // The name others see; kept in the network root object's runtime, which every join sends.
-    AddLabel(engine, "PlayerNameLabel", "玩家名", CanvasRect::TopLeft({kButtonLeft, kFirstRow + 14.0f}, {120.0f, 44.0f}),
+    AddLabel(engine, "PlayerNameLabel", "玩家名", CanvasRect::OnReference({kButtonLeft, kFirstRow + 14.0f}, {120.0f, 44.0f}),
              30.0f, kTextColor, TextAlign::Left, &main.Object());
     TextField& name = AddWidget<TextField>(engine, kPlayerName,
-                                           CanvasRect::TopLeft({kButtonLeft + 120.0f, kFirstRow + 8.0f}, {kButtonWidth - 120.0f, 56.0f}),
+                                           CanvasRect::OnReference({kButtonLeft + 120.0f, kFirstRow + 8.0f}, {kButtonWidth - 120.0f, 56.0f}),
                                            &main.Object());
     name.fontSize = 30.0f;
     name.placeholder = "不填则为 Player 编号";
@@ -202,11 +202,11 @@ void StartMenuScene::Build(Engine& engine) {
     AddButton(engine, "Back", "返回", Row(3), kBackColor, multi.Object(), Call(control, &MenuControl::Back));
 
     ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "房间列表", 3, false);
-    AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::TopLeft({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
+    AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::OnReference({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
              26.0f, kTextColor, TextAlign::Left, &rooms.Object());
-    Label& roomStatus = AddLabel(engine, "RoomStatus", "", CanvasRect::TopLeft({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
+    Label& roomStatus = AddLabel(engine, "RoomStatus", "", CanvasRect::OnReference({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
                                  21.0f, {1.0f, 0.85f, 0.45f, 1.0f}, TextAlign::Right, &rooms.Object());
-    DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::TopLeft({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
+    DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::OnReference({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
                                             &rooms.Object());
     servers.fontSize = 30.0f;
     servers.onValueChanged.Subscribe([control](int) {
@@ -214,11 +214,11 @@ void StartMenuScene::Build(Engine& engine) {
     });
     const float half = (kButtonWidth - 16.0f) / 2.0f;
     const float pair = 396.0f;
-    AddButton(engine, "Refresh", "刷新", CanvasRect::TopLeft({kButtonLeft, pair}, {half, kButtonHeight}), kActionColor,
+    AddButton(engine, "Refresh", "刷新", CanvasRect::OnReference({kButtonLeft, pair}, {half, kButtonHeight}), kActionColor,
               rooms.Object(), Call(control, &MenuControl::Refresh));
-    AddButton(engine, "EnterRoom", "进入房间", CanvasRect::TopLeft({kButtonLeft + half + 16.0f, pair}, {half, kButtonHeight}),
+    AddButton(engine, "EnterRoom", "进入房间", CanvasRect::OnReference({kButtonLeft + half + 16.0f, pair}, {half, kButtonHeight}),
               kPlayColor, rooms.Object(), Call(control, &MenuControl::EnterRoom));
-    AddButton(engine, "Back", "返回", CanvasRect::TopLeft({kButtonLeft, pair + kButtonHeight + 16.0f}, {kButtonWidth, kButtonHeight}),
+    AddButton(engine, "Back", "返回", CanvasRect::OnReference({kButtonLeft, pair + kButtonHeight + 16.0f}, {kButtonWidth, kButtonHeight}),
               kBackColor, rooms.Object(), Call(control, &MenuControl::Back));
 
     menu.m_MainMenu = MakeRef(&main);
@@ -238,18 +238,18 @@ void StartMenuScene::Build(Engine& engine) {
     SceneObject& container = engine.CreateObject(kDirectConnectPanel, &direct.transform);
 
     ImagePanel& background = AddWidget<ImagePanel>(
-        engine, kDirectConnectBackground, CanvasRect::TopLeft({150.0f, kPanelTop}, {600.0f, 420.0f}), &container);
+        engine, kDirectConnectBackground, CanvasRect::OnReference({150.0f, kPanelTop}, {600.0f, 420.0f}), &container);
     background.color = kPanelColor;
     background.cornerRadius = 16.0f;
     SceneObject& bg = background.Object();
-    AddLabel(engine, "Header", "直接连接", CanvasRect::TopLeft({190.0f, kPanelTop + 14.0f}, {520.0f, 56.0f}), 40.0f,
+    AddLabel(engine, "Header", "直接连接", CanvasRect::OnReference({190.0f, kPanelTop + 14.0f}, {520.0f, 56.0f}), 40.0f,
              kHeaderColor, TextAlign::Centre, &bg);
-    AddLabel(engine, "AddressLabel", "主机地址", CanvasRect::TopLeft({190.0f, 292.0f}, {520.0f, 36.0f}), 26.0f, kTextColor,
+    AddLabel(engine, "AddressLabel", "主机地址", CanvasRect::OnReference({190.0f, 292.0f}, {520.0f, 36.0f}), 26.0f, kTextColor,
              TextAlign::Left, &bg);
-    TextField& address = AddWidget<TextField>(engine, "Address", CanvasRect::TopLeft({190.0f, 330.0f}, {520.0f, 56.0f}), &bg);
+    TextField& address = AddWidget<TextField>(engine, "Address", CanvasRect::OnReference({190.0f, 330.0f}, {520.0f, 56.0f}), &bg);
     address.fontSize = 32.0f;
     address.placeholder = BootstrapManager::kMissingAddressText;
-    Label& error = AddLabel(engine, "Error", "", CanvasRect::TopLeft({190.0f, 392.0f}, {520.0f, 36.0f}), 26.0f,
+    Label& error = AddLabel(engine, "Error", "", CanvasRect::OnReference({190.0f, 392.0f}, {520.0f, 36.0f}), 26.0f,
                             {1.0f, 0.42f, 0.38f, 1.0f}, TextAlign::Left, &bg);
     const Ref<BootstrapManager> starter = panelControl;
     Engine* game = &engine;
@@ -262,38 +262,38 @@ void StartMenuScene::Build(Engine& engine) {
         };
     };
     const glm::vec2 third(160.0f, kButtonHeight);
-    AddButton(engine, "Host", "创建主机", CanvasRect::TopLeft({190.0f, 440.0f}, third), kPlayColor, bg,
+    AddButton(engine, "Host", "创建主机", CanvasRect::OnReference({190.0f, 440.0f}, third), kPlayColor, bg,
               startThenEnter(&BootstrapManager::HostButton), 30.0f);
-    AddButton(engine, "Server", "专用服务器", CanvasRect::TopLeft({370.0f, 440.0f}, third), kActionColor, bg,
+    AddButton(engine, "Server", "专用服务器", CanvasRect::OnReference({370.0f, 440.0f}, third), kActionColor, bg,
               startThenEnter(&BootstrapManager::ServerButton), 30.0f);
-    AddButton(engine, "Client", "连接主机", CanvasRect::TopLeft({550.0f, 440.0f}, third), kPlayColor, bg,
+    AddButton(engine, "Client", "连接主机", CanvasRect::OnReference({550.0f, 440.0f}, third), kPlayColor, bg,
               Call(panelControl, &BootstrapManager::ClientButton), 30.0f);
-    AddButton(engine, "QuitGame", "退出游戏", CanvasRect::TopLeft({190.0f, 528.0f}, {250.0f, kButtonHeight}), kQuitColor, bg,
+    AddButton(engine, "QuitGame", "退出游戏", CanvasRect::OnReference({190.0f, 528.0f}, {250.0f, kButtonHeight}), kQuitColor, bg,
               Call(quitter, &ApplicationManager::Quit), 30.0f);
-    Button& close = AddButton(engine, "Close", "关闭", CanvasRect::TopLeft({460.0f, 528.0f}, {250.0f, kButtonHeight}),
+    Button& close = AddButton(engine, "Close", "关闭", CanvasRect::OnReference({460.0f, 528.0f}, {250.0f, kButtonHeight}),
                               kBackColor, bg, nullptr, 30.0f);
 
-    Button& help = AddButton(engine, "Help", "帮助", CanvasRect::TopLeft({790.0f, 568.0f}, {200.0f, kButtonHeight}),
+    Button& help = AddButton(engine, "Help", "帮助", CanvasRect::OnReference({790.0f, 568.0f}, {200.0f, kButtonHeight}),
                              kActionColor, container, Call(panelControl, &BootstrapManager::ShowHelp), 30.0f);
-    AddButton(engine, "Disconnect", "断开/退出", CanvasRect::TopLeft({1010.0f, 568.0f}, {200.0f, kButtonHeight}), kQuitColor,
+    AddButton(engine, "Disconnect", "断开/退出", CanvasRect::OnReference({1010.0f, 568.0f}, {200.0f, kButtonHeight}), kQuitColor,
               container, Call(panelControl, &BootstrapManager::ExitGame), 30.0f);
 
-    ImagePanel& picture = AddWidget<ImagePanel>(engine, kHelpPicture, CanvasRect::TopLeft({790.0f, kPanelTop}, {420.0f, 330.0f}),
+    ImagePanel& picture = AddWidget<ImagePanel>(engine, kHelpPicture, CanvasRect::OnReference({790.0f, kPanelTop}, {420.0f, 330.0f}),
                                                 &container);
     picture.texture = Texture::Framed({0.96f, 0.93f, 0.82f, 1.0f}, {0.85f, 0.62f, 0.20f, 1.0f}, 84, 66, 2);
     SceneObject& page = picture.Object();
     const glm::vec4 ink(0.18f, 0.16f, 0.12f, 1.0f);
-    AddLabel(engine, "HelpTitle", "直接连接说明", CanvasRect::TopLeft({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
+    AddLabel(engine, "HelpTitle", "直接连接说明", CanvasRect::OnReference({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
              {0.55f, 0.30f, 0.05f, 1.0f}, TextAlign::Centre, &page);
     const std::string port = std::to_string(settings.gamePort);
     const std::string lines[] = {"连接主机：输入 地址 或 地址:端口", "不写端口时用端口 " + port,
                                  "创建主机：本机开服并参加", "专用服务器：本机只做服务器", "开服监听所有网卡的端口 " + port};
     for (int i = 0; i < 5; ++i) {
         AddLabel(engine, "HelpLine", lines[i].c_str(),
-                 CanvasRect::TopLeft({814.0f, 284.0f + 36.0f * static_cast<float>(i)}, {380.0f, 34.0f}), 22.0f, ink,
+                 CanvasRect::OnReference({814.0f, 284.0f + 36.0f * static_cast<float>(i)}, {380.0f, 34.0f}), 22.0f, ink,
                  TextAlign::Left, &page);
     }
-    AddButton(engine, "HideHelp", "关闭帮助", CanvasRect::TopLeft({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
+    AddButton(engine, "HideHelp", "关闭帮助", CanvasRect::OnReference({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
               Call(panelControl, &BootstrapManager::HideHelp), 28.0f);
     page.SetActive(false);
     container.SetActive(false);
@@ -321,10 +321,10 @@ void StartMenuScene::Build(Engine& engine) {
     // While a join is under way it covers the panel it started from; a join that comes to
     // nothing brings that panel back, the direct-connect one with its fields.
     ImagePanel& progress = AddWidget<ImagePanel>(engine, kJoinProgress,
-                                                 CanvasRect::TopLeft({kColumnLeft, kPanelTop + 40.0f}, {kColumnWidth, 240.0f}));
+                                                 CanvasRect::OnReference({kColumnLeft, kPanelTop + 40.0f}, {kColumnWidth, 240.0f}));
     progress.color = kPanelColor;
     progress.cornerRadius = 16.0f;
-    Label& progressText = AddLabel(engine, "Text", "", CanvasRect::TopLeft({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
+    Label& progressText = AddLabel(engine, "Text", "", CanvasRect::OnReference({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
                                    32.0f, kHeaderColor, TextAlign::Centre, &progress.Object());
     // Watches the session from an object that is always active.
     JoinProgress& join = direct.AddComponent<JoinProgress>();
@@ -334,7 +334,7 @@ void StartMenuScene::Build(Engine& engine) {
     join.onGaveUp.Subscribe([panelControl] {
         if (BootstrapManager* live = panelControl.Get()) live->ShowMenu();
     });
-    AddButton(engine, "CancelJoin", "取消", CanvasRect::TopLeft({kButtonLeft + 80.0f, kPanelTop + 150.0f}, {kButtonWidth - 160.0f, kButtonHeight}),
+    AddButton(engine, "CancelJoin", "取消", CanvasRect::OnReference({kButtonLeft + 80.0f, kPanelTop + 150.0f}, {kButtonWidth - 160.0f, kButtonHeight}),
               kBackColor, progress.Object(), Call(MakeRef(&join), &JoinProgress::Cancel));
     progress.Object().SetActive(false);
 

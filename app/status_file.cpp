@@ -121,13 +121,14 @@ std::string StatusFile::Text() const {
     status["countdown"] = counting ? nlohmann::json(match->m_GoOnSeconds.Value()) : nlohmann::json();
     status["hud_score"] = match != nullptr ? nlohmann::json(match->ShownScore()) : nlohmann::json();
     status["players"] = players;
-    // The score board of a cleared level as this peer shows it; empty until then.
+    // The score board of a cleared level, as the server's text, while this peer shows it; empty
+    // until then.
     std::string board;
     if (match != nullptr && match->IsServer()) {
         if (match->GetEnemyDeathNum() >= GameManager::kKillsPerLevel) board = match->BuildScoreBoard();
     } else if (match != nullptr) {
         const Label* label = match->_allScoreText.Get();
-        if (label != nullptr && label->Object().ActiveSelf()) board = label->text;
+        if (label != nullptr && label->Object().ActiveSelf()) board = match->ShownBoard();
     }
     status["board"] = board;
     // The start menu's notice of a lost connection while it is shown; empty otherwise.

@@ -49,6 +49,14 @@ void UserSettings::Load() {
             Ignore("the player_name", *found);
         }
     }
+    if (const auto found = m_Document.find("touch_controls"); found != m_Document.end()) {
+        const auto mode = found->is_string() ? TouchControls::ModeFromName(found->get<std::string>()) : std::nullopt;
+        if (mode) {
+            touchControls = *mode;
+        } else {
+            Ignore("the touch_controls", *found);
+        }
+    }
 }
 
 void UserSettings::LoadWindow(const nlohmann::json& saved) {
@@ -104,6 +112,7 @@ bool UserSettings::Save() {
     saved = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
     if (window.renderScale) saved["render_scale"] = *window.renderScale;
     m_Document["player_name"] = playerName;
+    m_Document["touch_controls"] = TouchControls::NameOf(touchControls);
     const std::string text = m_Document.dump(2) + "\n";
 
     std::error_code ignored;

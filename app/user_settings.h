@@ -7,13 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/input/control_bindings.h"
+#include "platform/ui/touch_controls.h"
 
 namespace arena {
 
 class Log;
 
 // The player's settings that outlive a run: the window's size, whether it fills the screen, its
-// render scale, the keys of the controls and the player's name. Kept as JSON in <config>/<application>/settings.json
+// render scale, the keys of the controls, the player's name and when the touch controls show. Kept as JSON in <config>/<application>/settings.json
 // and replaced atomically on every save, so a crash leaves the old or the new file, never a torn
 // one; what the file holds beyond these is written back as it was.
 class UserSettings {
@@ -45,6 +46,8 @@ public:
     ControlBindings controls;
     // "player_name": what the player typed; the server cleans it. Absent: empty.
     std::string playerName;
+    // "touch_controls": "auto" shows the on-screen controls once the screen is touched.
+    TouchControlsMode touchControls = TouchControlsMode::Auto;
 
 private:
     void LoadWindow(const nlohmann::json& saved);

@@ -5,6 +5,7 @@
 #include "combat/explosive.h"
 #include "enemies/server_enemy_spawn_points.h"
 #include "match/match_calls.h"
+#include "match/score_board.h"
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/euler.h"
@@ -52,6 +53,13 @@ void RegisterCalls(Engine& engine) {
     calls.RegisterClientRpc<GameManager, std::string>(
         match_calls::kSayClientRpc, [](GameManager& self, const std::string& text) { self.SayClientRpc(text); });
 }
+// The board text the server sent, ranked, as a column of names and one of scores.
+void ShowBoard(const std::string& allScore, Label* names, Label* scores) {
+    const ScoreBoard board(allScore);
+    if (names != nullptr) names->text = board.Names();
+    if (scores != nullptr) scores->text = board.Scores();
+}
+
 }  // namespace
 
 GameManager* GameManager::Singleton(Engine& engine) { return dynamic_cast<GameManager*>(MatchRules::Current(engine)); }
@@ -263,8 +271,7 @@ std::string GameManager::BuildScoreBoard() const {
         const ReplicatedObject* character = client.playerObject.Get();
         const PlayerMove* player = character != nullptr ? character->Object().GetComponent<PlayerMove>() : nullptr;
         if (player == nullptr) continue;
-        board += "玩家 " + player->PlayerName.Value().ToString() + "      总得分 " +
-                 std::to_string(player->Score.Value()) + " \n";
+        board += ScoreBoard::Line(player->PlayerName.Value().ToString(), player->Score.Value());
     }
     return board;
 }
@@ -276,10 +283,10 @@ void GameManager::DisplayAllScore() {
 
 void GameManager::DisplayAllScoreClientRpc(const std::string& allScore) {
     PlayMusic(_pass);
-    if (Label* label = _allScoreText.Get()) {
-        label->text = allScore;
-        SetShown(&label->Object(), true);
-    }
+    m_ShownBoard = allScore;
+    ShowBoard(allScore, _allScoreText.Get(), _allScoreValues.Get());
+    if (Label* heading = _allScoreHeading.Get()) heading->text = "第" + std::to_string(_level.Value()) + kLevelClearedSuffix;
+    if (Label* label = _allScoreText.Get()) SetShown(&label->Object(), true);
     if (ImagePanel* panel = _allScoreBg.Get()) SetShown(&panel->Object(), true);
 }
 
@@ -384,7 +391,7 @@ void GameManager::Success() {
 void GameManager::SuccessClientRpc(const std::string& allScore) {
     m_Won = true;
     PlayMusic(_pass);
-    if (Label* board = _successScoreText.Get()) board->text = allScore;
+    ShowBoard(allScore, _successScoreText.Get(), _successScoreValues.Get());
     if (ImagePanel* panel = _allScoreBg.Get()) SetShown(&panel->Object(), false);
     if (Label* label = _allScoreText.Get()) SetShown(&label->Object(), false);
     if (ImagePanel* image = _successImage.Get()) SetShown(&image->Object(), true);

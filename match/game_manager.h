@@ -39,6 +39,8 @@ public:
     // How long a message from the server's operator stays on every player's screen.
     static constexpr double kSaySeconds = 6.0;
     static constexpr const char* kSayPrefix = "服务器：";
+    // The board's heading follows "第" and the level's number.
+    static constexpr const char* kLevelClearedSuffix = "关完成！";
 
     // The controller whose rules this engine has installed, or null.
     static GameManager* Singleton(Engine& engine);
@@ -64,6 +66,11 @@ public:
     Ref<Label> _scoreText;
     Ref<ImagePanel> _allScoreBg;
     Ref<Label> _allScoreText;
+    // The board's heading and, beside the ranked names of _allScoreText, their scores; the
+    // win screen's scores beside _successScoreText's names.
+    Ref<Label> _allScoreHeading;
+    Ref<Label> _allScoreValues;
+    Ref<Label> _successScoreValues;
     Ref<Button> _nextLevelButton;
     Ref<SceneObject> _enemySpawn;
     Ref<Label> _levelText;
@@ -141,8 +148,11 @@ public:
     void DisplayAllScoreClientRpc(const std::string& allScore);
     void GameOverClientRpc();
     void SuccessClientRpc(const std::string& allScore);
-    // The board as DisplayAllScore sends it: one line per connected client with a character.
+    // The board as DisplayAllScore sends it: one line per connected client with a character,
+    // in client order; each peer shows it ranked by score.
     std::string BuildScoreBoard() const;
+    // The board text this peer's level board last showed, as the server sent it.
+    const std::string& ShownBoard() const { return m_ShownBoard; }
 
     void Restart();
     void NextLevel();
@@ -174,6 +184,7 @@ private:
     bool m_Won = false;
     bool m_WaitingForPlayers = false;
     std::int32_t m_ShownScore = 0;
+    std::string m_ShownBoard;
     double m_SaidUntil = 0.0;
     Subscription m_LevelChanged;
     Subscription m_EnemyNumChanged;

@@ -10,7 +10,7 @@ Canvas::Canvas(float screenWidth, float screenHeight)
 
 GuiRect Canvas::ToScreen(const CanvasRect& rect) const {
     const glm::vec2 corner = rect.anchor * m_Screen + rect.position * m_Scale;
-    const glm::vec2 size = rect.size * m_Scale;
+    const glm::vec2 size = rect.size * m_Scale + rect.stretch * m_Screen;
     return GuiRect{corner.x, corner.y, size.x, size.y};
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/touch_button.h"
+#include "platform/ui/touch_controls.h"
 
 namespace arena {
 
@@ -77,10 +78,13 @@ void Edge(const std::vector<SceneObject*>& objects, const ButtonEdge& edge, cons
 }  // namespace
 
 void ControlRouter::Route(Engine& engine, const InputState& input, const Canvas& canvas, bool pointerBlocked) {
+    TouchControls& touch = TouchControls::Of(engine);
+    // First, so the finger that brings the controls up can already press one.
+    touch.Notice(input);
     const std::vector<SceneObject*> objects = engine.Objects();
     for (const PointerEvent& event : input.PointerEvents()) {
         if (event.kind == PointerEvent::Kind::Down) {
-            if (!pointerBlocked) PointerDown(objects, event, canvas);
+            if (!pointerBlocked && touch.Shown()) PointerDown(objects, event, canvas);
         } else {
             PointerFollow(objects, event, canvas);
         }

@@ -20,6 +20,7 @@ GuiPass& GuiPass::Of(Engine& engine) {
 void GuiPass::BeginFrame(float screenWidth, float screenHeight) {
     m_Commands.clear();
     m_Tint = glm::vec4(1.0f);
+    m_Layer = Layer::Behind;
     m_ScreenWidth = screenWidth;
     m_ScreenHeight = screenHeight;
 }
@@ -27,6 +28,7 @@ void GuiPass::BeginFrame(float screenWidth, float screenHeight) {
 void GuiPass::Label(const GuiRect& rect, std::string_view text, const TextStyle& style) {
     Command command;
     command.kind = Command::Kind::Label;
+    command.layer = m_Layer;
     command.rect = rect;
     command.text = std::string(text);
     command.fontSize = style.fontSize;
@@ -37,6 +39,7 @@ void GuiPass::Label(const GuiRect& rect, std::string_view text, const TextStyle&
 void GuiPass::DrawTexture(const GuiRect& rect, std::shared_ptr<const Texture> texture) {
     Command command;
     command.kind = Command::Kind::Texture;
+    command.layer = m_Layer;
     command.rect = rect;
     command.color = m_Tint;
     command.texture = std::move(texture);

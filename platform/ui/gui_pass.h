@@ -21,13 +21,18 @@ struct TextStyle {
 
 // The immediate-mode GUI that components draw into from OnGuiPass, in screen pixels with the
 // origin at the top-left. Calls are recorded for the frame and drawn behind the widgets; the
-// record is what tests look at, and all a headless run keeps. The engine's record starts
+// record is what tests look at, and all a headless run keeps. Calls may go to the front layer
+// instead, over the widgets. The engine's record starts
 // afresh, with a white tint and the current screen size, in every frame.
 class GuiPass {
 public:
+    // Behind the widgets, or in front of everything (for overlays that must never be covered).
+    enum class Layer { Behind, Front };
+
     struct Command {
         enum class Kind { Label, Texture };
         Kind kind = Kind::Label;
+        Layer layer = Layer::Behind;
         GuiRect rect;
         std::string text;
         float fontSize = 0.0f;
@@ -38,7 +43,7 @@ public:
     // The engine's pass for the current frame.
     static GuiPass& Of(Engine& engine);
 
-    // Clears the record and resets the tint to white.
+    // Clears the record and resets the tint to white and the layer to Behind.
     void BeginFrame(float screenWidth, float screenHeight);
     float ScreenWidth() const { return m_ScreenWidth; }
     float ScreenHeight() const { return m_ScreenHeight; }
@@ -46,6 +51,8 @@ public:
     // The tint of the textures drawn after it; it stays until changed or the next frame.
     void SetColor(const glm::vec4& tint) { m_Tint = tint; }
     const glm::vec4& Color() const { return m_Tint; }
+    // The layer of the calls after it; it stays until changed or the next frame.
+    void SetLayer(Layer layer) { m_Layer = layer; }
 
     // Text in the style's size and colour, clipped to the rectangle; the tint does not apply.
     void Label(const GuiRect& rect, std::string_view text, const TextStyle& style);
@@ -58,6 +65,7 @@ public:
 private:
     std::vector<Command> m_Commands;
     glm::vec4 m_Tint{1.0f};
+    Layer m_Layer = Layer::Behind;
     float m_ScreenWidth = 1280.0f;
     float m_ScreenHeight = 720.0f;
     long long m_Frame = -1;

@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input_state.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/ui_text.h"
 
@@ -74,6 +75,7 @@ void Joystick::PointerUp(std::int64_t pointerId) {
 }
 
 void Joystick::Draw(UiContext& /*ui*/) {
+    if (!TouchControls::Of(GetEngine()).Shown()) return;
     const GuiRect area = ScreenRect();
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const float radius = 0.5f * std::min(area.width, area.height);

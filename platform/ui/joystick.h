@@ -11,8 +11,9 @@
 namespace arena {
 
 // An on-screen stick reporting horizontal and vertical values in -1..1 (right and up
-// positive). It follows a mouse or touch drag that starts on it, and, while it is shown, the
-// WASD and arrow keys and a gamepad's left stick; together they never exceed length 1.
+// positive). It follows a mouse or touch drag that starts on it, and, while its object is
+// active (drawn or hidden by TouchControls), the WASD and arrow keys and a gamepad's left
+// stick; together they never exceed length 1.
 class Joystick : public Widget {
 public:
     enum class Axes { Both, HorizontalOnly, VerticalOnly };

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "platform/core/scene_object.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/ui_text.h"
 
@@ -52,6 +53,7 @@ void TouchButton::Notify(bool down, const PointerEventData& data) {
 }
 
 void TouchButton::Draw(UiContext& ui) {
+    if (!TouchControls::Of(GetEngine()).Shown()) return;
     const GuiRect area = ScreenRect();
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const float radius = 0.5f * std::min(area.width, area.height);

@@ -115,18 +115,20 @@ void UiContext::EndFrame() {
     ImGui::End();
 
     ImDrawList* background = ImGui::GetBackgroundDrawList();
+    ImDrawList* foreground = ImGui::GetForegroundDrawList();
     for (const GuiPass::Command& command : GuiPass::Of(m_Engine).Commands()) {
+        ImDrawList* list = command.layer == GuiPass::Layer::Front ? foreground : background;
         const ImVec2 low(command.rect.x, command.rect.y);
         const ImVec2 high(command.rect.x + command.rect.width, command.rect.y + command.rect.height);
         if (command.kind == GuiPass::Command::Kind::Label) {
             ImFont* font = m_Fonts->Pick(command.fontSize);
             const ImVec4 clip(low.x, low.y, high.x, high.y);
-            background->AddText(font, command.fontSize, low, Packed(command.color), command.text.c_str(),
-                                command.text.c_str() + command.text.size(), 0.0f, &clip);
+            list->AddText(font, command.fontSize, low, Packed(command.color), command.text.c_str(),
+                          command.text.c_str() + command.text.size(), 0.0f, &clip);
         } else if (command.texture) {
-            background->AddImage(TextureId(command.texture), low, high, ImVec2(0, 0), ImVec2(1, 1), Packed(command.color));
+            list->AddImage(TextureId(command.texture), low, high, ImVec2(0, 0), ImVec2(1, 1), Packed(command.color));
         } else {
-            background->AddRectFilled(low, high, Packed(command.color));
+            list->AddRectFilled(low, high, Packed(command.color));
         }
     }
 

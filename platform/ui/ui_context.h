@@ -37,8 +37,8 @@ public:
     void ProcessEvent(const SDL_Event& event);
     // Opens the frame and the full-screen canvas the widgets draw into.
     void BeginFrame(int screenWidth, int screenHeight, float deltaSeconds);
-    // Draws the GUI pass's record behind the widgets, closes the frame and, with a window,
-    // renders it.
+    // Draws the GUI pass's record behind the widgets (its front layer over them), closes the
+    // frame and, with a window, renders it.
     void EndFrame();
 
     const Canvas& GetCanvas() const { return m_Canvas; }

@@ -181,7 +181,8 @@ TEST_P(DedicatedServerGoesOn, EveryClientSeesTheCountdownAndTheServerGoesOnWhenI
         for (MatchPeer* client : {&first, &second}) {
             EXPECT_TRUE(client->Shown("Success")) << "every peer sees the win screen";
             EXPECT_FALSE(client->Shown("BoardBg")) << "the win screen carries the final board";
-            EXPECT_EQ(client->LabelText("SuccessBoard"), "玩家 Player 1      总得分 0 \n玩家 Player 2      总得分 20 \n");
+            EXPECT_EQ(client->LabelText("SuccessBoard"), "1  Player 2\n2  Player 1") << "the final board, best first";
+            EXPECT_EQ(client->LabelText("SuccessScores"), "20\n0");
             EXPECT_FALSE(client->Shown("StartOver")) << "the start-over button is the server's";
         }
     }

@@ -179,5 +179,36 @@ TEST_F(SettingsFolder, ThePlayerNameIsKeptAndAnOlderFileWithoutItStillReads) {
     EXPECT_EQ(lines->errors.size(), 1u);
 }
 
+TEST_F(SettingsFolder, TheTouchControlsChoiceComesBackAndABadOneKeepsAuto) {
+    const struct {
+        const char* text;
+        TouchControlsMode mode;
+        std::size_t errors;
+    } cases[] = {
+        {R"({})", TouchControlsMode::Auto, 0},
+        {R"({"touch_controls": "always"})", TouchControlsMode::Always, 0},
+        {R"({"touch_controls": "never"})", TouchControlsMode::Never, 0},
+        {R"({"touch_controls": "auto"})", TouchControlsMode::Auto, 0},
+        {R"({"touch_controls": "sometimes"})", TouchControlsMode::Auto, 1},
+        {R"({"touch_controls": true})", TouchControlsMode::Auto, 1},
+    };
+    for (const auto& entry : cases) {
+        lines->errors.clear();
+        WriteFile(entry.text);
+        UserSettings settings(File(), log);
+        settings.Load();
+        EXPECT_EQ(settings.touchControls, entry.mode) << entry.text;
+        EXPECT_EQ(lines->errors.size(), entry.errors) << entry.text;
+    }
+    UserSettings saved(File(), log);
+    saved.touchControls = TouchControlsMode::Never;
+    ASSERT_TRUE(saved.Save());
+    UserSettings loaded(File(), log);
+    loaded.Load();
+    EXPECT_EQ(loaded.touchControls, TouchControlsMode::Never);
+    std::ifstream in(File());
+    EXPECT_EQ(nlohmann::json::parse(in)["touch_controls"], "never");
+}
+
 }  // namespace
 }  // namespace arena

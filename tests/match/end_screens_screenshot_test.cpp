@@ -1,8 +1,8 @@
 // The ends of a level in the real game scene, drawn by the real renderer on a virtual X display:
 // the game-over banner with its reason and the seconds before the level again, the board of a
-// cleared level with the seconds before the next, and the win screen with the final board and
-// the seconds before the first level again. Each is written as a PNG for a
-// person to look at and checked for its texts.
+// cleared level with its heading, the ranked players and the seconds before the next, and the
+// win screen with the final board and the seconds before the first level again. Each is written
+// as a PNG for a person to look at and checked for its texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +105,8 @@ TEST_F(EndScreensScreenshotTest, TheBannerSaysWhyAndTheBoardAndWinScreenCountDow
     match->AnnounceGoOn(GoOnStep::NextLevel, 4);
     Capture("board_countdown");
     ExpectShown(match->_nextLevelCountdown, "4秒后进入下一关");
+    ExpectShown(match->_allScoreHeading, "第1关完成！");
+    ExpectShown(match->_allScoreText, "1  Player 0");
     EXPECT_TRUE(match->_allScoreBg->Object().ActiveSelf());
 
     match->_level.SetValue(GameManager::kLastLevel);
@@ -113,7 +115,8 @@ TEST_F(EndScreensScreenshotTest, TheBannerSaysWhyAndTheBoardAndWinScreenCountDow
     Capture("win_screen");
     EXPECT_TRUE(match->_successImage->Object().ActiveSelf());
     EXPECT_FALSE(match->_allScoreBg->Object().ActiveSelf());
-    ExpectShown(match->_successScoreText, "玩家 Player 0      总得分 0 \n");
+    ExpectShown(match->_successScoreText, "1  Player 0");
+    ExpectShown(match->_successScoreValues, "0");
     ExpectShown(match->_startOverCountdown, "5秒后从第1关重新开始");
     EXPECT_FALSE(match->_nextLevelCountdown->Object().ActiveInHierarchy());
 }

@@ -103,13 +103,16 @@ TEST_F(MatchFixture, GameOverFreezesTheGameAndShowsRestartOnTheServer) {
     EXPECT_FALSE(client.Shown("Restart"));
 }
 
-TEST_F(MatchFixture, TheBoardListsEveryConnectedPlayerInClientOrder) {
+TEST_F(MatchFixture, TheBoardSendsEveryConnectedPlayerInClientOrderAndShowsThemRanked) {
     host.Character(0)->Score.SetValue(15);
     host.Character(1)->Score.SetValue(5);
     EXPECT_EQ(host.Match()->BuildScoreBoard(), "玩家 Player 0      总得分 15 \n玩家 Player 1      总得分 5 \n");
     for (int kill = 0; kill < GameManager::kKillsPerLevel; ++kill) host.Match()->AddEnemyDeath();
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("BoardBg"); }));
-    EXPECT_EQ(client.LabelText("Board"), host.Match()->BuildScoreBoard());
+    EXPECT_EQ(client.Match()->ShownBoard(), host.Match()->BuildScoreBoard());
+    EXPECT_EQ(client.LabelText("BoardHeading"), "第1关完成！");
+    EXPECT_EQ(client.LabelText("Board"), "1  Player 0\n2  Player 1");
+    EXPECT_EQ(client.LabelText("BoardScores"), "15\n5");
 }
 
 TEST_F(MatchFixture, TheMatchGoesOnWhileOneCharacterLives) {
@@ -238,11 +241,11 @@ TEST_F(MatchFixture, AWonGameShowsTheWinScreenEverywhereAndTheServersButtonStart
     for (int kill = 0; kill < GameManager::kKillsPerLevel; ++kill) host.Match()->AddEnemyDeath();
     host.Match()->NextLevel();
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Shown("Success"); }));
-    const std::string board = "玩家 Player 0      总得分 0 \n玩家 Player 1      总得分 20 \n";
     for (MatchPeer* peer : {&host, &client}) {
         EXPECT_TRUE(peer->Match()->IsWon());
         EXPECT_TRUE(peer->Shown("Success"));
-        EXPECT_EQ(peer->LabelText("SuccessBoard"), board) << "the final board";
+        EXPECT_EQ(peer->LabelText("SuccessBoard"), "1  Player 1\n2  Player 0") << "the final board, best first";
+        EXPECT_EQ(peer->LabelText("SuccessScores"), "20\n0");
         EXPECT_FALSE(peer->Shown("BoardBg")) << "the win screen takes the level's board's place";
         EXPECT_FALSE(peer->Shown("StartOverCountdown")) << "a host counts nothing down";
     }

@@ -85,6 +85,9 @@ struct MatchPeer : net_testing::NetPeer {
         match._allScoreText = label("Board");
         match._gameOverText = label("GameOverText");
         match._successScoreText = label("SuccessBoard");
+        match._successScoreValues = label("SuccessScores");
+        match._allScoreValues = label("BoardScores");
+        match._allScoreHeading = label("BoardHeading");
         auto hiddenLabel = [&](const char* name) {
             Ref<Label> made = label(name);
             made->Object().SetActive(false);

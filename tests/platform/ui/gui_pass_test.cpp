@@ -40,6 +40,22 @@ TEST(GuiPassTest, TintStaysUntilChangedAndLabelsIgnoreIt) {
     EXPECT_EQ(gui.Color(), glm::vec4(1.0f));
 }
 
+TEST(GuiPassTest, TheLayerStaysUntilChangedAndEachFrameStartsBehind) {
+    GuiPass gui;
+    gui.BeginFrame(1280, 720);
+    gui.DrawTexture({0, 0, 1, 1}, nullptr);
+    gui.SetLayer(GuiPass::Layer::Front);
+    gui.DrawTexture({0, 0, 1, 1}, nullptr);
+    gui.Label({0, 0, 10, 10}, "on top", {});
+    ASSERT_EQ(gui.Commands().size(), 3u);
+    EXPECT_EQ(gui.Commands()[0].layer, GuiPass::Layer::Behind);
+    EXPECT_EQ(gui.Commands()[1].layer, GuiPass::Layer::Front);
+    EXPECT_EQ(gui.Commands()[2].layer, GuiPass::Layer::Front);
+    gui.BeginFrame(1280, 720);
+    gui.Label({0, 0, 10, 10}, "behind", {});
+    EXPECT_EQ(gui.Commands()[0].layer, GuiPass::Layer::Behind);
+}
+
 TEST(GuiPassTest, TheEnginesRecordHoldsOneFrameAtTheCurrentScreenSize) {
     testing::ManualEngine world;
     Screen::Of(*world.engine) = Screen{1600, 900};
