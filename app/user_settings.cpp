@@ -1,10 +1,13 @@
 #include "app/user_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <system_error>
 #include <unistd.h>
 
@@ -42,6 +45,11 @@ void UserSettings::Load() {
     if (const auto found = m_Document.find("controls"); found != m_Document.end() && found->is_object()) {
         LoadControls(*found);
     }
+    if (const auto found = m_Document.find("gamepad"); found != m_Document.end() && found->is_object()) {
+        LoadGamepad(*found);
+    }
+    if (const auto found = m_Document.find("sound"); found != m_Document.end() && found->is_object()) LoadSound(*found);
+    LoadChoices();
     if (const auto found = m_Document.find("player_name"); found != m_Document.end()) {
         if (found->is_string()) {
             playerName = found->get<std::string>();
@@ -90,6 +98,61 @@ void UserSettings::LoadControls(const nlohmann::json& saved) {
     }
 }
 
+void UserSettings::LoadGamepad(const nlohmann::json& saved) {
+    for (const ControlBindings::PadAction& action : ControlBindings::PadActions()) {
+        const auto value = saved.find(action.name);
+        if (value == saved.end()) continue;
+        const auto button = value->is_string() ? ControlBindings::ButtonFromName(value->get<std::string>()) : std::nullopt;
+        if (!button) {
+            Ignore("the gamepad button for " + std::string(action.name), *value);
+            continue;
+        }
+        controls.*action.button = *button;
+    }
+}
+
+void UserSettings::LoadSound(const nlohmann::json& saved) {
+    for (auto [key, into] : {std::pair{"master", &sound.master}, std::pair{"music", &sound.music},
+                             std::pair{"effects", &sound.effects}}) {
+        const auto value = saved.find(key);
+        if (value == saved.end()) continue;
+        if (!value->is_number() || !(*value >= 0.0 && *value <= 1.0)) {
+            Ignore("the sound " + std::string(key), *value);
+            continue;
+        }
+        *into = value->get<double>();
+    }
+}
+
+void UserSettings::LoadChoices() {
+    if (const auto value = m_Document.find("touch_controls"); value != m_Document.end()) {
+        const auto known = [&](const char* choice) { return value->is_string() && *value == choice; };
+        if (std::any_of(std::begin(kTouchChoices), std::end(kTouchChoices), known)) {
+            touchControls = value->get<std::string>();
+        } else {
+            Ignore("the touch_controls", *value);
+        }
+    }
+    if (const auto value = m_Document.find("frame_rate_overlay"); value != m_Document.end()) {
+        if (value->is_boolean()) {
+            frameRateOverlay = value->get<bool>();
+        } else {
+            Ignore("the frame_rate_overlay", *value);
+        }
+    }
+    if (const auto value = m_Document.find("language"); value != m_Document.end()) {
+        // A table name, never a path.
+        const bool plain = value->is_string() && !value->get<std::string>().empty() &&
+                           std::all_of(value->get_ref<const std::string&>().begin(), value->get_ref<const std::string&>().end(),
+                                       [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; });
+        if (plain) {
+            language = value->get<std::string>();
+        } else {
+            Ignore("the language", *value);
+        }
+    }
+}
+
 void UserSettings::Ignore(const std::string& what, const nlohmann::json& value) {
     m_Log.Error("Ignoring " + what + " in " + m_File.string() + ": " + value.dump());
 }
@@ -100,6 +163,15 @@ bool UserSettings::Save() {
     for (const ControlBindings::Action& action : ControlBindings::Actions()) {
         keys[action.name] = ControlBindings::NameOf(controls.*action.key);
     }
+    nlohmann::json& buttons = m_Document["gamepad"];
+    if (!buttons.is_object()) buttons = nlohmann::json::object();
+    for (const ControlBindings::PadAction& action : ControlBindings::PadActions()) {
+        buttons[action.name] = ControlBindings::NameOf(controls.*action.button);
+    }
+    m_Document["sound"] = {{"master", sound.master}, {"music", sound.music}, {"effects", sound.effects}};
+    m_Document["touch_controls"] = touchControls;
+    m_Document["frame_rate_overlay"] = frameRateOverlay;
+    m_Document["language"] = language;
     nlohmann::json& saved = m_Document["window"];
     saved = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
     if (window.renderScale) saved["render_scale"] = *window.renderScale;
