@@ -16,6 +16,7 @@
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
 #include "app/server_console.h"
+#include "app/settings_screen.h"
 #include "app/shutdown_signals.h"
 #include "app/start_menu_scene.h"
 #include "app/status_file.h"
@@ -116,7 +117,6 @@ int GameApp::Run() {
     presentation.window.height = m_Options.windowHeight;
     if (!m_Options.headless) {
         settings.Load();
-        InputState::Of(engine).SetBindings(settings.controls);
         if (!m_Options.windowChosen) {
             presentation.window.fullscreen = settings.window.fullscreen;
             presentation.window.width = settings.window.width;
@@ -158,6 +158,10 @@ int GameApp::Run() {
     SceneObject& overlay = engine.CreateObject(PerformanceOverlay::kObjectName);
     engine.MarkPersistent(overlay);
     overlay.AddComponent<PerformanceOverlay>();
+    if (!m_Options.headless) {
+        SettingsScreen::UseSettings(engine, &settings);
+        SettingsScreen::ApplyAll(engine, settings);
+    }
     StatusFile* status = nullptr;
     if (!m_Options.statusFile.empty()) {
         status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));

@@ -145,6 +145,7 @@ void InGameScene::Build(Engine& engine) {
     SceneObject& music = engine.CreateObject("Game Audio");
     SoundSource& gameAudio = music.AddComponent<SoundSource>();
     gameAudio.volume = 0.6f;
+    gameAudio.channel = SoundSource::Channel::Music;
     match.gameAudio = MakeRef(&gameAudio);
     const SoundLibrary& sounds = engine.PerEngine<SoundLibrary>();
     match._start = sounds.musicMatchStart;
@@ -259,8 +260,8 @@ void InGameScene::Build(Engine& engine) {
     };
     const ControlBindings& keys = InputState::Of(engine).Bindings();
     for (const Control& control :
-         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, keys.fire, SDL_CONTROLLER_BUTTON_A, &match.joyButton},
-          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, keys.pick, SDL_CONTROLLER_BUTTON_B, &match.pickButton}}) {
+         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, keys.fire, keys.padFire, &match.joyButton},
+          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, keys.pick, keys.padPick, &match.pickButton}}) {
         TouchButton& button = CreateWidget<TouchButton>(engine, control.name, CanvasRect{{1.0f, 1.0f}, control.position, {120.0f, 120.0f}});
         button.caption = control.caption;
         button.key = control.key;

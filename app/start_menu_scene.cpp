@@ -9,6 +9,7 @@
 #include <glm/common.hpp>
 
 #include "app/game_scenes.h"
+#include "app/settings_screen.h"
 #include "frontend/application_manager.h"
 #include "frontend/bootstrap_manager.h"
 #include "frontend/join_progress.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/translated_text.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -193,7 +195,23 @@ void StartMenuScene::Build(Engine& engine) {
     });
     AddButton(engine, "StartGame", "开始游戏", Row(1), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
     AddButton(engine, "Multiplayer", "多人游戏", Row(2), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
-    AddButton(engine, "Quit", "退出游戏", Row(3), kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
+    const float halfRow = (kButtonWidth - 16.0f) / 2.0f;
+    const Ref<SceneObject> mainRef = main.Object().SelfRef();
+    const Ref<TextField> nameRef = MakeRef(&name);
+    Button& openSettings = AddButton(engine, kOpenSettings, "", CanvasRect::TopLeft({kButtonLeft, Row(3).position.y}, {halfRow, kButtonHeight}),
+                                     kActionColor, main.Object(), [owner, mainRef, nameRef] {
+                                         if (SceneObject* panel = mainRef.Get()) panel->SetActive(false);
+                                         SettingsScreen::Open(*owner, [owner, mainRef, nameRef] {
+                                             if (SceneObject* panel = mainRef.Get()) panel->SetActive(true);
+                                             const NetworkRuntime* runtime = NetworkRuntime::Current(*owner);
+                                             if (TextField* field = nameRef.Get(); field != nullptr && runtime != nullptr) {
+                                                 field->text = runtime->playerName;
+                                             }
+                                         });
+                                     });
+    TranslatedText::Set(openSettings, "menu.settings"_text);
+    AddButton(engine, "Quit", "退出游戏", CanvasRect::TopLeft({kButtonLeft + halfRow + 16.0f, Row(3).position.y}, {halfRow, kButtonHeight}),
+              kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
 
     ImagePanel& multi = AddPanel(engine, kMultiPanel, "多人游戏", 4, false);
     AddButton(engine, "CreateRoom", "创建房间", Row(0), kPlayColor, multi.Object(), Call(control, &MenuControl::StartLocalGame));

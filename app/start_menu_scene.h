@@ -26,6 +26,7 @@ public:
     static constexpr const char* kConnectionLost = "ConnectionLost";
     static constexpr const char* kJoinProgress = "JoinProgress";
     static constexpr const char* kPlayerName = "PlayerName";
+    static constexpr const char* kOpenSettings = "OpenSettings";
 
     // What every start menu built on an engine starts from.
     struct Settings {

@@ -41,14 +41,20 @@ void UserSettings::Load() {
         return;
     }
     m_Document = std::move(settings);
-    if (const auto found = m_Document.find("window"); found != m_Document.end() && found->is_object()) LoadWindow(*found);
-    if (const auto found = m_Document.find("controls"); found != m_Document.end() && found->is_object()) {
-        LoadControls(*found);
+    const std::pair<const char*, void (UserSettings::*)(const nlohmann::json&)> sections[] = {
+        {"window", &UserSettings::LoadWindow},
+        {"controls", &UserSettings::LoadControls},
+        {"gamepad", &UserSettings::LoadGamepad},
+        {"sound", &UserSettings::LoadSound}};
+    for (const auto& [name, load] : sections) {
+        const auto found = m_Document.find(name);
+        if (found == m_Document.end()) continue;
+        if (found->is_object()) {
+            (this->*load)(*found);
+        } else {
+            Ignore("the " + std::string(name), *found);
+        }
     }
-    if (const auto found = m_Document.find("gamepad"); found != m_Document.end() && found->is_object()) {
-        LoadGamepad(*found);
-    }
-    if (const auto found = m_Document.find("sound"); found != m_Document.end() && found->is_object()) LoadSound(*found);
     LoadChoices();
     if (const auto found = m_Document.find("player_name"); found != m_Document.end()) {
         if (found->is_string()) {

@@ -13,12 +13,17 @@ namespace arena {
 
 TextTable& TextTable::Of(Engine& engine) {
     TextTable& table = engine.PerEngine<TextTable>();
-    if (table.m_Revision == 0 && !table.Load(engine.GetData(), kDefaultLanguage, engine.GetLog())) {
+    if (table.m_Revision == 0 && !table.Load(Folder(engine), kDefaultLanguage, engine.GetLog())) {
         // Without any table the ids show; one failed load is enough.
         table.m_Revision = 1;
         table.m_Log = &engine.GetLog();
     }
     return table;
+}
+
+DataFolder TextTable::Folder(Engine& engine) {
+    // An engine without a data folder of its own (a test's) still shows the game's texts.
+    return engine.GetData().Root().empty() ? DataFolder(DataFolder::Locate({})) : engine.GetData();
 }
 
 std::vector<std::string> TextTable::Available(const DataFolder& data) {

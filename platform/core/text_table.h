@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/data_folder.h"
+
 namespace arena {
 
-class DataFolder;
 class Engine;
 class Log;
 
@@ -32,6 +33,8 @@ public:
 
     // The engine's table, in the default language until another is chosen.
     static TextTable& Of(Engine& engine);
+    // Where the engine's tables are: its data folder, or the game's when it has none.
+    static DataFolder Folder(Engine& engine);
     // The languages with a table in the data folder, in name order.
     static std::vector<std::string> Available(const DataFolder& data);
 

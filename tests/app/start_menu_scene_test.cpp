@@ -79,7 +79,7 @@ TEST(StartMenuScene, EveryButtonHasACaptionAndAnActionAndBackSitsOnlyOnTheTwoInn
         EXPECT_TRUE(button->onClick.HasSubscribers()) << object->name;
         if (button->caption == "返回") backParents.push_back(object->transform.Parent()->Object().name);
     }
-    EXPECT_EQ(buttons, 19);
+    EXPECT_EQ(buttons, 20);
     EXPECT_EQ(backParents, (std::vector<std::string>{StartMenuScene::kMultiPanel, StartMenuScene::kRoomListPanel}));
 }
 

@@ -2,6 +2,7 @@
 // written as a PNG for a person to look at, and checked for readable captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,10 @@
 #include "app/game_glyphs.h"
 #include "app/game_scenes.h"
 #include "app/in_game_menu.h"
+#include "app/settings_screen.h"
+#include "app/user_settings.h"
+#include "platform/core/text_table.h"
+#include "platform/ui/drop_down.h"
 #include "platform/core/utf16.h"
 #include "platform/render/screenshot.h"
 #include "platform/ui/image_panel.h"
@@ -79,6 +84,7 @@ protected:
                 size = label->fontSize;
             }
             for (char16_t unit : Utf8ToUtf16(text)) {
+                if (unit == u'\n') continue;  // labels break lines there
                 EXPECT_NE(fonts.Pick(size)->FindGlyphNoFallback(static_cast<ImWchar>(unit)), nullptr)
                     << shot << ": no glyph for a character of \"" << text << "\"";
             }
@@ -93,7 +99,8 @@ protected:
                     if (p[0] > 215 && p[1] > 215 && p[2] > 215) ++lit;
                 }
             }
-            EXPECT_GT(lit, 80) << shot << ": the caption \"" << text << "\" drew almost nothing";
+            // A one-letter key name lights fewer pixels than a word.
+            EXPECT_GT(lit, std::min(80, 30 * static_cast<int>(text.size()))) << shot << ": the caption \"" << text << "\" drew almost nothing";
             EXPECT_LT(lit, static_cast<int>(area.width * area.height) / 3) << shot << ": \"" << text << "\" is a block";
         }
         EXPECT_GT(buttons, 0) << shot;
@@ -153,6 +160,30 @@ TEST_F(StartMenuScreenshotTest, AJoinShowsItIsConnectingAndAFailureNamesItsCause
     address.text = "127.0.0.1:99999";
     scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
     ExpectReadableTexts(Capture("join_failed_notice"), "failure notice");
+}
+
+// The settings screen's pages in both languages, and the start menu it returns to in English.
+TEST_F(StartMenuScreenshotTest, TheSettingsScreenReadsWellInBothLanguages) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "arena_settings_screenshot";
+    UserSettings settings(folder / "settings.json", scene->engine().GetLog());
+    settings.controls.pick = settings.controls.fire;  // shows the warning for a key bound twice
+    SettingsScreen::UseSettings(scene->engine(), &settings);
+    for (const char* language : {"zh", "en"}) {
+        scene->ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+        SettingsScreen* screen = scene->engine().FindFirst<SettingsScreen>();
+        ASSERT_NE(screen, nullptr);
+        DropDown& languages = *testing::Named(scene->engine(), SettingsScreen::kLanguage)->GetComponent<DropDown>();
+        const std::vector<std::string> available = TextTable::Available(TextTable::Folder(scene->engine()));
+        languages.Select(static_cast<int>(std::find(available.begin(), available.end(), language) - available.begin()));
+        for (int page = 0; page < 4; ++page) {
+            screen->ShowPage(static_cast<SettingsScreen::Page>(page));
+            const std::string shot = std::string("settings_") + SettingsScreen::kPageNames[page] + "_" + language;
+            ExpectReadableTexts(Capture(shot), shot);
+        }
+        screen->Close();
+    }
+    ExpectReadableTexts(Capture("start_menu_main_en"), "main panel in English");
+    std::filesystem::remove_all(folder);
 }
 
 // The real game scene, hosted from the real start menu, with the in-game menu open over it.
