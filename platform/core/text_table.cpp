@@ -22,8 +22,11 @@ TextTable& TextTable::Of(Engine& engine) {
 }
 
 DataFolder TextTable::Folder(Engine& engine) {
-    // An engine without a data folder of its own (a test's) still shows the game's texts.
-    return engine.GetData().Root().empty() ? DataFolder(DataFolder::Locate({})) : engine.GetData();
+    // A data folder without texts (one holding only levels, or none at all) still shows the
+    // game's own.
+    std::error_code error;
+    const bool own = !engine.GetData().Root().empty() && std::filesystem::is_directory(engine.GetData().Root() / "lang", error);
+    return own ? engine.GetData() : DataFolder(DataFolder::Locate({}));
 }
 
 std::vector<std::string> TextTable::Available(const DataFolder& data) {
@@ -77,7 +80,8 @@ bool TextTable::Load(const DataFolder& data, const std::string& language, Log& l
 const std::string& TextTable::Get(TextId id) const {
     if (const auto found = m_Texts.find(id.id); found != m_Texts.end()) return found->second;
     auto [missing, added] = m_Missing.emplace(id.id);
-    if (added && m_Log != nullptr) m_Log->Error("No text for " + *missing + " in the " + m_Language + " table");
+    // Without any table the one line about the table says it all.
+    if (added && m_Log != nullptr && !m_Texts.empty()) m_Log->Error("No text for " + *missing + " in the " + m_Language + " table");
     return *missing;
 }
 

@@ -29,11 +29,11 @@ class TextTable {
 public:
     static constexpr const char* kDefaultLanguage = "zh";
     // The table's own id for the name its language calls itself, for choosing among them.
-    static constexpr TextId kLanguageName{"language.name"};
+    static constexpr TextId kLanguageName = "language.name"_text;
 
     // The engine's table, in the default language until another is chosen.
     static TextTable& Of(Engine& engine);
-    // Where the engine's tables are: its data folder, or the game's when it has none.
+    // Where the engine's tables are: its data folder, or the game's when that has none.
     static DataFolder Folder(Engine& engine);
     // The languages with a table in the data folder, in name order.
     static std::vector<std::string> Available(const DataFolder& data);

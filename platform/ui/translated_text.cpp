@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/touch_button.h"
 
 namespace arena {
 
@@ -30,6 +31,10 @@ TranslatedText& TranslatedText::Set(TextField& field, TextId id, std::vector<std
     return On(field, id, std::move(values));
 }
 
+TranslatedText& TranslatedText::Set(TouchButton& button, TextId id, std::vector<std::string> values) {
+    return On(button, id, std::move(values));
+}
+
 void TranslatedText::ApplyAll(Engine& engine) {
     for (SceneObject* object : engine.Objects()) {
         if (TranslatedText* text = object->GetComponent<TranslatedText>()) text->Apply();
@@ -42,6 +47,7 @@ void TranslatedText::Apply() {
     if (Label* label = object.GetComponent<Label>()) label->text = shown;
     if (Button* button = object.GetComponent<Button>()) button->caption = shown;
     if (TextField* field = object.GetComponent<TextField>()) field->placeholder = shown;
+    if (TouchButton* button = object.GetComponent<TouchButton>()) button->caption = shown;
 }
 
 }  // namespace arena

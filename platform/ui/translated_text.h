@@ -12,14 +12,16 @@ class Button;
 class Engine;
 class Label;
 class TextField;
+class TouchButton;
 
-// Keeps the text of the label, the caption of the button or the placeholder of the text field
+// Keeps the text of the label, the caption of the button or touch button, or the placeholder of the text field
 // on its object in the engine's current language: set once by id, it changes with the language.
 class TranslatedText : public Component {
 public:
     static TranslatedText& Set(Label& label, TextId id, std::vector<std::string> values = {});
     static TranslatedText& Set(Button& button, TextId id, std::vector<std::string> values = {});
     static TranslatedText& Set(TextField& field, TextId id, std::vector<std::string> values = {});
+    static TranslatedText& Set(TouchButton& button, TextId id, std::vector<std::string> values = {});
     // Every translated text of the engine, shown or not, again in the current language.
     static void ApplyAll(Engine& engine);
 
