@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <tuple>
 #include <utility>
 
@@ -31,8 +30,9 @@ namespace arena {
 
 namespace {
 
-constexpr glm::vec4 kVeilColor{0.02f, 0.03f, 0.06f, 0.80f};
-constexpr glm::vec4 kPanelColor{0.10f, 0.13f, 0.22f, 0.97f};
+// Light enough that the match shows beside the panel: a render scale change is seen at once.
+constexpr glm::vec4 kVeilColor{0.02f, 0.03f, 0.06f, 0.55f};
+constexpr glm::vec4 kPanelColor{0.10f, 0.13f, 0.22f, 1.0f};
 constexpr glm::vec4 kHeaderColor{0.92f, 0.94f, 1.00f, 1.0f};
 constexpr glm::vec4 kTextColor{0.80f, 0.85f, 0.92f, 1.0f};
 constexpr glm::vec4 kTabColor{0.24f, 0.28f, 0.38f, 1.0f};
@@ -188,10 +188,10 @@ void SettingsScreen::Build() {
     AddLabel(engine, "Header", "settings.title"_text, At(140.0f, 40.0f, 1000.0f, 60.0f), 40.0f, root, TextAlign::Centre,
              kHeaderColor);
     for (int i = 0; i < 4; ++i) {
-        Button& tab = AddButton(engine, std::string("Tab.") + kPageNames[i], At(180.0f + 236.0f * static_cast<float>(i), 108.0f, 216.0f, 56.0f),
-                                kTabColor, 28.0f, root, [self, i] {
-                                    if (SettingsScreen* live = self.Get()) live->ShowPage(static_cast<Page>(i));
-                                });
+        const CanvasRect place = At(180.0f + 236.0f * static_cast<float>(i), 108.0f, 216.0f, 56.0f);
+        Button& tab = AddButton(engine, std::string("Tab.") + kPageNames[i], place, kTabColor, 28.0f, root, [self, i] {
+            if (SettingsScreen* live = self.Get()) live->ShowPage(static_cast<Page>(i));
+        });
         TranslatedText::Set(tab, kPageTitles[i]);
         SceneObject& page = engine.CreateObject(std::string("Page.") + kPageNames[i], &root.transform);
         switch (static_cast<Page>(i)) {
@@ -259,7 +259,8 @@ void SettingsScreen::BuildSound(SceneObject& page) {
             if (live == nullptr) return;
             UserSettings::SoundSettings& sound = live->m_Settings->sound;
             double* shares[] = {&sound.master, &sound.music, &sound.effects};
-            *shares[i] = value;
+            // In whole percents, so the saved file reads well.
+            *shares[i] = std::round(value * 100.0) / 100.0;
             ApplySound(live->GetEngine(), sound);
             live->Refresh();
         });
