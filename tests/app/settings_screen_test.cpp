@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/in_game_menu.h"
+#include "app/performance_overlay.h"
 #include "app/user_settings.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sound_library.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/touch_button.h"
 #include "tests/app/start_menu_harness.h"
 
 namespace arena {
@@ -147,8 +149,17 @@ TEST_F(SettingsScreenTest, AKeyIsReboundByPressingItAndAKeyBoundTwiceIsShown) {
     EXPECT_EQ(InputState::Of(engine()).Bindings().pick, SDL_SCANCODE_E);
     EXPECT_FALSE(Descendant(Screen()->Object(), SettingsScreen::kSharedWarning)->ActiveSelf());
 
+    // A match's on-screen fire button holds the fire key and button: it moves along.
+    TouchButton& onScreen = engine().CreateObject("Fire Button").AddComponent<TouchButton>();
+    onScreen.key = SDL_SCANCODE_SPACE;
+    onScreen.gamepadButton = SDL_CONTROLLER_BUTTON_A;
+    Widget<Button>("Pad.fire").Click();
+    Press(SDL_CONTROLLER_BUTTON_Y, true);
+    EXPECT_EQ(onScreen.gamepadButton, SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(onScreen.key, SDL_SCANCODE_SPACE);
     Widget<Button>("Key.fire").Click();
     Press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(onScreen.key, SDL_SCANCODE_RETURN);
     Press(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(Screen(), nullptr);
     EXPECT_TRUE(scene->Shown(StartMenuScene::kMainPanel)) << "Escape goes back where the screen came from";
@@ -201,6 +212,21 @@ TEST_F(SettingsScreenTest, ALanguageSwitchChangesTheMenusTextsAtOnceAndIsKept) {
     EXPECT_EQ(Widget<Button>("Tab.sound").caption, "Sound");
     EXPECT_EQ(Widget<DropDown>(SettingsScreen::kTouchControls).captionText, "Auto");
     EXPECT_EQ(start.caption, "Settings") << "the menu under the screen changed too";
+    const struct {
+        const char* object;
+        const char* english;
+    } menuTexts[] = {{"Title", "Arena Battle"}, {"HighScore", "Best: 0"}, {"StartGame", "Start Game"},
+                     {"Multiplayer", "Multiplayer"}, {"Quit", "Quit Game"}, {"CreateRoom", "Create Room"},
+                     {"HelpLine", "Join: type address or address:port"}, {"CancelJoin", "Cancel"}};
+    for (const auto& text : menuTexts) {
+        const SceneObject* object = Named(engine(), text.object);
+        ASSERT_NE(object, nullptr) << text.object;
+        const Label* label = object->GetComponent<Label>();
+        const Button* button = object->GetComponent<Button>();
+        EXPECT_EQ(label != nullptr ? label->text : button->caption, text.english) << text.object << ", shown or not";
+    }
+    EXPECT_EQ(Child(scene->Panel(StartMenuScene::kDirectConnectBackground), "Address")->GetComponent<TextField>()->placeholder,
+              "Type the host's IP");
     EXPECT_EQ(settings->language, "en");
     Widget<Button>(SettingsScreen::kBack).Click();
     EXPECT_EQ(SavedFile()["language"], "en");
@@ -222,10 +248,12 @@ TEST_F(SettingsScreenTest, ThePlayerNameAndTheDisplayChoicesTakeEffectAndComeBac
     Widget<Button>("Tab.display").Click();
     Widget<DropDown>(SettingsScreen::kTouchControls).Select(2);
     EXPECT_EQ(settings->touchControls, "never");
+    PerformanceOverlay& overlay = engine().CreateObject(PerformanceOverlay::kObjectName).AddComponent<PerformanceOverlay>();
     Button& frameRate = Widget<Button>(SettingsScreen::kFrameRate);
     const std::string off = frameRate.caption;
     frameRate.Click();
     EXPECT_TRUE(settings->frameRateOverlay);
+    EXPECT_TRUE(overlay.shown);
     EXPECT_NE(frameRate.caption, off);
     Widget<Slider>(SettingsScreen::kRenderScale).SetValue(0.62f);
     EXPECT_EQ(settings->window.renderScale, 0.6) << "in steps of five percent";
@@ -255,6 +283,10 @@ TEST_F(SettingsScreenTest, FromTheInGameMenuEscapeComesBackToThatMenu) {
     Child(*Named(engine(), InGameMenu::kPanelName), "Settings")->GetComponent<Button>()->Click();
     ASSERT_NE(Screen(), nullptr);
     EXPECT_FALSE(menu->IsOpen()) << "the screen takes the menu's place";
+    Widget<Button>("Tab.player").Click();
+    ChooseLanguage("en");
+    EXPECT_EQ(Child(*Named(engine(), InGameMenu::kPanelName), "Resume")->GetComponent<Button>()->caption, "Resume");
+    EXPECT_EQ(Child(*Named(engine(), InGameMenu::kPanelName), "Header")->GetComponent<Label>()->text, "Game Menu");
     Press(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(Screen(), nullptr);
     EXPECT_TRUE(menu->IsOpen()) << "one Escape closes the screen only";

@@ -20,7 +20,9 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "platform/ui/presentation_system.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/translated_text.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/ui_fonts.h"
 #include "tests/app/start_menu_harness.h"
@@ -183,6 +185,34 @@ TEST_F(StartMenuScreenshotTest, TheSettingsScreenReadsWellInBothLanguages) {
         screen->Close();
     }
     ExpectReadableTexts(Capture("start_menu_main_en"), "main panel in English");
+    scene->ButtonOn(StartMenuScene::kMainPanel, "Multiplayer").Click();
+    ExpectReadableTexts(Capture("start_menu_multiplayer_en"), "multiplayer panel in English");
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "ShowRoomList").Click();
+    ExpectReadableTexts(Capture("start_menu_room_list_en"), "room-list panel in English");
+    scene->ButtonOn(StartMenuScene::kRoomListPanel, "Back").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "OpenDirectConnect").Click();
+    Child(scene->Panel(StartMenuScene::kDirectConnectBackground), "Address")->GetComponent<TextField>()->text = "-";
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
+    scene->ButtonOn(StartMenuScene::kDirectConnectPanel, "Help").Click();
+    ExpectReadableTexts(Capture("start_menu_direct_connect_en"), "direct-connect panel in English");
+    EXPECT_FALSE(scene->runtime->IsListening());
+
+    // The window takes the size chosen on the display page at once.
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Close").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "Back").Click();
+    scene->ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+    SettingsScreen* screen = scene->engine().FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    testing::Named(scene->engine(), SettingsScreen::kWindowSize)->GetComponent<DropDown>()->Select(0);
+    scene->m.Run(0.1);
+    int width = 0;
+    int height = 0;
+    presentation->GetWindow()->DrawableSize(width, height);
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 540);
+    EXPECT_EQ(settings.window.width, 960);
+    screen->Close();
     std::filesystem::remove_all(folder);
 }
 
@@ -222,6 +252,39 @@ TEST(InGameMenuScreenshot, TheMenuOpensOverTheRunningMatch) {
     }
     EXPECT_GT(colors.size(), 100u);
     EXPECT_TRUE(m.engine->FindFirst<NetworkRuntime>()->IsHost());
+
+    // The same over the match in English, the HUD included.
+    ASSERT_TRUE(TextTable::Of(*m.engine).Load(TextTable::Folder(*m.engine), "en", m.engine->GetLog()));
+    TranslatedText::ApplyAll(*m.engine);
+    m.Run(0.1);
+    presentation.RequestCapture();
+    m.Step();
+    image = presentation.TakeCapture();
+    ASSERT_TRUE(image.has_value());
+    if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+        EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / "in_game_menu_en.png", *image));
+    }
+
+    // The display settings over the match, the world drawn at a quarter of the window's size.
+    UserSettings settings(std::filesystem::temp_directory_path() / "arena_in_game_settings" / "settings.json", m.engine->GetLog());
+    SettingsScreen::UseSettings(*m.engine, &settings);
+    menu->OpenSettings();
+    SettingsScreen* screen = m.engine->FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    testing::Named(*m.engine, SettingsScreen::kRenderScale)->GetComponent<Slider>()->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(presentation.GetRenderer().RenderScale(), 0.25f);
+    m.Run(0.1);
+    presentation.RequestCapture();
+    m.Step();
+    image = presentation.TakeCapture();
+    ASSERT_TRUE(image.has_value());
+    if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+        EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / "settings_display_in_game_en.png", *image));
+    }
+    screen->Close();
+    EXPECT_TRUE(menu->IsOpen());
+    std::filesystem::remove_all(settings.FilePath().parent_path());
 }
 
 }  // namespace
