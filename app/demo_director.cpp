@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/text_table.h"
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_system.h"
@@ -38,9 +39,11 @@ void DemoDirector::OnFrame() {
         body.LookAt(body.Position() + direction);
     }
     if (status) {
-        char line[96];
-        std::snprintf(line, sizeof line, "摇杆 %+.2f %+.2f   开火 %d", stick.x, stick.y, m_Shots);
-        status->text = line;
+        char x[16];
+        char y[16];
+        std::snprintf(x, sizeof x, "%+.2f", stick.x);
+        std::snprintf(y, sizeof y, "%+.2f", stick.y);
+        status->text = TextTable::Of(GetEngine()).Format("demo.stick"_text, {x, y, std::to_string(m_Shots)});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_button.h"
+#include "platform/ui/translated_text.h"
 
 namespace arena {
 
@@ -80,10 +81,10 @@ void DemoScene::Build(Engine& engine) {
     panel.color = glm::vec4(0.08f, 0.10f, 0.16f, 1.0f);
     panel.cornerRadius = 10.0f;
     auto& title = CreateWidget<Label>(engine, "Title", CanvasRect::TopLeft({40.0f, 32.0f}, {380.0f, 56.0f}));
-    title.text = kTitle;
+    TranslatedText::Set(title, kTitle);
     title.fontSize = 48.0f;
     auto& score = CreateWidget<Label>(engine, "Score", CanvasRect::TopLeft({40.0f, 92.0f}, {380.0f, 32.0f}));
-    score.text = "最高分:1200   第1关   敌人30";
+    TranslatedText::Set(score, "demo.status"_text);
     score.fontSize = 26.0f;
     score.color = glm::vec4(1.0f, 0.92f, 0.02f, 1.0f);
     auto& status = CreateWidget<Label>(engine, "Status", CanvasRect::TopLeft({40.0f, 128.0f}, {380.0f, 30.0f}));
@@ -94,25 +95,25 @@ void DemoScene::Build(Engine& engine) {
     const glm::vec2 right(1.0f, 0.0f);
     auto& address = CreateWidget<TextField>(engine, "Address", CanvasRect{right, {-340.0f, 24.0f}, {320.0f, 44.0f}});
     address.text = "127.0.0.1";
-    address.placeholder = "请输入主机ip";
+    TranslatedText::Set(address, "direct.missing_address"_text);
     auto& servers = CreateWidget<DropDown>(engine, "Servers", CanvasRect{right, {-340.0f, 80.0f}, {320.0f, 44.0f}});
     servers.AddOptions({"127.0.0.1", "192.168.1.20", "10.0.0.7"});
     auto& host = CreateWidget<Button>(engine, "Host", CanvasRect{right, {-340.0f, 136.0f}, {320.0f, 52.0f}});
-    host.caption = "开始游戏";
+    TranslatedText::Set(host, "menu.start_game"_text);
     auto& picture = CreateWidget<ImagePanel>(engine, "Picture", CanvasRect{right, {-340.0f, 200.0f}, {320.0f, 24.0f}});
     picture.texture = Texture::Framed({0.2f, 0.7f, 0.9f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 64, 8, 1);
     Label* statusLabel = &status;
-    host.onClick.Subscribe([statusLabel, &address]() { statusLabel->text = "开始游戏: " + address.text; });
-    servers.onValueChanged.Subscribe([statusLabel, &servers](int) { statusLabel->text = "服务器 " + servers.captionText; });
+    host.onClick.Subscribe([statusLabel, &address]() { TranslatedText::Set(*statusLabel, "demo.started"_text, {address.text}); });
+    servers.onValueChanged.Subscribe([statusLabel, &servers](int) { TranslatedText::Set(*statusLabel, "demo.server"_text, {servers.captionText}); });
 
     // Touch controls along the bottom: the stick on the left, fire and pick on the right.
     auto& stick = CreateWidget<Joystick>(engine, "Joystick", CanvasRect{{0.0f, 1.0f}, {40.0f, -240.0f}, {200.0f, 200.0f}});
     auto& fire = CreateWidget<TouchButton>(engine, "Fire", CanvasRect{{1.0f, 1.0f}, {-180.0f, -200.0f}, {140.0f, 140.0f}});
-    fire.caption = "开火";
+    TranslatedText::Set(fire, "hud.fire"_text);
     fire.key = SDL_SCANCODE_SPACE;
     fire.gamepadButton = SDL_CONTROLLER_BUTTON_A;
     auto& pick = CreateWidget<TouchButton>(engine, "Pick", CanvasRect{{1.0f, 1.0f}, {-330.0f, -150.0f}, {110.0f, 110.0f}});
-    pick.caption = "拾取";
+    TranslatedText::Set(pick, "hud.pick"_text);
     pick.key = SDL_SCANCODE_E;
     pick.gamepadButton = SDL_CONTROLLER_BUTTON_B;
 

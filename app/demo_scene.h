@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/text_table.h"
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -12,7 +13,7 @@ class Engine;
 class DemoScene {
 public:
     static constexpr const char* kName = "Demo";
-    static constexpr const char* kTitle = "竞技场 演示";
+    static constexpr TextId kTitle = "demo.title"_text;
 
     // Scene content that a picture of it can be checked against.
     static constexpr glm::vec4 kFloorColor{0.36f, 0.56f, 0.34f, 1.0f};

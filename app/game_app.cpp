@@ -16,6 +16,7 @@
 #include "app/game_scenes.h"
 #include "app/performance_overlay.h"
 #include "app/server_console.h"
+#include "app/settings_screen.h"
 #include "app/shutdown_signals.h"
 #include "app/start_menu_scene.h"
 #include "app/status_file.h"
@@ -31,7 +32,6 @@
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/ui/presentation_system.h"
-#include "platform/ui/touch_controls.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -117,8 +117,6 @@ int GameApp::Run() {
     presentation.window.height = m_Options.windowHeight;
     if (!m_Options.headless) {
         settings.Load();
-        InputState::Of(engine).SetBindings(settings.controls);
-        TouchControls::Of(engine).mode = settings.touchControls;
         if (!m_Options.windowChosen) {
             presentation.window.fullscreen = settings.window.fullscreen;
             presentation.window.width = settings.window.width;
@@ -160,6 +158,10 @@ int GameApp::Run() {
     SceneObject& overlay = engine.CreateObject(PerformanceOverlay::kObjectName);
     engine.MarkPersistent(overlay);
     overlay.AddComponent<PerformanceOverlay>();
+    if (!m_Options.headless) {
+        SettingsScreen::UseSettings(engine, &settings);
+        SettingsScreen::ApplyAll(engine, settings);
+    }
     StatusFile* status = nullptr;
     if (!m_Options.statusFile.empty()) {
         status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));

@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include "app/game_scenes.h"
+#include "app/settings_screen.h"
 #include "platform/core/engine.h"
 #include "platform/input/input_state.h"
 #include "platform/net/network_runtime.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
+#include "platform/ui/translated_text.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -33,34 +35,35 @@ InGameMenu& InGameMenu::Build(Engine& engine) {
                                                 &object.transform);
     veil.color = glm::vec4(0.02f, 0.03f, 0.06f, 0.55f);
     Transform* panel = &veil.Object().transform;
-    ImagePanel& box = CreateWidget<ImagePanel>(engine, "Box", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 0.0f}, {520.0f, 420.0f}), panel);
+    ImagePanel& box = CreateWidget<ImagePanel>(engine, "Box", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 0.0f}, {520.0f, 508.0f}), panel);
     box.color = glm::vec4(0.10f, 0.13f, 0.22f, 0.96f);
     box.cornerRadius = 16.0f;
-    Label& header = CreateWidget<Label>(engine, "Header", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -160.0f}, {460.0f, 56.0f}), panel);
-    header.text = "游戏菜单";
+    Label& header = CreateWidget<Label>(engine, "Header", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -204.0f}, {460.0f, 56.0f}), panel);
+    TranslatedText::Set(header, "ingame.menu"_text);
     header.fontSize = 40.0f;
     header.align = TextAlign::Centre;
-    Label& note = CreateWidget<Label>(engine, "Note", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -116.0f}, {460.0f, 30.0f}), panel);
-    note.text = "比赛仍在进行";
+    Label& note = CreateWidget<Label>(engine, "Note", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -160.0f}, {460.0f, 30.0f}), panel);
+    TranslatedText::Set(note, "ingame.still_running"_text);
     note.fontSize = 22.0f;
     note.color = glm::vec4(0.80f, 0.85f, 0.92f, 1.0f);
     note.align = TextAlign::Centre;
     struct Choice {
         const char* name;
-        const char* caption;
+        TextId caption;
         glm::vec4 color;
         void (InGameMenu::*action)();
     };
     const Choice choices[] = {
-        {"Resume", "继续游戏", {0.16f, 0.60f, 0.36f, 1.0f}, &InGameMenu::Resume},
-        {"LeaveMatch", "离开比赛", {0.20f, 0.45f, 0.80f, 1.0f}, &InGameMenu::LeaveMatch},
-        {"QuitGame", "退出游戏", {0.70f, 0.24f, 0.24f, 1.0f}, &InGameMenu::QuitGame},
+        {"Resume", "ingame.resume"_text, {0.16f, 0.60f, 0.36f, 1.0f}, &InGameMenu::Resume},
+        {"Settings", "menu.settings"_text, {0.20f, 0.45f, 0.80f, 1.0f}, &InGameMenu::OpenSettings},
+        {"LeaveMatch", "ingame.leave"_text, {0.20f, 0.45f, 0.80f, 1.0f}, &InGameMenu::LeaveMatch},
+        {"QuitGame", "menu.quit"_text, {0.70f, 0.24f, 0.24f, 1.0f}, &InGameMenu::QuitGame},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Button& button = CreateWidget<Button>(
-            engine, choices[i].name, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -40.0f + 88.0f * static_cast<float>(i)}, {400.0f, 72.0f}),
+            engine, choices[i].name, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -84.0f + 88.0f * static_cast<float>(i)}, {400.0f, 72.0f}),
             panel);
-        button.caption = choices[i].caption;
+        TranslatedText::Set(button, choices[i].caption);
         button.color = choices[i].color;
         button.fontSize = 34.0f;
         button.onClick.Subscribe([self, action = choices[i].action] {
@@ -86,6 +89,7 @@ void InGameMenu::Resume() {
 }
 
 void InGameMenu::OnFrame() {
+    if (SettingsScreen::TakesMenuKeys(GetEngine())) return;
     for (const ButtonEdge& edge : InputState::Of(GetEngine()).ButtonEdges()) {
         if (!OpensOrCloses(edge)) continue;
         if (IsOpen()) {
@@ -94,6 +98,14 @@ void InGameMenu::OnFrame() {
             Open();
         }
     }
+}
+
+void InGameMenu::OpenSettings() {
+    Resume();
+    const Ref<InGameMenu> self = MakeRef(this);
+    SettingsScreen::Open(GetEngine(), [self] {
+        if (InGameMenu* live = self.Get()) live->Open();
+    });
 }
 
 void InGameMenu::LeaveMatch() {

@@ -9,7 +9,7 @@ class Engine;
 class SceneObject;
 
 // The menu over a running match, opened and closed by Escape or the gamepad's Start: resume,
-// leave the match, quit the game. Nothing pauses underneath: the match is a network game.
+// the settings, leave the match, quit the game. Nothing pauses underneath: the match is a network game.
 // Leaving ends this peer's session at once: a client's server sees it go, and a host's
 // clients are told that the host ended the match.
 class InGameMenu : public Component {
@@ -26,6 +26,8 @@ public:
     bool IsOpen() const;
     void Open();
     void Resume();
+    // The settings screen in the menu's place; closing it comes back here.
+    void OpenSettings();
     void LeaveMatch();
     void QuitGame();
 

@@ -20,6 +20,7 @@
 #include "platform/ui/joystick.h"
 #include "platform/ui/label.h"
 #include "platform/ui/touch_button.h"
+#include "platform/ui/translated_text.h"
 #include "player/joy_button.h"
 #include "player/player_follow.h"
 #include "pools/game_object_pool.h"
@@ -113,18 +114,18 @@ void AddColumnCaptions(Engine& engine, float y, ImagePanel& panel) {
     const glm::vec4 grey(0.70f, 0.75f, 0.85f, 1.0f);
     Label& player = AddLabel(engine, "Player Column", CanvasRect::Centred({0.5f, 0.5f}, {-60.0f, y}, {440.0f, 30.0f}), 22.0f,
                              &panel.Object().transform);
-    player.text = "玩家";
+    TranslatedText::Set(player, "end.column_player"_text);
     player.color = grey;
     Label& score = AddLabel(engine, "Score Column", CanvasRect::Centred({0.5f, 0.5f}, {220.0f, y}, {120.0f, 30.0f}), 22.0f,
                             &panel.Object().transform);
-    score.text = "总得分";
+    TranslatedText::Set(score, "end.column_score"_text);
     score.color = grey;
     score.align = TextAlign::TopRight;
 }
 
-Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, const char* caption) {
+Button& AddHiddenButton(Engine& engine, const char* name, const CanvasRect& rect, TextId caption) {
     Button& button = CreateWidget<Button>(engine, name, rect);
-    button.caption = caption;
+    TranslatedText::Set(button, caption);
     button.fontSize = 32.0f;
     button.Object().SetActive(false);
     return button;
@@ -176,6 +177,7 @@ void InGameScene::Build(Engine& engine) {
     SceneObject& music = engine.CreateObject("Game Audio");
     SoundSource& gameAudio = music.AddComponent<SoundSource>();
     gameAudio.volume = 0.6f;
+    gameAudio.channel = SoundSource::Channel::Music;
     match.gameAudio = MakeRef(&gameAudio);
     const SoundLibrary& sounds = engine.PerEngine<SoundLibrary>();
     match._start = sounds.musicMatchStart;
@@ -195,13 +197,13 @@ void InGameScene::Build(Engine& engine) {
     Label& level = AddLabel(engine, "Level Text", CanvasRect::TopLeft({24.0f, 16.0f}, {220.0f, 44.0f}), 34.0f);
     level.color = white;
     // The replicated level starts at 1, so level 1 raises no change to write this.
-    level.text = "第1关";
+    TranslatedText::Set(level, "hud.level"_text, {"1"});
     match._levelText = MakeRef(&level);
     Label& enemies = AddLabel(engine, "Enemy Num Text", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 38.0f}, {240.0f, 44.0f}), 34.0f);
     enemies.align = TextAlign::Centre;
     match._enemyNumText = MakeRef(&enemies);
     Label& score = AddLabel(engine, "Score Text", CanvasRect{{1.0f, 0.0f}, {-264.0f, 16.0f}, {240.0f, 44.0f}}, 34.0f);
-    score.text = "分数:0";
+    TranslatedText::Set(score, "hud.score"_text, {"0"});
     match._scoreText = MakeRef(&score);
     // The server operator's messages, under the enemy counter.
     Label& said = AddLabel(engine, "Say Text", CanvasRect::Centred({0.5f, 0.0f}, {0.0f, 96.0f}, {900.0f, 44.0f}), 30.0f);
@@ -241,7 +243,7 @@ void InGameScene::Build(Engine& engine) {
     match._gameOverBg = MakeRef(&gameOver);
     Label& gameOverCaption = AddLabel(engine, "Game Over Bg Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -190.0f}, {560.0f, 70.0f}),
                                       56.0f, &gameOver.Object().transform);
-    gameOverCaption.text = "游戏结束";
+    TranslatedText::Set(gameOverCaption, "end.game_over"_text);
     gameOverCaption.align = TextAlign::Centre;
     match._gameOverText = MakeRef(&AddPanelLine(
         engine, "Game Over Text", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -128.0f}, {540.0f, 44.0f}), 30.0f, white, gameOver));
@@ -258,7 +260,7 @@ void InGameScene::Build(Engine& engine) {
     match._successImage = MakeRef(&success);
     Label& successCaption = AddLabel(engine, "Success Image Caption", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -220.0f}, {680.0f, 90.0f}),
                                      64.0f, &success.Object().transform);
-    successCaption.text = "恭喜通关！";
+    TranslatedText::Set(successCaption, "end.success"_text);
     successCaption.align = TextAlign::Centre;
     AddColumnCaptions(engine, -158.0f, success);
     const ScoreColumns finalBoard = AddScoreColumns(engine, "Success Score Text", -138.0f, 220.0f, &success.Object().transform);
@@ -268,17 +270,17 @@ void InGameScene::Build(Engine& engine) {
         engine, "Start Over Countdown", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 108.0f}, {680.0f, 40.0f}), 28.0f,
         countdownColor, success));
 
-    Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "下一关");
+    Button& next = AddHiddenButton(engine, "Next Level Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -110.0f}, {260.0f, 70.0f}), "end.next_level"_text);
     next.onClick.Subscribe([ref = MakeRef(&match)] {
         if (GameManager* target = ref.Get()) target->NextLevel();
     });
     match._nextLevelButton = MakeRef(&next);
-    Button& restart = AddHiddenButton(engine, "Restart Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -200.0f}, {260.0f, 70.0f}), "重新开始");
+    Button& restart = AddHiddenButton(engine, "Restart Button", CanvasRect::Centred({0.5f, 1.0f}, {0.0f, -200.0f}, {260.0f, 70.0f}), "end.restart"_text);
     restart.onClick.Subscribe([ref = MakeRef(&match)] {
         if (GameManager* target = ref.Get()) target->Restart();
     });
     match._restartButton = MakeRef(&restart.Object());
-    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 170.0f}, {300.0f, 64.0f}), "从第1关开始");
+    Button& startOver = AddHiddenButton(engine, "Start Over Button", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, 170.0f}, {300.0f, 64.0f}), "end.start_over"_text);
     startOver.onClick.Subscribe([ref = MakeRef(&match)] {
         if (GameManager* target = ref.Get()) target->StartOver();
     });
@@ -291,7 +293,7 @@ void InGameScene::Build(Engine& engine) {
     match.joystick = MakeRef(&stick.Object());
     struct Control {
         const char* name;
-        const char* caption;
+        TextId caption;
         glm::vec2 position;
         SDL_Scancode key;
         SDL_GameControllerButton pad;
@@ -299,10 +301,10 @@ void InGameScene::Build(Engine& engine) {
     };
     const ControlBindings& keys = InputState::Of(engine).Bindings();
     for (const Control& control :
-         {Control{"Fire Button", "开火", {-200.0f, -220.0f}, keys.fire, SDL_CONTROLLER_BUTTON_A, &match.joyButton},
-          Control{"Pick Button", "拾取", {-330.0f, -140.0f}, keys.pick, SDL_CONTROLLER_BUTTON_B, &match.pickButton}}) {
+         {Control{"Fire Button", "hud.fire"_text, {-200.0f, -220.0f}, keys.fire, keys.padFire, &match.joyButton},
+          Control{"Pick Button", "hud.pick"_text, {-330.0f, -140.0f}, keys.pick, keys.padPick, &match.pickButton}}) {
         TouchButton& button = CreateWidget<TouchButton>(engine, control.name, CanvasRect{{1.0f, 1.0f}, control.position, {120.0f, 120.0f}});
-        button.caption = control.caption;
+        TranslatedText::Set(button, control.caption);
         button.key = control.key;
         button.gamepadButton = control.pad;
         button.Object().AddComponent<JoyButton>();

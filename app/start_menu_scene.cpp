@@ -9,6 +9,7 @@
 #include <glm/common.hpp>
 
 #include "app/game_scenes.h"
+#include "app/settings_screen.h"
 #include "frontend/application_manager.h"
 #include "frontend/bootstrap_manager.h"
 #include "frontend/join_progress.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/translated_text.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -56,21 +58,21 @@ T& AddWidget(Engine& engine, const char* name, const CanvasRect& rect, SceneObje
     return widget;
 }
 
-Label& AddLabel(Engine& engine, const char* name, const char* text, const CanvasRect& rect, float fontSize,
-                const glm::vec4& color, TextAlign align, SceneObject* parent) {
+Label& AddLabel(Engine& engine, const char* name, TextId text, const CanvasRect& rect, float fontSize,
+                const glm::vec4& color, TextAlign align, SceneObject* parent, std::vector<std::string> values = {}) {
     Label& label = AddWidget<Label>(engine, name, rect, parent);
-    label.text = text;
+    if (!text.id.empty()) TranslatedText::Set(label, text, std::move(values));
     label.fontSize = fontSize;
     label.color = color;
     label.align = align;
     return label;
 }
 
-Button& AddButton(Engine& engine, const char* name, const char* caption, const CanvasRect& rect,
+Button& AddButton(Engine& engine, const char* name, TextId caption, const CanvasRect& rect,
                   const glm::vec4& color, SceneObject& parent, std::function<void()> action,
                   float fontSize = kButtonFont) {
     Button& button = AddWidget<Button>(engine, name, rect, &parent);
-    button.caption = caption;
+    if (!caption.id.empty()) TranslatedText::Set(button, caption);
     button.color = color;
     button.fontSize = fontSize;
     if (action) button.onClick.Subscribe(std::move(action));
@@ -83,7 +85,7 @@ CanvasRect Row(int row) {
 }
 
 // A menu panel of the middle column, tall enough for its rows, hidden unless it shows first.
-ImagePanel& AddPanel(Engine& engine, const char* name, const char* header, int rows, bool shown) {
+ImagePanel& AddPanel(Engine& engine, const char* name, TextId header, int rows, bool shown) {
     const float height = kFirstRow - kPanelTop + static_cast<float>(rows) * kRowStep + 20.0f;
     ImagePanel& panel =
         AddWidget<ImagePanel>(engine, name, CanvasRect::OnReference({kColumnLeft, kPanelTop}, {kColumnWidth, height}));
@@ -128,7 +130,7 @@ StartMenuScene::Settings& StartMenuScene::SettingsOf(Engine& engine) { return en
 void StartMenuScene::NoteConnectionLost(Engine& engine, const SessionEnd& end) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
-    const std::string text = MenuNotice::TextFor(end, transport != nullptr ? transport->connectionData.address : "",
+    const std::string text = MenuNotice::TextFor(TextTable::Of(engine), end, transport != nullptr ? transport->connectionData.address : "",
                                                  runtime != nullptr ? runtime->protocolVersion : 0);
     if (text.empty()) return;
     if (MenuNotice* shown = engine.FindFirst<MenuNotice>();
@@ -157,13 +159,13 @@ void StartMenuScene::Build(Engine& engine) {
 
     AddLabel(engine, "Title", kTitle, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -268.0f}, {640.0f, 100.0f}), 72.0f,
              {1.0f, 0.82f, 0.25f, 1.0f}, TextAlign::Centre, nullptr);
-    AddLabel(engine, "Subtitle", "局域网合作射击", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -194.0f}, {1000.0f, 40.0f}),
+    AddLabel(engine, "Subtitle", "menu.subtitle"_text, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -194.0f}, {1000.0f, 40.0f}),
              28.0f, kTextColor, TextAlign::Centre, nullptr);
-    Label& score = AddLabel(engine, "HighScore", "", CanvasRect{{1.0f, 0.0f}, {-284.0f, 24.0f}, {260.0f, 44.0f}}, 32.0f,
+    Label& score = AddLabel(engine, "HighScore", TextId{}, CanvasRect{{1.0f, 0.0f}, {-284.0f, 24.0f}, {260.0f, 44.0f}}, 32.0f,
                             {1.0f, 0.92f, 0.02f, 1.0f}, TextAlign::Right, nullptr);
     const Settings& settings = SettingsOf(engine);
     // Between the subtitle and the panels: why the last session ended, on the menu it returns to.
-    Label& lost = AddLabel(engine, kConnectionLost, "", CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -158.0f}, {1200.0f, 32.0f}),
+    Label& lost = AddLabel(engine, kConnectionLost, TextId{}, CanvasRect::Centred({0.5f, 0.5f}, {0.0f, -158.0f}, {1200.0f, 32.0f}),
                            26.0f, {1.0f, 0.45f, 0.40f, 1.0f}, TextAlign::Centre, nullptr);
     lost.Object().SetActive(false);
 
@@ -176,35 +178,51 @@ void StartMenuScene::Build(Engine& engine) {
     menu.hostPort = settings.gamePort;
     const Ref<MenuControl> control = MakeRef(&menu);
 
-    ImagePanel& main = AddPanel(engine, kMainPanel, "主菜单", 4, true);
+    ImagePanel& main = AddPanel(engine, kMainPanel, "menu.main"_text, 4, true);
     // The name others see; kept in the network root object's runtime, which every join sends.
-    AddLabel(engine, "PlayerNameLabel", "玩家名", CanvasRect::OnReference({kButtonLeft, kFirstRow + 14.0f}, {120.0f, 44.0f}),
+    AddLabel(engine, "PlayerNameLabel", "menu.player_name"_text, CanvasRect::OnReference({kButtonLeft, kFirstRow + 14.0f}, {120.0f, 44.0f}),
              30.0f, kTextColor, TextAlign::Left, &main.Object());
     TextField& name = AddWidget<TextField>(engine, kPlayerName,
                                            CanvasRect::OnReference({kButtonLeft + 120.0f, kFirstRow + 8.0f}, {kButtonWidth - 120.0f, 56.0f}),
                                            &main.Object());
     name.fontSize = 30.0f;
-    name.placeholder = "不填则为 Player 编号";
+    TranslatedText::Set(name, "menu.name_placeholder"_text);
     if (const NetworkRuntime* runtime = NetworkRuntime::Current(engine)) name.text = runtime->playerName;
     Engine* owner = &engine;
     name.onValueChanged.Subscribe([owner](const std::string& typed) {
         if (NetworkRuntime* runtime = NetworkRuntime::Current(*owner)) runtime->playerName = typed;
         if (const auto& changed = SettingsOf(*owner).nameChanged) changed(typed);
     });
-    AddButton(engine, "StartGame", "开始游戏", Row(1), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
-    AddButton(engine, "Multiplayer", "多人游戏", Row(2), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
-    AddButton(engine, "Quit", "退出游戏", Row(3), kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
+    AddButton(engine, "StartGame", "menu.start_game"_text, Row(1), kPlayColor, main.Object(), Call(control, &MenuControl::StartLocalGame));
+    AddButton(engine, "Multiplayer", "menu.multiplayer"_text, Row(2), kActionColor, main.Object(), Call(control, &MenuControl::MultiButton));
+    const float halfRow = (kButtonWidth - 16.0f) / 2.0f;
+    const Ref<SceneObject> mainRef = main.Object().SelfRef();
+    const Ref<TextField> nameRef = MakeRef(&name);
+    AddButton(engine, kOpenSettings, "menu.settings"_text,
+              CanvasRect::OnReference({kButtonLeft, kFirstRow + 3.0f * kRowStep}, {halfRow, kButtonHeight}), kActionColor, main.Object(),
+              [owner, mainRef, nameRef] {
+                  if (SceneObject* panel = mainRef.Get()) panel->SetActive(false);
+                  SettingsScreen::Open(*owner, [owner, mainRef, nameRef] {
+                      if (SceneObject* panel = mainRef.Get()) panel->SetActive(true);
+                      const NetworkRuntime* runtime = NetworkRuntime::Current(*owner);
+                      if (TextField* field = nameRef.Get(); field != nullptr && runtime != nullptr) {
+                          field->text = runtime->playerName;
+                      }
+                  });
+              });
+    AddButton(engine, "Quit", "menu.quit"_text, CanvasRect::OnReference({kButtonLeft + halfRow + 16.0f, kFirstRow + 3.0f * kRowStep}, {halfRow, kButtonHeight}),
+              kQuitColor, main.Object(), Call(control, &MenuControl::ExitGame));
 
-    ImagePanel& multi = AddPanel(engine, kMultiPanel, "多人游戏", 4, false);
-    AddButton(engine, "CreateRoom", "创建房间", Row(0), kPlayColor, multi.Object(), Call(control, &MenuControl::StartLocalGame));
-    AddButton(engine, "ShowRoomList", "房间列表", Row(1), kActionColor, multi.Object(), Call(control, &MenuControl::RoomListButton));
-    Button& openDirect = AddButton(engine, "OpenDirectConnect", "直接连接", Row(2), kActionColor, multi.Object(), nullptr);
-    AddButton(engine, "Back", "返回", Row(3), kBackColor, multi.Object(), Call(control, &MenuControl::Back));
+    ImagePanel& multi = AddPanel(engine, kMultiPanel, "menu.multiplayer"_text, 4, false);
+    AddButton(engine, "CreateRoom", "menu.create_room"_text, Row(0), kPlayColor, multi.Object(), Call(control, &MenuControl::StartLocalGame));
+    AddButton(engine, "ShowRoomList", "menu.room_list"_text, Row(1), kActionColor, multi.Object(), Call(control, &MenuControl::RoomListButton));
+    Button& openDirect = AddButton(engine, "OpenDirectConnect", "menu.direct_connect"_text, Row(2), kActionColor, multi.Object(), nullptr);
+    AddButton(engine, "Back", "menu.back"_text, Row(3), kBackColor, multi.Object(), Call(control, &MenuControl::Back));
 
-    ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "房间列表", 3, false);
-    AddLabel(engine, "ServersLabel", "局域网中的房间", CanvasRect::OnReference({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
+    ImagePanel& rooms = AddPanel(engine, kRoomListPanel, "menu.room_list"_text, 3, false);
+    AddLabel(engine, "ServersLabel", "menu.lan_rooms"_text, CanvasRect::OnReference({kButtonLeft, 284.0f}, {kButtonWidth, 36.0f}),
              26.0f, kTextColor, TextAlign::Left, &rooms.Object());
-    Label& roomStatus = AddLabel(engine, "RoomStatus", "", CanvasRect::OnReference({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
+    Label& roomStatus = AddLabel(engine, "RoomStatus", TextId{}, CanvasRect::OnReference({kButtonLeft + 190.0f, 286.0f}, {kButtonWidth - 190.0f, 32.0f}),
                                  21.0f, {1.0f, 0.85f, 0.45f, 1.0f}, TextAlign::Right, &rooms.Object());
     DropDown& servers = AddWidget<DropDown>(engine, "Servers", CanvasRect::OnReference({kButtonLeft, 324.0f}, {kButtonWidth, 56.0f}),
                                             &rooms.Object());
@@ -214,11 +232,11 @@ void StartMenuScene::Build(Engine& engine) {
     });
     const float half = (kButtonWidth - 16.0f) / 2.0f;
     const float pair = 396.0f;
-    AddButton(engine, "Refresh", "刷新", CanvasRect::OnReference({kButtonLeft, pair}, {half, kButtonHeight}), kActionColor,
+    AddButton(engine, "Refresh", "menu.refresh"_text, CanvasRect::OnReference({kButtonLeft, pair}, {half, kButtonHeight}), kActionColor,
               rooms.Object(), Call(control, &MenuControl::Refresh));
-    AddButton(engine, "EnterRoom", "进入房间", CanvasRect::OnReference({kButtonLeft + half + 16.0f, pair}, {half, kButtonHeight}),
+    AddButton(engine, "EnterRoom", "menu.enter_room"_text, CanvasRect::OnReference({kButtonLeft + half + 16.0f, pair}, {half, kButtonHeight}),
               kPlayColor, rooms.Object(), Call(control, &MenuControl::EnterRoom));
-    AddButton(engine, "Back", "返回", CanvasRect::OnReference({kButtonLeft, pair + kButtonHeight + 16.0f}, {kButtonWidth, kButtonHeight}),
+    AddButton(engine, "Back", "menu.back"_text, CanvasRect::OnReference({kButtonLeft, pair + kButtonHeight + 16.0f}, {kButtonWidth, kButtonHeight}),
               kBackColor, rooms.Object(), Call(control, &MenuControl::Back));
 
     menu.m_MainMenu = MakeRef(&main);
@@ -242,14 +260,14 @@ void StartMenuScene::Build(Engine& engine) {
     background.color = kPanelColor;
     background.cornerRadius = 16.0f;
     SceneObject& bg = background.Object();
-    AddLabel(engine, "Header", "直接连接", CanvasRect::OnReference({190.0f, kPanelTop + 14.0f}, {520.0f, 56.0f}), 40.0f,
+    AddLabel(engine, "Header", "menu.direct_connect"_text, CanvasRect::OnReference({190.0f, kPanelTop + 14.0f}, {520.0f, 56.0f}), 40.0f,
              kHeaderColor, TextAlign::Centre, &bg);
-    AddLabel(engine, "AddressLabel", "主机地址", CanvasRect::OnReference({190.0f, 292.0f}, {520.0f, 36.0f}), 26.0f, kTextColor,
+    AddLabel(engine, "AddressLabel", "direct.address"_text, CanvasRect::OnReference({190.0f, 292.0f}, {520.0f, 36.0f}), 26.0f, kTextColor,
              TextAlign::Left, &bg);
     TextField& address = AddWidget<TextField>(engine, "Address", CanvasRect::OnReference({190.0f, 330.0f}, {520.0f, 56.0f}), &bg);
     address.fontSize = 32.0f;
-    address.placeholder = BootstrapManager::kMissingAddressText;
-    Label& error = AddLabel(engine, "Error", "", CanvasRect::OnReference({190.0f, 392.0f}, {520.0f, 36.0f}), 26.0f,
+    TranslatedText::Set(address, BootstrapManager::kMissingAddressText);
+    Label& error = AddLabel(engine, "Error", TextId{}, CanvasRect::OnReference({190.0f, 392.0f}, {520.0f, 36.0f}), 26.0f,
                             {1.0f, 0.42f, 0.38f, 1.0f}, TextAlign::Left, &bg);
     const Ref<BootstrapManager> starter = panelControl;
     Engine* game = &engine;
@@ -262,20 +280,20 @@ void StartMenuScene::Build(Engine& engine) {
         };
     };
     const glm::vec2 third(160.0f, kButtonHeight);
-    AddButton(engine, "Host", "创建主机", CanvasRect::OnReference({190.0f, 440.0f}, third), kPlayColor, bg,
+    AddButton(engine, "Host", "direct.host"_text, CanvasRect::OnReference({190.0f, 440.0f}, third), kPlayColor, bg,
               startThenEnter(&BootstrapManager::HostButton), 30.0f);
-    AddButton(engine, "Server", "专用服务器", CanvasRect::OnReference({370.0f, 440.0f}, third), kActionColor, bg,
+    AddButton(engine, "Server", "direct.server"_text, CanvasRect::OnReference({370.0f, 440.0f}, third), kActionColor, bg,
               startThenEnter(&BootstrapManager::ServerButton), 30.0f);
-    AddButton(engine, "Client", "连接主机", CanvasRect::OnReference({550.0f, 440.0f}, third), kPlayColor, bg,
+    AddButton(engine, "Client", "direct.client"_text, CanvasRect::OnReference({550.0f, 440.0f}, third), kPlayColor, bg,
               Call(panelControl, &BootstrapManager::ClientButton), 30.0f);
-    AddButton(engine, "QuitGame", "退出游戏", CanvasRect::OnReference({190.0f, 528.0f}, {250.0f, kButtonHeight}), kQuitColor, bg,
+    AddButton(engine, "QuitGame", "menu.quit"_text, CanvasRect::OnReference({190.0f, 528.0f}, {250.0f, kButtonHeight}), kQuitColor, bg,
               Call(quitter, &ApplicationManager::Quit), 30.0f);
-    Button& close = AddButton(engine, "Close", "关闭", CanvasRect::OnReference({460.0f, 528.0f}, {250.0f, kButtonHeight}),
+    Button& close = AddButton(engine, "Close", "direct.close"_text, CanvasRect::OnReference({460.0f, 528.0f}, {250.0f, kButtonHeight}),
                               kBackColor, bg, nullptr, 30.0f);
 
-    Button& help = AddButton(engine, "Help", "帮助", CanvasRect::OnReference({790.0f, 568.0f}, {200.0f, kButtonHeight}),
+    Button& help = AddButton(engine, "Help", "direct.help"_text, CanvasRect::OnReference({790.0f, 568.0f}, {200.0f, kButtonHeight}),
                              kActionColor, container, Call(panelControl, &BootstrapManager::ShowHelp), 30.0f);
-    AddButton(engine, "Disconnect", "断开/退出", CanvasRect::OnReference({1010.0f, 568.0f}, {200.0f, kButtonHeight}), kQuitColor,
+    AddButton(engine, "Disconnect", "direct.disconnect"_text, CanvasRect::OnReference({1010.0f, 568.0f}, {200.0f, kButtonHeight}), kQuitColor,
               container, Call(panelControl, &BootstrapManager::ExitGame), 30.0f);
 
     ImagePanel& picture = AddWidget<ImagePanel>(engine, kHelpPicture, CanvasRect::OnReference({790.0f, kPanelTop}, {420.0f, 330.0f}),
@@ -283,17 +301,17 @@ void StartMenuScene::Build(Engine& engine) {
     picture.texture = Texture::Framed({0.96f, 0.93f, 0.82f, 1.0f}, {0.85f, 0.62f, 0.20f, 1.0f}, 84, 66, 2);
     SceneObject& page = picture.Object();
     const glm::vec4 ink(0.18f, 0.16f, 0.12f, 1.0f);
-    AddLabel(engine, "HelpTitle", "直接连接说明", CanvasRect::OnReference({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
+    AddLabel(engine, "HelpTitle", "direct.help_title"_text, CanvasRect::OnReference({810.0f, 234.0f}, {380.0f, 44.0f}), 32.0f,
              {0.55f, 0.30f, 0.05f, 1.0f}, TextAlign::Centre, &page);
     const std::string port = std::to_string(settings.gamePort);
-    const std::string lines[] = {"连接主机：输入 地址 或 地址:端口", "不写端口时用端口 " + port,
-                                 "创建主机：本机开服并参加", "专用服务器：本机只做服务器", "开服监听所有网卡的端口 " + port};
+    const TextId lines[] = {"direct.help_join"_text, "direct.help_port"_text, "direct.help_host"_text,
+                            "direct.help_server"_text, "direct.help_listen"_text};
     for (int i = 0; i < 5; ++i) {
-        AddLabel(engine, "HelpLine", lines[i].c_str(),
+        AddLabel(engine, "HelpLine", lines[i],
                  CanvasRect::OnReference({814.0f, 284.0f + 36.0f * static_cast<float>(i)}, {380.0f, 34.0f}), 22.0f, ink,
-                 TextAlign::Left, &page);
+                 TextAlign::Left, &page, {port});
     }
-    AddButton(engine, "HideHelp", "关闭帮助", CanvasRect::OnReference({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
+    AddButton(engine, "HideHelp", "direct.hide_help"_text, CanvasRect::OnReference({900.0f, 468.0f}, {200.0f, 64.0f}), kBackColor, page,
               Call(panelControl, &BootstrapManager::HideHelp), 28.0f);
     page.SetActive(false);
     container.SetActive(false);
@@ -324,7 +342,7 @@ void StartMenuScene::Build(Engine& engine) {
                                                  CanvasRect::OnReference({kColumnLeft, kPanelTop + 40.0f}, {kColumnWidth, 240.0f}));
     progress.color = kPanelColor;
     progress.cornerRadius = 16.0f;
-    Label& progressText = AddLabel(engine, "Text", "", CanvasRect::OnReference({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
+    Label& progressText = AddLabel(engine, "Text", TextId{}, CanvasRect::OnReference({kColumnLeft + 20.0f, kPanelTop + 70.0f}, {kColumnWidth - 40.0f, 48.0f}),
                                    32.0f, kHeaderColor, TextAlign::Centre, &progress.Object());
     // Watches the session from an object that is always active.
     JoinProgress& join = direct.AddComponent<JoinProgress>();
@@ -334,7 +352,7 @@ void StartMenuScene::Build(Engine& engine) {
     join.onGaveUp.Subscribe([panelControl] {
         if (BootstrapManager* live = panelControl.Get()) live->ShowMenu();
     });
-    AddButton(engine, "CancelJoin", "取消", CanvasRect::OnReference({kButtonLeft + 80.0f, kPanelTop + 150.0f}, {kButtonWidth - 160.0f, kButtonHeight}),
+    AddButton(engine, "CancelJoin", "join.cancel"_text, CanvasRect::OnReference({kButtonLeft + 80.0f, kPanelTop + 150.0f}, {kButtonWidth - 160.0f, kButtonHeight}),
               kBackColor, progress.Object(), Call(MakeRef(&join), &JoinProgress::Cancel));
     progress.Object().SetActive(false);
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/text_table.h"
+
 namespace arena {
 
 class Engine;
@@ -14,7 +16,7 @@ struct SessionEnd;
 // panel. Every button is bound here.
 class StartMenuScene {
 public:
-    static constexpr const char* kTitle = "竞技场大作战";
+    static constexpr TextId kTitle = "menu.title"_text;
     // Object names, for tests and tools that look the widgets up.
     static constexpr const char* kMainPanel = "MainMenu";
     static constexpr const char* kMultiPanel = "MultiMenu";
@@ -26,6 +28,7 @@ public:
     static constexpr const char* kConnectionLost = "ConnectionLost";
     static constexpr const char* kJoinProgress = "JoinProgress";
     static constexpr const char* kPlayerName = "PlayerName";
+    static constexpr const char* kOpenSettings = "OpenSettings";
 
     // What every start menu built on an engine starts from.
     struct Settings {

@@ -1,10 +1,13 @@
 #include "app/user_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <system_error>
 #include <unistd.h>
 
@@ -38,10 +41,21 @@ void UserSettings::Load() {
         return;
     }
     m_Document = std::move(settings);
-    if (const auto found = m_Document.find("window"); found != m_Document.end() && found->is_object()) LoadWindow(*found);
-    if (const auto found = m_Document.find("controls"); found != m_Document.end() && found->is_object()) {
-        LoadControls(*found);
+    const std::pair<const char*, void (UserSettings::*)(const nlohmann::json&)> sections[] = {
+        {"window", &UserSettings::LoadWindow},
+        {"controls", &UserSettings::LoadControls},
+        {"gamepad", &UserSettings::LoadGamepad},
+        {"sound", &UserSettings::LoadSound}};
+    for (const auto& [name, load] : sections) {
+        const auto found = m_Document.find(name);
+        if (found == m_Document.end()) continue;
+        if (found->is_object()) {
+            (this->*load)(*found);
+        } else {
+            Ignore("the " + std::string(name), *found);
+        }
     }
+    LoadChoices();
     if (const auto found = m_Document.find("player_name"); found != m_Document.end()) {
         if (found->is_string()) {
             playerName = found->get<std::string>();
@@ -98,6 +112,53 @@ void UserSettings::LoadControls(const nlohmann::json& saved) {
     }
 }
 
+void UserSettings::LoadGamepad(const nlohmann::json& saved) {
+    for (const ControlBindings::PadAction& action : ControlBindings::PadActions()) {
+        const auto value = saved.find(action.name);
+        if (value == saved.end()) continue;
+        const auto button = value->is_string() ? ControlBindings::ButtonFromName(value->get<std::string>()) : std::nullopt;
+        if (!button) {
+            Ignore("the gamepad button for " + std::string(action.name), *value);
+            continue;
+        }
+        controls.*action.button = *button;
+    }
+}
+
+void UserSettings::LoadSound(const nlohmann::json& saved) {
+    for (auto [key, into] : {std::pair{"master", &sound.master}, std::pair{"music", &sound.music},
+                             std::pair{"effects", &sound.effects}}) {
+        const auto value = saved.find(key);
+        if (value == saved.end()) continue;
+        if (!value->is_number() || !(*value >= 0.0 && *value <= 1.0)) {
+            Ignore("the sound " + std::string(key), *value);
+            continue;
+        }
+        *into = value->get<double>();
+    }
+}
+
+void UserSettings::LoadChoices() {
+    if (const auto value = m_Document.find("frame_rate_overlay"); value != m_Document.end()) {
+        if (value->is_boolean()) {
+            frameRateOverlay = value->get<bool>();
+        } else {
+            Ignore("the frame_rate_overlay", *value);
+        }
+    }
+    if (const auto value = m_Document.find("language"); value != m_Document.end()) {
+        // A table name, never a path.
+        const bool plain = value->is_string() && !value->get<std::string>().empty() &&
+                           std::all_of(value->get_ref<const std::string&>().begin(), value->get_ref<const std::string&>().end(),
+                                       [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; });
+        if (plain) {
+            language = value->get<std::string>();
+        } else {
+            Ignore("the language", *value);
+        }
+    }
+}
+
 void UserSettings::Ignore(const std::string& what, const nlohmann::json& value) {
     m_Log.Error("Ignoring " + what + " in " + m_File.string() + ": " + value.dump());
 }
@@ -108,6 +169,14 @@ bool UserSettings::Save() {
     for (const ControlBindings::Action& action : ControlBindings::Actions()) {
         keys[action.name] = ControlBindings::NameOf(controls.*action.key);
     }
+    nlohmann::json& buttons = m_Document["gamepad"];
+    if (!buttons.is_object()) buttons = nlohmann::json::object();
+    for (const ControlBindings::PadAction& action : ControlBindings::PadActions()) {
+        buttons[action.name] = ControlBindings::NameOf(controls.*action.button);
+    }
+    m_Document["sound"] = {{"master", sound.master}, {"music", sound.music}, {"effects", sound.effects}};
+    m_Document["frame_rate_overlay"] = frameRateOverlay;
+    m_Document["language"] = language;
     nlohmann::json& saved = m_Document["window"];
     saved = {{"width", window.width}, {"height", window.height}, {"fullscreen", window.fullscreen}};
     if (window.renderScale) saved["render_scale"] = *window.renderScale;

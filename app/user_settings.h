@@ -14,7 +14,8 @@ namespace arena {
 class Log;
 
 // The player's settings that outlive a run: the window's size, whether it fills the screen, its
-// render scale, the keys of the controls, the player's name and when the touch controls show. Kept as JSON in <config>/<application>/settings.json
+// render scale, the touch controls and the frame-rate overlay, the keys and gamepad buttons of
+// the controls, the sound volumes, the language and the player's name. Kept as JSON in <config>/<application>/settings.json
 // and replaced atomically on every save, so a crash leaves the old or the new file, never a torn
 // one; what the file holds beyond these is written back as it was.
 class UserSettings {
@@ -30,6 +31,14 @@ public:
         std::optional<double> renderScale;
     };
 
+    struct SoundSettings {
+        // Shares of full volume, 0..1: everything, then music and effects on top of it.
+        double master = 1.0;
+        double music = 1.0;
+        double effects = 1.0;
+    };
+
+
     // $XDG_CONFIG_HOME/<application>/settings.json, or ~/.config/<application>/settings.json.
     static std::filesystem::path DefaultPath(const std::string& application);
 
@@ -44,6 +53,11 @@ public:
 
     WindowSettings window;
     ControlBindings controls;
+    SoundSettings sound;
+    // "frame_rate_overlay": the frame rate and ping in the screen's corner.
+    bool frameRateOverlay = false;
+    // "language": the name of a text table; the default is the game's first language.
+    std::string language = "zh";
     // "player_name": what the player typed; the server cleans it. Absent: empty.
     std::string playerName;
     // "touch_controls": "auto" shows the on-screen controls once the screen is touched.
@@ -52,6 +66,9 @@ public:
 private:
     void LoadWindow(const nlohmann::json& saved);
     void LoadControls(const nlohmann::json& saved);
+    void LoadGamepad(const nlohmann::json& saved);
+    void LoadSound(const nlohmann::json& saved);
+    void LoadChoices();
     void Ignore(const std::string& what, const nlohmann::json& value);
 
     std::filesystem::path m_File;

@@ -17,6 +17,7 @@
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/translated_text.h"
 
 namespace arena {
 
@@ -113,7 +114,7 @@ void BootstrapManager::StartNetworking(StartAs mode) {
         engine.GetLog().Info(address);
         if (!target) {
             // Nothing address-like at all reads as no address.
-            ShowError(address.empty() ? kMissingAddressText : problem);
+            ShowError(TextTable::Of(engine).Get(address.empty() ? kMissingAddressText : TextId{problem}));
             return;
         }
     }
@@ -131,13 +132,13 @@ void BootstrapManager::StartNetworking(StartAs mode) {
         case StartAs::Server:
             transport->SetConnectionData(kFallbackAddress, port, listenAddress);
             started = mode == StartAs::Host ? runtime->StartHost() : runtime->StartServer();
-            if (!started) ShowError("无法在端口 " + std::to_string(port) + " 上开服");
+            if (!started) ShowError(TextTable::Of(engine).Format("direct.cannot_serve"_text, {std::to_string(port)}));
             break;
         case StartAs::Client:
             transport->SetConnectionData(target->host, target->port);
             started = runtime->StartClient();
             if (!started) {
-                ShowError(MenuNotice::TextFor(runtime->LastSessionEnd(), target->host, runtime->protocolVersion));
+                ShowError(MenuNotice::TextFor(TextTable::Of(engine), runtime->LastSessionEnd(), target->host, runtime->protocolVersion));
             }
             break;
     }

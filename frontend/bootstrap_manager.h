@@ -6,6 +6,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/text_table.h"
 
 namespace arena {
 
@@ -21,7 +22,7 @@ class TextField;
 // panel stays.
 class BootstrapManager : public Component {
 public:
-    static constexpr const char* kMissingAddressText = "请输入主机ip";
+    static constexpr TextId kMissingAddressText = "direct.missing_address"_text;
     static constexpr const char* kFallbackAddress = "127.0.0.1";
     static constexpr std::uint16_t kGamePort = 7777;
 

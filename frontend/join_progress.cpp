@@ -4,6 +4,7 @@
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
 #include "platform/ui/label.h"
+#include "platform/ui/translated_text.h"
 
 namespace arena {
 
@@ -24,7 +25,7 @@ void JoinProgress::OnFrame() {
     if (!m_Active) return;
     if (runtime != nullptr && runtime->IsConnectedClient()) {
         // In: the server's scene switch takes the player into the match.
-        if (Label* text = m_Text.Get()) text->text = kJoinedText;
+        if (Label* text = m_Text.Get()) TranslatedText::Set(*text, kJoinedText);
         return;
     }
     End();
@@ -45,7 +46,7 @@ void JoinProgress::Begin() {
             where = transport->connectionData.address + ":" + std::to_string(transport->connectionData.port);
         }
     }
-    if (Label* text = m_Text.Get()) text->text = kConnectingPrefix + where + " …";
+    if (Label* text = m_Text.Get()) TranslatedText::Set(*text, kConnectingText, {where});
     if (SceneObject* panel = m_Panel.Get()) panel->SetActive(true);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/ref.h"
+#include "platform/core/text_table.h"
 
 namespace arena {
 
@@ -16,8 +17,8 @@ class SceneObject;
 // refused, timed out), those panels come back, so the menu stays usable.
 class JoinProgress : public Component {
 public:
-    static constexpr const char* kConnectingPrefix = "正在连接 ";
-    static constexpr const char* kJoinedText = "已连接，正在进入比赛";
+    static constexpr TextId kConnectingText = "join.connecting"_text;
+    static constexpr TextId kJoinedText = "join.joined"_text;
 
     // Set in the scene: the panel shown while connecting, its text, and the menu panels it covers.
     Ref<SceneObject> m_Panel;

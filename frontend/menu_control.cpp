@@ -8,6 +8,7 @@
 #include "platform/ui/drop_down.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
+#include "platform/ui/translated_text.h"
 #include "scene_flow/scene_transition_handler.h"
 
 namespace arena {
@@ -53,8 +54,8 @@ void MenuControl::OnFrame() {
     discovery->SearchAgain();
 }
 
-void MenuControl::SetRoomStatus(const std::string& text) {
-    if (Label* label = m_RoomStatus.Get()) label->text = text;
+void MenuControl::SetRoomStatus(TextId text, std::vector<std::string> values) {
+    if (Label* label = m_RoomStatus.Get()) TranslatedText::Set(*label, text, std::move(values));
 }
 
 std::string MenuControl::OptionText(const DiscoveredServerMap::Entry& entry) {
@@ -69,7 +70,7 @@ void MenuControl::OnDestroyed() {
 
 void MenuControl::SetText() {
     const int best = GetEngine().GetStore().GetInt(kBestScoreKey, 0);
-    if (Label* label = m_HighScoreText.Get()) label->text = kBestScorePrefix + std::to_string(best);
+    if (Label* label = m_HighScoreText.Get()) TranslatedText::Set(*label, kBestScoreText, {std::to_string(best)});
 }
 
 std::optional<MenuTitle> MenuControl::TopMenu() const {
@@ -141,7 +142,7 @@ void MenuControl::UpdateDropdownView() {
         SetRoomStatus(kSearchingText);
         return;
     }
-    SetRoomStatus("找到 " + std::to_string(servers.Size()) + " 个房间");
+    SetRoomStatus("rooms.found"_text, {std::to_string(servers.Size())});
     const DiscoveredServerMap::Entry& first = *servers.begin();
     dropdown->captionText = listed.front();
     _server = first.server;
@@ -184,7 +185,7 @@ void MenuControl::EnterRoom() {
     log.Info("IP:" + _serverIp);
     log.Info("Port:" + std::to_string(_server.Port));
     transport->SetConnectionData(_serverIp, _server.Port);
-    if (!runtime->StartClient()) SetRoomStatus("无法连接到 " + _serverIp + ":" + std::to_string(_server.Port));
+    if (!runtime->StartClient()) SetRoomStatus("rooms.cannot_connect"_text, {_serverIp + ":" + std::to_string(_server.Port)});
 }
 
 void MenuControl::StartLocalGame() {

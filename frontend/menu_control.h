@@ -11,6 +11,7 @@
 #include "frontend/server_discovery.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/text_table.h"
 
 namespace arena {
 
@@ -28,15 +29,15 @@ class MenuControl : public Component {
 public:
     static constexpr const char* kNetworkManagerName = "NetworkManager";
     static constexpr const char* kBestScoreKey = "Score";
-    static constexpr const char* kBestScorePrefix = "最高分:";
+    static constexpr TextId kBestScoreText = "menu.best_score"_text;
     // Hosting listens here on every interface, so devices on the local network can join.
     static constexpr std::uint16_t kHostPort = 7777;
     // While the room list shows, the search goes out again this often, and a server that has
     // not answered for kForgetSeconds leaves the list.
     static constexpr double kSearchSeconds = 2.0;
     static constexpr double kForgetSeconds = 7.0;
-    static constexpr const char* kSearchingText = "还没有找到房间，正在搜索…";
-    static constexpr const char* kChooseRoomText = "请先在列表中选择一个房间";
+    static constexpr TextId kSearchingText = "rooms.searching"_text;
+    static constexpr TextId kChooseRoomText = "rooms.choose_first"_text;
 
     // Set in the scene.
     Ref<ImagePanel> m_MainMenu;
@@ -83,7 +84,7 @@ private:
     void SetText();
     void MenuChange();
     void UpdateDropdownView();
-    void SetRoomStatus(const std::string& text);
+    void SetRoomStatus(TextId text, std::vector<std::string> values = {});
 
     Ref<ServerDiscovery> m_Discovery;
     Ref<NetworkRuntime> m_NetworkManager;

@@ -5,28 +5,28 @@
 
 namespace arena {
 
-std::string MenuNotice::TextFor(const SessionEnd& end, const std::string& address, std::uint32_t ownVersion) {
+std::string MenuNotice::TextFor(const TextTable& texts, const SessionEnd& end, const std::string& address,
+                                std::uint32_t ownVersion) {
     switch (end.cause) {
         case SessionEndCause::None:
         case SessionEndCause::Left:
             return {};
         case SessionEndCause::Unreachable:
-            return "连接超时：" + address + " 没有回应";
+            return texts.Format("notice.unreachable"_text, {address});
         case SessionEndCause::TimedOut:
-            return "连接超时";
+            return texts.Get("notice.timed_out"_text);
         case SessionEndCause::ServerClosed:
-            return kServerClosedText;
+            return texts.Get(kServerClosedText);
         case SessionEndCause::VersionMismatch:
-            return "连接被拒绝：游戏版本不同（服务器 " + std::to_string(end.detail) + "，本机 " +
-                   std::to_string(ownVersion) + "）";
+            return texts.Format("notice.version"_text, {std::to_string(end.detail), std::to_string(ownVersion)});
         case SessionEndCause::NotApproved:
-            return "连接被拒绝：服务器不让加入";
+            return texts.Get("notice.not_approved"_text);
         case SessionEndCause::ServerFull:
-            return "连接被拒绝：服务器已满（最多 " + std::to_string(end.detail) + " 人）";
+            return texts.Format("notice.full"_text, {std::to_string(end.detail)});
         case SessionEndCause::Unresolved:
-            return "找不到主机：" + address;
+            return texts.Format("notice.unresolved"_text, {address});
         case SessionEndCause::Kicked:
-            return kKickedText;
+            return texts.Get(kKickedText);
     }
     return {};
 }

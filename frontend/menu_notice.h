@@ -5,6 +5,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/text_table.h"
 #include "platform/net/session_manager.h"
 
 namespace arena {
@@ -17,15 +18,16 @@ class Label;
 class MenuNotice : public Component {
 public:
     static constexpr double kSeconds = 6.0;
-    static constexpr const char* kServerClosedText = "主机结束了比赛";
-    static constexpr const char* kKickedText = "你被服务器请出了比赛";
+    static constexpr TextId kServerClosedText = "notice.server_closed"_text;
+    static constexpr TextId kKickedText = "notice.kicked"_text;
 
     // Set in the scene; the label's object is shown while a notice is up.
     Ref<Label> m_Text;
 
     // What the player is told for a session that ended this way; empty when nothing went wrong.
     // address is where the client tried to go, ownVersion the protocol version it speaks.
-    static std::string TextFor(const SessionEnd& end, const std::string& address, std::uint32_t ownVersion);
+    static std::string TextFor(const TextTable& texts, const SessionEnd& end, const std::string& address,
+                               std::uint32_t ownVersion);
 
     void Show(const std::string& text);
     // The player did something: a notice from an earlier frame goes away.

@@ -32,8 +32,8 @@ bool WellFormedHost(std::string_view host) {
     return true;
 }
 
-std::optional<ServerAddress> Fail(std::string* error, const char* text) {
-    if (error != nullptr) *error = text;
+std::optional<ServerAddress> Fail(std::string* error, TextId text) {
+    if (error != nullptr) *error = text.id;
     return std::nullopt;
 }
 

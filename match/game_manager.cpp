@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
+#include "platform/ui/translated_text.h"
 #include "player/player_move.h"
 #include "rules/game_names.h"
 #include "scene_flow/scene_transition_handler.h"
@@ -97,7 +98,7 @@ void GameManager::OnNetSpawn() {
     });
     // A client's copy arrives with the server's values already in it, which is no change to be
     // told of: without this, a client that joins (or loads the scene after the server's match
-    // start) shows the scene's "第1关" all level long.
+    // start) shows the scene's first level all level long.
     if (!IsServer()) {
         OnLevelChange(_level.Value(), _level.Value());
         OnEnemyNumChange(_enemyNum.Value(), _enemyNum.Value());
@@ -232,16 +233,16 @@ void GameManager::CreateObject(const Template& prefab, const glm::vec3& position
 }
 
 void GameManager::OnLevelChange(std::int32_t /*previousValue*/, std::int32_t currentValue) {
-    if (Label* label = _levelText.Get()) label->text = "第" + std::to_string(currentValue) + "关";
+    if (Label* label = _levelText.Get()) TranslatedText::Set(*label, "hud.level"_text, {std::to_string(currentValue)});
 }
 
 void GameManager::OnEnemyNumChange(std::int32_t /*previousValue*/, std::int32_t currentValue) {
-    if (Label* label = _enemyNumText.Get()) label->text = "敌人" + std::to_string(currentValue);
+    if (Label* label = _enemyNumText.Get()) TranslatedText::Set(*label, "hud.enemies"_text, {std::to_string(currentValue)});
 }
 
 void GameManager::SetScore(std::int32_t score) {
     m_ShownScore = score;
-    if (Label* label = _scoreText.Get()) label->text = "分数:" + std::to_string(score);
+    if (Label* label = _scoreText.Get()) TranslatedText::Set(*label, "hud.score"_text, {std::to_string(score)});
     PersistentStore& store = GetEngine().GetStore();
     if (score > store.GetInt(kBestScoreKey, 0)) store.SetInt(kBestScoreKey, score);
 }
@@ -285,7 +286,7 @@ void GameManager::DisplayAllScoreClientRpc(const std::string& allScore) {
     PlayMusic(_pass);
     m_ShownBoard = allScore;
     ShowBoard(allScore, _allScoreText.Get(), _allScoreValues.Get());
-    if (Label* heading = _allScoreHeading.Get()) heading->text = "第" + std::to_string(_level.Value()) + kLevelClearedSuffix;
+    if (Label* heading = _allScoreHeading.Get()) heading->text = TextTable::Of(GetEngine()).Format(kLevelClearedText, {std::to_string(_level.Value())});
     if (Label* label = _allScoreText.Get()) SetShown(&label->Object(), true);
     if (ImagePanel* panel = _allScoreBg.Get()) SetShown(&panel->Object(), true);
 }
@@ -333,10 +334,10 @@ void GameManager::ShowGameOverReason() {
     if (!m_GameOver) return;
     switch (static_cast<GameOverReason>(m_GameOverReason.Value())) {
         case GameOverReason::CrystalShattered:
-            DisplayGameOverText(kCrystalShatteredText);
+            DisplayGameOverText(TextTable::Of(GetEngine()).Get(kCrystalShatteredText));
             return;
         case GameOverReason::NobodyAlive:
-            DisplayGameOverText(kNobodyAliveText);
+            DisplayGameOverText(TextTable::Of(GetEngine()).Get(kNobodyAliveText));
             return;
         case GameOverReason::None:
             return;
@@ -428,7 +429,7 @@ void GameManager::SayClientRpc(const std::string& text) {
     GetEngine().GetLog().Info("The server says: " + text);
     Label* label = m_SayText.Get();
     if (label == nullptr) return;
-    label->text = kSayPrefix + text;
+    label->text = TextTable::Of(GetEngine()).Format(kSayText, {text});
     SetShown(&label->Object(), true);
     m_SaidUntil = GetEngine().GetTime().time + kSaySeconds;
 }
@@ -444,14 +445,14 @@ void GameManager::ShowCountdown() {
     struct Countdown {
         Label* label;
         GoOnStep step;
-        const char* then;
+        TextId then;
     };
-    for (const Countdown& countdown : {Countdown{_nextLevelCountdown.Get(), GoOnStep::NextLevel, "秒后进入下一关"},
-                                       Countdown{_restartCountdown.Get(), GoOnStep::SameLevel, "秒后重新开始"},
-                                       Countdown{_startOverCountdown.Get(), GoOnStep::FirstLevel, "秒后从第1关重新开始"}}) {
+    for (const Countdown& countdown : {Countdown{_nextLevelCountdown.Get(), GoOnStep::NextLevel, "end.next_in"_text},
+                                       Countdown{_restartCountdown.Get(), GoOnStep::SameLevel, "end.restart_in"_text},
+                                       Countdown{_startOverCountdown.Get(), GoOnStep::FirstLevel, "end.start_over_in"_text}}) {
         if (countdown.label == nullptr) continue;
         const bool shown = countdown.step == step;
-        if (shown) countdown.label->text = seconds + countdown.then;
+        if (shown) TranslatedText::Set(*countdown.label, countdown.then, {seconds});
         SetShown(&countdown.label->Object(), shown);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/core/event.h"
 #include "platform/core/ref.h"
+#include "platform/core/text_table.h"
 #include "platform/net/net_component.h"
 #include "platform/net/replicated_value.h"
 #include "match/game_over_reason.h"
@@ -34,13 +35,13 @@ public:
     static constexpr std::int32_t kLastLevel = 35;
     static constexpr float kMusicFadePerSecond = 0.05f;
     static constexpr const char* kBestScoreKey = "Score";
-    static constexpr const char* kCrystalShatteredText = "水晶被打碎了";
-    static constexpr const char* kNobodyAliveText = "没有角色活着了";
+    static constexpr TextId kCrystalShatteredText = "end.crystal_shattered"_text;
+    static constexpr TextId kNobodyAliveText = "end.nobody_alive"_text;
     // How long a message from the server's operator stays on every player's screen.
     static constexpr double kSaySeconds = 6.0;
-    static constexpr const char* kSayPrefix = "服务器：";
-    // The board's heading follows "第" and the level's number.
-    static constexpr const char* kLevelClearedSuffix = "关完成！";
+    static constexpr TextId kSayText = "say.message"_text;
+    // The board's heading, with the level's number.
+    static constexpr TextId kLevelClearedText = "end.level_cleared"_text;
 
     // The controller whose rules this engine has installed, or null.
     static GameManager* Singleton(Engine& engine);

@@ -90,7 +90,7 @@ ALuint AudioSystem::BufferFor(const std::shared_ptr<const SoundClip>& clip) {
 }
 
 void AudioSystem::ApplySettings(const SoundSource& source, ALuint voice) const {
-    alSourcef(voice, AL_GAIN, std::clamp(source.volume, 0.0f, 1.0f));
+    alSourcef(voice, AL_GAIN, std::clamp(source.volume, 0.0f, 1.0f) * Volume(source.channel));
     alSourcef(voice, AL_PITCH, source.EffectivePitch());
     alSourcei(voice, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
 }
@@ -144,6 +144,34 @@ void AudioSystem::AfterFrame() {
     for (const auto& [source, voice] : m_Voices) {
         if (voice != 0) ApplySettings(*source, voice);
     }
+}
+
+void AudioSystem::SetMasterVolume(float volume) {
+    m_MasterVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (HasDevice() && MakeCurrent()) alListenerf(AL_GAIN, m_MasterVolume);
+}
+
+void AudioSystem::SetVolume(SoundSource::Channel channel, float volume) {
+    m_ChannelVolumes[static_cast<std::size_t>(channel)] = std::clamp(volume, 0.0f, 1.0f);
+    if (!HasDevice() || !MakeCurrent()) return;
+    for (const auto& [source, voice] : m_Voices) {
+        if (voice != 0 && source->channel == channel) ApplySettings(*source, voice);
+    }
+}
+
+std::optional<float> AudioSystem::DeviceMasterGain() const {
+    if (!HasDevice() || !MakeCurrent()) return std::nullopt;
+    ALfloat gain = 0.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    return gain;
+}
+
+std::optional<float> AudioSystem::DeviceGain(const SoundSource& source) const {
+    const auto found = m_Voices.find(const_cast<SoundSource*>(&source));
+    if (found == m_Voices.end() || found->second == 0 || !MakeCurrent()) return std::nullopt;
+    ALfloat gain = 0.0f;
+    alGetSourcef(found->second, AL_GAIN, &gain);
+    return gain;
 }
 
 int AudioSystem::DeviceVoicesPlaying() const {

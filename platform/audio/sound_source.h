@@ -16,8 +16,12 @@ public:
     // Pitch is a playback speed; below this it is treated as this, since a clip must end.
     static constexpr float kMinPitch = 0.01f;
 
+    // Which of the output's volumes this source's sound goes through besides the master one.
+    enum class Channel { Effects, Music };
+
     std::shared_ptr<const SoundClip> clip;
     float volume = 1.0f;  // 0..1
+    Channel channel = Channel::Effects;
     float pitch = 1.0f;   // at 2 the clip plays an octave up, in half its length
     bool loop = false;
 

@@ -188,18 +188,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     char scaleLine[48];
     std::snprintf(scaleLine, sizeof scaleLine, "Render scale %g", static_cast<double>(m_RenderScale));
     m_Log.Info(scaleLine);
-    if (m_RenderScale < 1.0f) {
-        // Their storage follows the window's size, from the first frame on.
-        glGenFramebuffers(1, &m_SceneFramebuffer);
-        glGenTextures(1, &m_SceneColor);
-        glBindTexture(GL_TEXTURE_2D, m_SceneColor);
-        // Without mipmaps a texture is only complete with a filter that does not use them.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glGenRenderbuffers(1, &m_SceneDepth);
-        glGenVertexArrays(1, &m_PresentArray);
-        m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
-    }
+    if (m_RenderScale < 1.0f) MakeSceneTarget();
     const std::string litFragment =
         "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(shadowKernel) + "\n" + kLitFragment;
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
@@ -527,6 +516,25 @@ std::uintptr_t GlRenderer::TextureHandle(const std::shared_ptr<const Texture>& t
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     m_Textures[texture.get()] = CachedTexture{texture, name};
     return name;
+}
+
+void GlRenderer::MakeSceneTarget() {
+    // Their storage follows the window's size, from the next frame on.
+    glGenFramebuffers(1, &m_SceneFramebuffer);
+    glGenTextures(1, &m_SceneColor);
+    glBindTexture(GL_TEXTURE_2D, m_SceneColor);
+    // Without mipmaps a texture is only complete with a filter that does not use them.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenRenderbuffers(1, &m_SceneDepth);
+    glGenVertexArrays(1, &m_PresentArray);
+    m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
+}
+
+void GlRenderer::SetRenderScale(float scale) {
+    m_RenderScale = std::clamp(scale, kMinimumRenderScale, kMaximumRenderScale);
+    // Once made, the scene target stays: at scale 1 the world is drawn into it at full size.
+    if (m_RenderScale < 1.0f && m_SceneFramebuffer == 0) MakeSceneTarget();
 }
 
 FrameImage GlRenderer::ReadFrame(const Screen& screen) {

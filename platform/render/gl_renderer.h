@@ -51,6 +51,9 @@ public:
     void DrawWorld(const RenderList& list, const Screen& screen) override;
     std::uintptr_t TextureHandle(const std::shared_ptr<const Texture>& texture) override;
     FrameImage ReadFrame(const Screen& screen) override;
+    // Clamped to the range above.
+    void SetRenderScale(float scale) override;
+    float RenderScale() const override { return m_RenderScale; }
 
 private:
     struct Mesh {
@@ -70,6 +73,7 @@ private:
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
     void DrawParticles(const RenderList& list, int height);
     void BindSceneTarget(int width, int height);
+    void MakeSceneTarget();
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 

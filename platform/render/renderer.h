@@ -27,6 +27,10 @@ public:
     virtual std::uintptr_t TextureHandle(const std::shared_ptr<const Texture>& texture) = 0;
     // The finished frame as it stands now (before it is shown).
     virtual FrameImage ReadFrame(const Screen& screen) = 0;
+    // The world's share of the screen's width and height from the next frame on; a renderer
+    // without pixels of its own ignores it.
+    virtual void SetRenderScale(float /*scale*/) {}
+    virtual float RenderScale() const { return 1.0f; }
 };
 
 }  // namespace arena

@@ -58,6 +58,14 @@ void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(m_Window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void Window::SetFullscreen(bool fullscreen) {
+    if (fullscreen != IsFullscreen()) ToggleFullscreen();
+}
+
+void Window::SetSize(int width, int height) {
+    SDL_SetWindowSize(m_Window, width, height);
+}
+
 void Window::Swap() {
     SDL_GL_SwapWindow(m_Window);
 }

@@ -33,6 +33,9 @@ public:
     void DrawableSize(int& width, int& height) const;
     bool IsFullscreen() const;
     void ToggleFullscreen();
+    void SetFullscreen(bool fullscreen);
+    // The windowed size; a full-screen window takes it when it leaves full screen.
+    void SetSize(int width, int height);
     void Swap();
 
 private:

@@ -49,6 +49,8 @@ public:
     // Null when headless.
     UiContext* Ui() const { return m_Ui.get(); }
     const Window* GetWindow() const { return m_Window.get(); }
+    Window* GetWindow() { return m_Window.get(); }
+    Renderer& GetRenderer() { return *m_Renderer; }
 
     // The next shown frame is written to this file (a new file in the screenshot folder when
     // empty) and its path logged.

@@ -9,6 +9,7 @@
 #include "frontend/bootstrap_manager.h"
 #include "frontend/menu_control.h"
 #include "frontend/server_discovery.h"
+#include "platform/core/text_table.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
@@ -61,7 +62,7 @@ TEST(StartMenuScene, OpensOnTheMainPanelWithTitleAndBestScore) {
     ASSERT_NE(scene.menu, nullptr);
     ASSERT_NE(scene.bootstrap, nullptr);
     EXPECT_EQ(scene.MenuPanels(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(scene.Panel("Title").GetComponent<Label>()->text, StartMenuScene::kTitle);
+    EXPECT_EQ(scene.Panel("Title").GetComponent<Label>()->text, TextTable::Of(scene.engine()).Get(StartMenuScene::kTitle));
     EXPECT_EQ(scene.Panel("HighScore").GetComponent<Label>()->text, "最高分:0");
     EXPECT_FALSE(scene.Panel(StartMenuScene::kHelpPicture).ActiveSelf());
     EXPECT_EQ(scene.m.log->Count(LogLevel::Error), 0);
@@ -79,7 +80,7 @@ TEST(StartMenuScene, EveryButtonHasACaptionAndAnActionAndBackSitsOnlyOnTheTwoInn
         EXPECT_TRUE(button->onClick.HasSubscribers()) << object->name;
         if (button->caption == "返回") backParents.push_back(object->transform.Parent()->Object().name);
     }
-    EXPECT_EQ(buttons, 19);
+    EXPECT_EQ(buttons, 20);
     EXPECT_EQ(backParents, (std::vector<std::string>{StartMenuScene::kMultiPanel, StartMenuScene::kRoomListPanel}));
 }
 

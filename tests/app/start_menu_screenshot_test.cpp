@@ -2,6 +2,7 @@
 // written as a PNG for a person to look at, and checked for readable captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,12 +11,18 @@
 #include "app/game_glyphs.h"
 #include "app/game_scenes.h"
 #include "app/in_game_menu.h"
+#include "app/settings_screen.h"
+#include "app/user_settings.h"
+#include "platform/core/text_table.h"
+#include "platform/ui/drop_down.h"
 #include "platform/core/utf16.h"
 #include "platform/render/screenshot.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/label.h"
 #include "platform/ui/presentation_system.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/translated_text.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/ui_fonts.h"
 #include "tests/app/start_menu_harness.h"
@@ -79,6 +86,7 @@ protected:
                 size = label->fontSize;
             }
             for (char16_t unit : Utf8ToUtf16(text)) {
+                if (unit == u'\n') continue;  // labels break lines there
                 EXPECT_NE(fonts.Pick(size)->FindGlyphNoFallback(static_cast<ImWchar>(unit)), nullptr)
                     << shot << ": no glyph for a character of \"" << text << "\"";
             }
@@ -93,7 +101,8 @@ protected:
                     if (p[0] > 215 && p[1] > 215 && p[2] > 215) ++lit;
                 }
             }
-            EXPECT_GT(lit, 80) << shot << ": the caption \"" << text << "\" drew almost nothing";
+            // A one-letter key name lights fewer pixels than a word.
+            EXPECT_GT(lit, std::min(80, 30 * static_cast<int>(text.size()))) << shot << ": the caption \"" << text << "\" drew almost nothing";
             EXPECT_LT(lit, static_cast<int>(area.width * area.height) / 3) << shot << ": \"" << text << "\" is a block";
         }
         EXPECT_GT(buttons, 0) << shot;
@@ -155,6 +164,58 @@ TEST_F(StartMenuScreenshotTest, AJoinShowsItIsConnectingAndAFailureNamesItsCause
     ExpectReadableTexts(Capture("join_failed_notice"), "failure notice");
 }
 
+// The settings screen's pages in both languages, and the start menu it returns to in English.
+TEST_F(StartMenuScreenshotTest, TheSettingsScreenReadsWellInBothLanguages) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "arena_settings_screenshot";
+    UserSettings settings(folder / "settings.json", scene->engine().GetLog());
+    settings.controls.pick = settings.controls.fire;  // shows the warning for a key bound twice
+    SettingsScreen::UseSettings(scene->engine(), &settings);
+    for (const char* language : {"zh", "en"}) {
+        scene->ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+        SettingsScreen* screen = scene->engine().FindFirst<SettingsScreen>();
+        ASSERT_NE(screen, nullptr);
+        DropDown& languages = *testing::Named(scene->engine(), SettingsScreen::kLanguage)->GetComponent<DropDown>();
+        const std::vector<std::string> available = TextTable::Available(TextTable::Folder(scene->engine()));
+        languages.Select(static_cast<int>(std::find(available.begin(), available.end(), language) - available.begin()));
+        for (int page = 0; page < 4; ++page) {
+            screen->ShowPage(static_cast<SettingsScreen::Page>(page));
+            const std::string shot = std::string("settings_") + SettingsScreen::kPageNames[page] + "_" + language;
+            ExpectReadableTexts(Capture(shot), shot);
+        }
+        screen->Close();
+    }
+    ExpectReadableTexts(Capture("start_menu_main_en"), "main panel in English");
+    scene->ButtonOn(StartMenuScene::kMainPanel, "Multiplayer").Click();
+    ExpectReadableTexts(Capture("start_menu_multiplayer_en"), "multiplayer panel in English");
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "ShowRoomList").Click();
+    ExpectReadableTexts(Capture("start_menu_room_list_en"), "room-list panel in English");
+    scene->ButtonOn(StartMenuScene::kRoomListPanel, "Back").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "OpenDirectConnect").Click();
+    Child(scene->Panel(StartMenuScene::kDirectConnectBackground), "Address")->GetComponent<TextField>()->text = "-";
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Client").Click();
+    scene->ButtonOn(StartMenuScene::kDirectConnectPanel, "Help").Click();
+    ExpectReadableTexts(Capture("start_menu_direct_connect_en"), "direct-connect panel in English");
+    EXPECT_FALSE(scene->runtime->IsListening());
+
+    // The window takes the size chosen on the display page at once.
+    scene->ButtonOn(StartMenuScene::kDirectConnectBackground, "Close").Click();
+    scene->ButtonOn(StartMenuScene::kMultiPanel, "Back").Click();
+    scene->ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+    SettingsScreen* screen = scene->engine().FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    testing::Named(scene->engine(), SettingsScreen::kWindowSize)->GetComponent<DropDown>()->Select(0);
+    scene->m.Run(0.1);
+    int width = 0;
+    int height = 0;
+    presentation->GetWindow()->DrawableSize(width, height);
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 540);
+    EXPECT_EQ(settings.window.width, 960);
+    screen->Close();
+    std::filesystem::remove_all(folder);
+}
+
 // The real game scene, hosted from the real start menu, with the in-game menu open over it.
 TEST(InGameMenuScreenshot, TheMenuOpensOverTheRunningMatch) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to take the screenshots";
@@ -191,6 +252,39 @@ TEST(InGameMenuScreenshot, TheMenuOpensOverTheRunningMatch) {
     }
     EXPECT_GT(colors.size(), 100u);
     EXPECT_TRUE(m.engine->FindFirst<NetworkRuntime>()->IsHost());
+
+    // The same over the match in English, the HUD included.
+    ASSERT_TRUE(TextTable::Of(*m.engine).Load(TextTable::Folder(*m.engine), "en", m.engine->GetLog()));
+    TranslatedText::ApplyAll(*m.engine);
+    m.Run(0.1);
+    presentation.RequestCapture();
+    m.Step();
+    image = presentation.TakeCapture();
+    ASSERT_TRUE(image.has_value());
+    if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+        EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / "in_game_menu_en.png", *image));
+    }
+
+    // The display settings over the match, the world drawn at a quarter of the window's size.
+    UserSettings settings(std::filesystem::temp_directory_path() / "arena_in_game_settings" / "settings.json", m.engine->GetLog());
+    SettingsScreen::UseSettings(*m.engine, &settings);
+    menu->OpenSettings();
+    SettingsScreen* screen = m.engine->FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    testing::Named(*m.engine, SettingsScreen::kRenderScale)->GetComponent<Slider>()->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(presentation.GetRenderer().RenderScale(), 0.25f);
+    m.Run(0.1);
+    presentation.RequestCapture();
+    m.Step();
+    image = presentation.TakeCapture();
+    ASSERT_TRUE(image.has_value());
+    if (const char* folder = std::getenv("ARENA_START_MENU_SCREENSHOTS")) {
+        EXPECT_TRUE(Screenshot::WritePng(std::filesystem::path(folder) / "settings_display_in_game_en.png", *image));
+    }
+    screen->Close();
+    EXPECT_TRUE(menu->IsOpen());
+    std::filesystem::remove_all(settings.FilePath().parent_path());
 }
 
 }  // namespace

@@ -124,6 +124,76 @@ TEST_F(SettingsFolder, ReboundKeysComeBackAndTheRestOfTheFileSurvives) {
     EXPECT_EQ(saved["controls"]["up"], "I");
 }
 
+// What each of the newer settings reads back as, and how many lines the log got.
+struct NewerSettings {
+    const char* text;
+    double master;
+    double music;
+    double effects;
+    TouchControlsMode touch;
+    bool frameRate;
+    const char* language;
+    SDL_GameControllerButton padFire;
+    std::size_t errors;
+};
+
+TEST_F(SettingsFolder, OldPartialAndDamagedFilesGiveTheDefaultsForWhatTheyLack) {
+    constexpr auto A = SDL_CONTROLLER_BUTTON_A;
+    const NewerSettings cases[] = {
+        // Written before sound, language, touch, overlay and gamepad settings existed.
+        {R"({"window": {"width": 1600, "height": 900, "fullscreen": false}, "controls": {"fire": "Space"},
+            "player_name": "Kim"})", 1.0, 1.0, 1.0, TouchControlsMode::Auto, false, "zh", A, 0},
+        {R"({"sound": {"music": 0.25}, "language": "en"})", 1.0, 0.25, 1.0, TouchControlsMode::Auto, false, "en", A, 0},
+        {R"({"sound": {"master": 0.5, "music": 0, "effects": 1}, "touch_controls": "never",
+            "frame_rate_overlay": true, "gamepad": {"fire": "x"}})", 0.5, 0.0, 1.0, TouchControlsMode::Never, true, "zh",
+         SDL_CONTROLLER_BUTTON_X, 0},
+        {R"({"sound": {"master": 1.5, "music": -0.1, "effects": "loud"}})", 1.0, 1.0, 1.0, TouchControlsMode::Auto, false, "zh", A, 3},
+        {R"({"touch_controls": "sometimes", "frame_rate_overlay": "yes", "language": "../../etc/passwd"})", 1.0, 1.0,
+          1.0, TouchControlsMode::Auto, false, "zh", A, 3},
+        {R"({"touch_controls": true, "language": 7, "gamepad": {"fire": "z", "pick": 3}})", 1.0, 1.0, 1.0, TouchControlsMode::Auto,
+         false, "zh", A, 4},
+        {R"({"sound": [0.5], "gamepad": "a", "language": ""})", 1.0, 1.0, 1.0, TouchControlsMode::Auto, false, "zh", A, 3},
+        {R"({"sound": {"master": 0.5}, "lang)", 1.0, 1.0, 1.0, TouchControlsMode::Auto, false, "zh", A, 1},  // cut off mid-write
+        {"", 1.0, 1.0, 1.0, TouchControlsMode::Auto, false, "zh", A, 1},
+    };
+    for (const NewerSettings& entry : cases) {
+        lines->errors.clear();
+        WriteFile(entry.text);
+        UserSettings settings(File(), log);
+        settings.Load();
+        EXPECT_EQ(settings.sound.master, entry.master) << entry.text;
+        EXPECT_EQ(settings.sound.music, entry.music) << entry.text;
+        EXPECT_EQ(settings.sound.effects, entry.effects) << entry.text;
+        EXPECT_EQ(settings.touchControls, entry.touch) << entry.text;
+        EXPECT_EQ(settings.frameRateOverlay, entry.frameRate) << entry.text;
+        EXPECT_EQ(settings.language, entry.language) << entry.text;
+        EXPECT_EQ(settings.controls.padFire, entry.padFire) << entry.text;
+        EXPECT_EQ(settings.controls.padPick, SDL_CONTROLLER_BUTTON_B) << entry.text;
+        EXPECT_EQ(lines->errors.size(), entry.errors) << entry.text;
+    }
+}
+
+TEST_F(SettingsFolder, EveryNewerSettingComesBackAsSaved) {
+    UserSettings saved(File(), log);
+    saved.sound = {0.2, 0.4, 0.8};
+    saved.touchControls = TouchControlsMode::Always;
+    saved.frameRateOverlay = true;
+    saved.language = "en";
+    saved.controls.padPick = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+    ASSERT_TRUE(saved.Save());
+    UserSettings loaded(File(), log);
+    loaded.Load();
+    EXPECT_EQ(loaded.sound.master, 0.2);
+    EXPECT_EQ(loaded.sound.music, 0.4);
+    EXPECT_EQ(loaded.sound.effects, 0.8);
+    EXPECT_EQ(loaded.touchControls, TouchControlsMode::Always);
+    EXPECT_TRUE(loaded.frameRateOverlay);
+    EXPECT_EQ(loaded.language, "en");
+    EXPECT_EQ(loaded.controls.padPick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(loaded.controls.padFire, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(lines->errors.empty());
+}
+
 TEST_F(SettingsFolder, AnUnwritableFolderFailsTheSaveWithOneErrorLine) {
     // A plain file where the folder should be.
     std::filesystem::create_directories(folder);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/text_table.h"
 #include "tests/frontend/front_end_fixture.h"
 
 namespace arena {
@@ -151,7 +152,7 @@ TEST(MenuControl, EnterRoomBeforeAnyChoiceAsksThePlayerToPickARoom) {
     peer.Launch();
     peer.ui.menu->m_RoomStatus = MakeRef(&peer.m.engine->CreateObject("Status").AddComponent<Label>());
     peer.ui.menu->EnterRoom();
-    EXPECT_EQ(peer.ui.menu->m_RoomStatus.Get()->text, MenuControl::kChooseRoomText);
+    EXPECT_EQ(peer.ui.menu->m_RoomStatus.Get()->text, TextTable::Of(*peer.m.engine).Get(MenuControl::kChooseRoomText));
     EXPECT_FALSE(peer.m.log->Contains("IP:"));
     EXPECT_FALSE(peer.runtime->IsListening());
     EXPECT_EQ(peer.ActiveScene(), "StartMenu");
@@ -178,7 +179,7 @@ TEST(MenuControl, TheShownRoomListSearchesByItselfAndDropsServersThatStoppedAnsw
     server.lan->Stop();
     client.m.Run(MenuControl::kForgetSeconds + 2 * MenuControl::kSearchSeconds);
     EXPECT_TRUE(client.ui.dropdown->Options().empty());
-    EXPECT_EQ(menu.m_RoomStatus.Get()->text, MenuControl::kSearchingText);
+    EXPECT_EQ(menu.m_RoomStatus.Get()->text, TextTable::Of(*client.m.engine).Get(MenuControl::kSearchingText));
     EXPECT_EQ(client.m.log->Count(LogLevel::Error), 0);
 }
 

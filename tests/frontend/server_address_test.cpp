@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace arena {
 namespace {
 
@@ -9,7 +11,7 @@ TEST(ServerAddress, ParsesAddressesAndHostNamesWithAnOptionalPort) {
     const struct {
         const char* typed;
         std::optional<ServerAddress> parsed;
-        const char* error;
+        std::string_view error;  // the id of the text shown
     } cases[] = {
         {"192.168.1.20", ServerAddress{"192.168.1.20", 7000}, ""},
         {" 192.168.1.20 ", ServerAddress{"192.168.1.20", 7000}, ""},
@@ -17,21 +19,21 @@ TEST(ServerAddress, ParsesAddressesAndHostNamesWithAnOptionalPort) {
         {"localhost", ServerAddress{"localhost", 7000}, ""},
         {"game-server.lan:1", ServerAddress{"game-server.lan", 1}, ""},
         {"Arena01:65535", ServerAddress{"Arena01", 65535}, ""},
-        {"", std::nullopt, ServerAddress::kMalformedText},
-        {"192.168.1.20:", std::nullopt, ServerAddress::kBadPortText},
-        {"192.168.1.20:0", std::nullopt, ServerAddress::kBadPortText},
-        {"192.168.1.20:65536", std::nullopt, ServerAddress::kBadPortText},
-        {"192.168.1.20:77a", std::nullopt, ServerAddress::kBadPortText},
-        {"192.168.1.20:-1", std::nullopt, ServerAddress::kBadPortText},
-        {"1.2.3.4:5:6", std::nullopt, ServerAddress::kMalformedText},
-        {"fe80::1", std::nullopt, ServerAddress::kMalformedText},
-        {":7777", std::nullopt, ServerAddress::kMalformedText},
-        {"bad..name", std::nullopt, ServerAddress::kMalformedText},
-        {"-lead", std::nullopt, ServerAddress::kMalformedText},
-        {"trail-.lan", std::nullopt, ServerAddress::kMalformedText},
-        {"has space", std::nullopt, ServerAddress::kMalformedText},
-        {"主机", std::nullopt, ServerAddress::kMalformedText},
-        {"under_score", std::nullopt, ServerAddress::kMalformedText},
+        {"", std::nullopt, ServerAddress::kMalformedText.id},
+        {"192.168.1.20:", std::nullopt, ServerAddress::kBadPortText.id},
+        {"192.168.1.20:0", std::nullopt, ServerAddress::kBadPortText.id},
+        {"192.168.1.20:65536", std::nullopt, ServerAddress::kBadPortText.id},
+        {"192.168.1.20:77a", std::nullopt, ServerAddress::kBadPortText.id},
+        {"192.168.1.20:-1", std::nullopt, ServerAddress::kBadPortText.id},
+        {"1.2.3.4:5:6", std::nullopt, ServerAddress::kMalformedText.id},
+        {"fe80::1", std::nullopt, ServerAddress::kMalformedText.id},
+        {":7777", std::nullopt, ServerAddress::kMalformedText.id},
+        {"bad..name", std::nullopt, ServerAddress::kMalformedText.id},
+        {"-lead", std::nullopt, ServerAddress::kMalformedText.id},
+        {"trail-.lan", std::nullopt, ServerAddress::kMalformedText.id},
+        {"has space", std::nullopt, ServerAddress::kMalformedText.id},
+        {"主机", std::nullopt, ServerAddress::kMalformedText.id},
+        {"under_score", std::nullopt, ServerAddress::kMalformedText.id},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -93,7 +93,7 @@ TEST_F(EndScreensScreenshotTest, TheBannerSaysWhyAndTheBoardAndWinScreenCountDow
     match->CrystalShattered(1);
     match->AnnounceGoOn(GoOnStep::SameLevel, 3);
     Capture("game_over_countdown");
-    ExpectShown(match->_gameOverText, GameManager::kCrystalShatteredText);
+    ExpectShown(match->_gameOverText, TextTable::Of(*m.engine).Get(GameManager::kCrystalShatteredText));
     ExpectShown(match->_restartCountdown, "3秒后重新开始");
     match->Restart();
     m.Run(1.0);
