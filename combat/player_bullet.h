@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -34,6 +35,11 @@ public:
 
     static constexpr std::int32_t kBlastPlayerDamage = 4;
     static constexpr float kBlastUpward = 1.0f;
+    // The server's copy follows the owner's a little behind: what a report names must lie
+    // this near to where the server last saw the projectile.
+    static constexpr float kHitReach = 3.0f;
+    // Crossing the arena takes about two seconds; a projectile still out after this is taken back.
+    static constexpr float kLifetimeSeconds = 5.0f;
 
     // Enters the five server calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -73,11 +79,34 @@ public:
     void Box1ExplosioinServerRpc(std::uint64_t objToPickupID, const glm::vec3& explosionPos);
     void CrystalExplosioinServerRpc(std::uint64_t objToPickupID, std::int32_t type);
 
+    // The server's checks of its owner's reports, each against what the server knows of this
+    // projectile and the object the report names. A refused report changes nothing and is
+    // logged (rate limited); the calls' handlers run only what these accept.
+    bool AcceptsDestroyPosition(const glm::vec3& explosionPos) const;
+    bool AcceptsMissileExplosion(const glm::vec3& explosionPos) const;
+    bool AcceptsHitEnemy(std::uint64_t objToPickupID, std::int32_t damage, const glm::vec3& playerPosition,
+                         const glm::vec3& moveForward, std::uint64_t playerId) const;
+    bool AcceptsBox1Explosion(std::uint64_t objToPickupID) const;
+    bool AcceptsCrystalExplosion(std::uint64_t objToPickupID, std::int32_t type) const;
+    // Server: a hit or blast was carried out for this flight; the next report is refused.
+    bool HasHit() const { return m_HasHit; }
+    // Server: where the firing character is, as the server holds it (the projectile itself when it is gone).
+    glm::vec3 ShooterPosition() const;
+    std::uint64_t ShooterId() const;
+
 private:
     void MissileContact(SceneObject& touched);
     void BulletContact(SceneObject& touched);
 
+    // The object a report names, when it is spawned, of the tag the report is for, and within
+    // reach; null (refusal logged) otherwise.
+    SceneObject* Target(const char* call, std::uint64_t id, const char* tag) const;
+    bool Refuse(const char* call, const std::string& why) const;
+    bool OfKind(const char* call, BulletType kind) const;
+
     Ref<ReplicatedObject> m_Replicated;
+    bool m_HasHit = false;
+    double m_SpawnTime = 0.0;
 };
 
 }  // namespace arena

@@ -54,6 +54,15 @@ public:
     static constexpr float kPickRayHeight = 0.5f;
     static constexpr float kCarryHeight = 3.0f;
     static constexpr float kThrowSpeed = 3.0f;
+    // How near, on the server, what an owner's request names must be to the character: the
+    // server's copy follows the owner's a little behind, so each holds a margin for that.
+    static constexpr float kPrizeReach = 2.0f;
+    static constexpr float kChipReach = 2.0f;
+    static constexpr float kMuzzleReach = 2.0f;
+    static constexpr std::int32_t kMaxMissilesGranted = 1000;
+    // The owner sends no second fire request before its shot has spawned here, unless the
+    // first went unanswered (refused or lost) this long.
+    static constexpr double kFireAnswerSeconds = 1.0;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -108,6 +117,10 @@ public:
     bool _isGameOver = false;
     float m_OriginalPitch = 0.0f;
     float m_PitchRange = 0.0f;
+    // Server's copy only: missiles the server saw this character collect and not yet fire.
+    std::int32_t m_MissilesGranted = 0;
+    // Owner's copy: when the fire request still waiting for its shot went out; negative when none waits.
+    double m_FireSentAt = -1.0;
 
     void OnCreate() override;
     void OnNetSpawn() override;
@@ -152,7 +165,9 @@ public:
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
-    // The owner's value after a prize, clamped to 0..10, the range health always has.
+    // The owner's value after a prize: taken when it lowers the health (to no less than 0), and
+    // when it raises it by no more than a healing prize touching the character grants (to no
+    // more than 10); any other rise is refused.
     void SetHealthServerRpc(std::int32_t health);
     // Owner's copy.
     void NotifyGameOverClientRpc();
@@ -164,6 +179,14 @@ public:
 
 private:
     void EndSubscriptions();
+    // Server: a refused request changes nothing and is logged, rate limited; always false.
+    bool Refuse(const char* call, const std::string& why) const;
+    // Server: the spawned object of that id, or null; a found one must carry the tag of what
+    // the call is for and lie within reach of the character, else it is refused (and null).
+    SceneObject* Reachable(const char* call, std::uint64_t id, const char* tag, float reach) const;
+    // Server: the health a healing prize touching the character grants, taken from the prize
+    // so it grants once; 0 when none is there.
+    std::int32_t ClaimPrizeHealth();
     // IsOwner without looking the replicated object up again: asked every step and contact.
     bool OwnsThisCopy() const;
 

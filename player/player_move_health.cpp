@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
@@ -72,6 +74,21 @@ void PlayerMove::ResetPlayer() {
     IsDeath = false;
 }
 
-void PlayerMove::SetHealthServerRpc(std::int32_t health) { Health.SetValue(std::clamp(health, 0, kFullHealth)); }
+// The owner's value is a claim: it may lower the health, or raise it by what a healing prize
+// touching the character grants. A stale value so never undoes damage the server applied since.
+void PlayerMove::SetHealthServerRpc(std::int32_t health) {
+    const std::int32_t current = Health.Value();
+    if (health <= current) {
+        Health.SetValue(std::clamp(health, 0, kFullHealth));
+        return;
+    }
+    const std::int32_t granted = ClaimPrizeHealth();
+    if (granted <= 0) {
+        Refuse("SetHealthServerRpc", "no prize grants a rise to " + std::to_string(health));
+        return;
+    }
+    const std::int64_t ceiling = std::min<std::int64_t>(std::int64_t{current} + granted, kFullHealth);
+    Health.SetValue(static_cast<std::int32_t>(std::clamp<std::int64_t>(health, 0, ceiling)));
+}
 
 }  // namespace arena

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/audio/sound_source.h"
@@ -40,10 +42,29 @@ void PlayerMove::OnTriggerContact(Collider& other) {
     SendServerRpc(player_calls::kDestroyPrizeServerRpc, prizeId);
 }
 
+// The server counts the missiles it saw the character collect: fire requests for missiles
+// draw on that count, not on the owner's word.
 void PlayerMove::DestroyPrizeServerRpc(std::uint64_t objToPickupID) {
-    NetworkRuntime* runtime = Runtime();
-    ReplicatedObject* found = runtime != nullptr ? runtime->FindSpawned(objToPickupID) : nullptr;
-    if (found != nullptr) GetEngine().Destroy(found->Object());
+    SceneObject* found = Reachable("DestroyPrizeServerRpc", objToPickupID, tags::kPrize, kPrizeReach);
+    if (found == nullptr) return;
+    if (const EatAble* eatable = found->GetComponent<EatAble>()) {
+        const std::int64_t missiles = std::int64_t{m_MissilesGranted} + PrizeEffects::Of(eatable->prize).character.missiles;
+        m_MissilesGranted = static_cast<std::int32_t>(std::min<std::int64_t>(missiles, kMaxMissilesGranted));
+    }
+    GetEngine().Destroy(*found);
+}
+
+std::int32_t PlayerMove::ClaimPrizeHealth() {
+    const glm::vec3 at = GetTransform().Position();
+    for (SceneObject* object : GetEngine().FindWithTag(tags::kPrize)) {
+        EatAble* eatable = object->GetComponent<EatAble>();
+        if (eatable == nullptr || eatable->m_HealthClaimed || object->IsDestroyed()) continue;
+        if (!PrizeEffects::Of(eatable->prize).character.heals || eatable->_addHp <= 0) continue;
+        if (glm::distance(object->transform.Position(), at) > kPrizeReach) continue;
+        eatable->m_HealthClaimed = true;
+        return eatable->_addHp;
+    }
+    return 0;
 }
 
 }  // namespace arena

@@ -84,19 +84,22 @@ TEST_F(PlayerHealthTest, TheLastDeathEndsTheMatchForEveryPeersOwnCharacter) {
     EXPECT_FALSE(client.Character(0)->_isGameOver);
 }
 
-TEST_F(PlayerHealthTest, TheOwnersHealthRequestIsClampedAndRevivesTheDead) {
-    server->TakeDamage(10);
-    ASSERT_TRUE(Settle([&] { return own->IsDeath; }));
-    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
-    ASSERT_TRUE(HealthEverywhere(3));
-    EXPECT_FALSE(own->IsDeath);
-    EXPECT_FALSE(server->IsDeath);
-    EXPECT_FALSE(own->_ring->ActiveSelf());
+// Without a prize the owner's request may only lower the health; a rise is refused.
+TEST_F(PlayerHealthTest, TheOwnersHealthRequestLowersClampedAndRisesOnlyByAPrize) {
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{4});
+    ASSERT_TRUE(HealthEverywhere(4));
     own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{250});
-    ASSERT_TRUE(HealthEverywhere(10));
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(server->Health.Value(), 4);
+    EXPECT_EQ(host.log->Count(LogLevel::Warning), 1);
     own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{-7});
     ASSERT_TRUE(HealthEverywhere(0));
     EXPECT_TRUE(own->IsDeath);
+    EXPECT_TRUE(server->IsDeath);
+    EXPECT_TRUE(own->_ring->ActiveSelf());
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(server->Health.Value(), 0) << "the dead do not rise by their own word";
 }
 
 TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
