@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -88,9 +89,12 @@ void PlayerBullet::OnCreate() {
 void PlayerBullet::SetShooter(SceneObject& character) { m_Player = character.SelfRef(); }
 
 void PlayerBullet::OnNetSpawn() {
+    m_EndReported = false;
     if (IsServer()) {
         m_HasHit = false;
         m_SpawnTime = GetEngine().GetTime().time;
+        m_FlightStart = GetTransform().Position();
+        m_FlightDirection = GetTransform().Forward();
     }
     if (!IsOwner()) return;
     if (m_BulletType == BulletType::missile) {
@@ -120,7 +124,7 @@ void PlayerBullet::OnFixedStep() {
 }
 
 void PlayerBullet::OnTriggerContact(Collider& other) {
-    if (!IsOwner()) return;
+    if (!IsOwner() || m_EndReported) return;
     if (m_BulletType == BulletType::missile) {
         MissileContact(other.Object());
     } else if (m_BulletType == BulletType::general) {
@@ -167,6 +171,7 @@ void PlayerBullet::BulletContact(SceneObject& touched) {
 }
 
 void PlayerBullet::DestroyBulletOnClient() {
+    m_EndReported = true;
     if (RigidBody* body = m_Rigidbody.Get()) body->SetVelocity(glm::vec3(0.0f));
     const Transform& transform = GetTransform();
     SendServerRpc(kDestroyBulletServerRpc, transform.Position() - 0.1f * transform.Forward());
@@ -281,11 +286,21 @@ SceneObject* PlayerBullet::Target(const char* call, std::uint64_t id, const char
         Refuse(call, "object " + std::to_string(id) + " is not what this call is for");
         return nullptr;
     }
-    if (glm::distance(target->transform.Position(), GetTransform().Position()) > kHitReach) {
+    const RigidBody* body = target->GetComponent<RigidBody>();
+    const float moved = body != nullptr ? glm::length(body->Velocity()) * static_cast<float>(kReportLagSeconds) : 0.0f;
+    if (DistanceFromFlight(target->transform.Position()) > kHitReach + moved) {
         Refuse(call, "object " + std::to_string(id) + " is out of the projectile's reach");
         return nullptr;
     }
     return target;
+}
+
+float PlayerBullet::DistanceFromFlight(const glm::vec3& point) const {
+    if (!Finite(point)) return std::numeric_limits<float>::infinity();
+    const double flown = (GetEngine().GetTime().time - m_SpawnTime + kFlightSlackSeconds) * moveSpeed;
+    const float length = static_cast<float>(std::clamp(flown, 0.0, (kLifetimeSeconds + kFlightSlackSeconds) * moveSpeed));
+    const float along = std::clamp(glm::dot(point - m_FlightStart, m_FlightDirection), 0.0f, length);
+    return glm::distance(point, m_FlightStart + m_FlightDirection * along);
 }
 
 glm::vec3 PlayerBullet::ShooterPosition() const {
@@ -299,7 +314,7 @@ std::uint64_t PlayerBullet::ShooterId() const {
 }
 
 bool PlayerBullet::AcceptsDestroyPosition(const glm::vec3& explosionPos) const {
-    if (!Finite(explosionPos) || glm::distance(explosionPos, GetTransform().Position()) > kHitReach) {
+    if (DistanceFromFlight(explosionPos) > kHitReach) {
         return Refuse("DestroyBulletServerRpc", "the impact lies out of the projectile's reach");
     }
     return true;
@@ -308,7 +323,7 @@ bool PlayerBullet::AcceptsDestroyPosition(const glm::vec3& explosionPos) const {
 bool PlayerBullet::AcceptsMissileExplosion(const glm::vec3& explosionPos) const {
     constexpr const char* kCall = "MissileExplosioinServerRpc";
     if (!OfKind(kCall, BulletType::missile)) return false;
-    if (!Finite(explosionPos) || glm::distance(explosionPos, GetTransform().Position()) > kHitReach) {
+    if (DistanceFromFlight(explosionPos) > kHitReach) {
         return Refuse(kCall, "the blast lies out of the missile's reach");
     }
     return true;

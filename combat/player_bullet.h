@@ -35,9 +35,14 @@ public:
 
     static constexpr std::int32_t kBlastPlayerDamage = 4;
     static constexpr float kBlastUpward = 1.0f;
-    // The server's copy follows the owner's a little behind: what a report names must lie
-    // this near to where the server last saw the projectile.
+    // The owner flies the projectile straight from where the server spawned it, and reports
+    // after the fact: what a report names must lie this near to that flight, as far as it can
+    // have come by the report's arrival.
     static constexpr float kHitReach = 3.0f;
+    // Frames and fixed steps between the spawn and the owner's first step of flight.
+    static constexpr double kFlightSlackSeconds = 0.25;
+    // What the report names may have moved on since the owner saw it, for at most this long.
+    static constexpr double kReportLagSeconds = 0.5;
     // Crossing the arena takes about two seconds; a projectile still out after this is taken back.
     static constexpr float kLifetimeSeconds = 5.0f;
 
@@ -66,6 +71,9 @@ public:
 
     // Owner's peer: stand still and ask the server to remove the projectile.
     void DestroyBulletOnClient();
+    // Owner's peer: its end is reported; what touches it now counts no more, and the
+    // character's next shot need not wait for the server's answer.
+    bool EndReported() const { return m_EndReported; }
     // Server: despawn, which gives the projectile back to the networked pool on every peer.
     void DespawnBullet();
     // Owner's peer: an impact-sound object from the local pool plays the type's clip here.
@@ -90,6 +98,9 @@ public:
     bool AcceptsCrystalExplosion(std::uint64_t objToPickupID, std::int32_t type) const;
     // Server: a hit or blast was carried out for this flight; the next report is refused.
     bool HasHit() const { return m_HasHit; }
+    // Server: how far the point lies from the straight flight from the spawn, as far as it
+    // can have come by now.
+    float DistanceFromFlight(const glm::vec3& point) const;
     // Server: where the firing character is, as the server holds it (the projectile itself when it is gone).
     glm::vec3 ShooterPosition() const;
     std::uint64_t ShooterId() const;
@@ -99,14 +110,19 @@ private:
     void BulletContact(SceneObject& touched);
 
     // The object a report names, when it is spawned, of the tag the report is for, and within
-    // reach; null (refusal logged) otherwise.
+    // reach of the flight (what moves, by as far as it may have moved since); null (refusal
+    // logged) otherwise.
     SceneObject* Target(const char* call, std::uint64_t id, const char* tag) const;
     bool Refuse(const char* call, const std::string& why) const;
     bool OfKind(const char* call, BulletType kind) const;
 
     Ref<ReplicatedObject> m_Replicated;
     bool m_HasHit = false;
+    bool m_EndReported = false;
+    // Server: the spawn, where the flight starts.
     double m_SpawnTime = 0.0;
+    glm::vec3 m_FlightStart{0.0f};
+    glm::vec3 m_FlightDirection{0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace arena

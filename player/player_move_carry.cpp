@@ -78,7 +78,7 @@ SceneObject* PlayerMove::Reachable(const char* call, std::uint64_t id, const cha
         Refuse(call, "object " + std::to_string(id) + " is not what this call is for");
         return nullptr;
     }
-    if (glm::distance(object.transform.Position(), GetTransform().Position()) > reach) {
+    if (DistanceFromPath(object.transform.Position()) > reach + kLagReach) {
         Refuse(call, "object " + std::to_string(id) + " is out of the character's reach");
         return nullptr;
     }

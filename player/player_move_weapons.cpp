@@ -32,16 +32,20 @@ void LogUnknownType(Log& log, std::int32_t type) {
 bool Finite(const glm::vec3& value) { return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z); }
 }  // namespace
 
-// The per-frame button steps: a shot waits until the last one is gone.
+// The per-frame button steps: a shot waits until the last one is gone or has reported its
+// end, which reaches the server ahead of the next request.
 void PlayerMove::OnFrame() {
     if (_isGameOver || IsDeath || !OwnsThisCopy()) return;
     const SceneObject* lastShot = m_MyBullet.Get();
+    const PlayerBullet* lastProjectile = lastShot != nullptr ? lastShot->GetComponent<PlayerBullet>() : nullptr;
+    const bool lastOver = lastShot == nullptr || !lastShot->ActiveInHierarchy() ||
+                          (lastProjectile != nullptr && lastProjectile->EndReported());
     JoyButton* fire = joyButton.Get();
     // Until a client's last request has brought its shot, the last one seen is not the one in
     // flight (a host's request is answered at once).
     const bool awaiting =
         !IsServer() && m_FireSentAt >= 0.0 && GetEngine().GetTime().time - m_FireSentAt < kFireAnswerSeconds;
-    if ((lastShot == nullptr || !lastShot->ActiveInHierarchy()) && !awaiting && fire != nullptr && fire->pressed) {
+    if (lastOver && !awaiting && fire != nullptr && fire->pressed) {
         fire->pressed = false;
         Fire1();
     }
@@ -99,7 +103,7 @@ void PlayerMove::FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std:
         Refuse(kCall, "its last projectile is still in flight");
         return;
     }
-    if (glm::distance(pos, GetTransform().Position()) > kMuzzleReach) {
+    if (DistanceFromPath(pos) > kMuzzleReach + kLagReach) {
         Refuse(kCall, "the muzzle is out of the character's reach");
         return;
     }

@@ -18,8 +18,6 @@ public:
 
     // Local to each peer: set by the first consumer, so a prize is used once.
     bool _isEat = false;
-    // Server's copy only: its health has gone to a character, so it heals nobody else.
-    bool m_HealthClaimed = false;
     std::int32_t _addHp = 0;
     float _addSpeed = 0.0f;
     Prize prize = Prize::Apple;

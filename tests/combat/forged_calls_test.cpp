@@ -27,6 +27,8 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 const glm::vec3 kVictimAt(-4.0f, 0.0f, -5.0f);
+
+SceneObject& Object(const CombatPeer& peer, NetworkObjectId id) { return peer.runtime->FindSpawned(id)->Object(); }
 const glm::vec3 kHostileAt(4.0f, 0.0f, -5.0f);
 
 // A dedicated server with a victim client playing by the rules and a hostile client, a far
@@ -153,6 +155,14 @@ TEST_F(ForgedCalls, EveryForgedCallIsRefusedChangesNothingAndIsLoggedOnce) {
              h.Send(shot, kHitEnemyServerRpc, std::uint64_t{enemy}, std::int32_t{2}, shotAt(shot), kHostileAt,
                     glm::vec3(0.0f, 0.0f, 5.0f), ownCharacter);
          }},
+        {"a hit on an enemy on the line of fire, farther than the shot can have flown yet", "Refused HitEnemyServerRpc",
+         [&](const HostileClient& h, PlayerBullet& shot, PlayerMove&, const ForgedCalls&) {
+             const PlayerBullet& copy = *server.CopyOf<PlayerBullet>(shot.NetworkObjectId());
+             const glm::vec3 farAt = copy.GetTransform().Position() + copy.GetTransform().Forward() * 15.0f;
+             Object(server, enemy).transform.SetPosition(farAt);
+             h.Send(shot, kHitEnemyServerRpc, std::uint64_t{enemy}, std::int32_t{2}, farAt, kHostileAt, glm::vec3(0.0f),
+                    ownCharacter);
+         }},
         {"a hit of INT32_MIN damage", "Refused HitEnemyServerRpc",
          [&](const HostileClient& h, PlayerBullet& shot, PlayerMove&, const ForgedCalls&) {
              h.Send(shot, kHitEnemyServerRpc, std::uint64_t{enemy}, kMin, shotAt(shot), kHostileAt, glm::vec3(0.0f), ownCharacter);
@@ -254,6 +264,68 @@ TEST_F(ForgedCalls, EveryForgedCallIsRefusedChangesNothingAndIsLoggedOnce) {
     }
     EXPECT_EQ(ServerVictim().Health.Value(), 10);
     EXPECT_TRUE(hostilePeer.runtime->IsConnectedClient()) << "a refused claim is no reason to drop the client";
+}
+
+// A true claim as a slow link delivers it: what the server has of the hostile client's
+// character and shot lags behind the owner's, or has moved on since the claim was made.
+struct LateClaim {
+    const char* what;
+    std::function<void(PlayerBullet& shot)> send;
+    // True once the claim has had its effect on the server.
+    std::function<bool()> taken;
+};
+
+TEST_F(ForgedCalls, TrueClaimsThatComeLateAreTakenWithoutARefusal) {
+    NetworkObjectId secondShot{};
+    const std::vector<LateClaim> claims{
+        {"a hit on an enemy far down the shot's flight, where the server's copy has not come yet",
+         [&](PlayerBullet& shot) {
+             const PlayerBullet& copy = *server.CopyOf<PlayerBullet>(shot.NetworkObjectId());
+             Steps(40);
+             // The owner saw its shot reach the enemy 6 units on; the server's copy still stands at the muzzle.
+             const glm::vec3 hitAt = copy.GetTransform().Position() + copy.GetTransform().Forward() * 6.0f;
+             Object(server, enemy).transform.SetPosition(hitAt - glm::vec3(0.0f, 0.5f, 0.0f));
+             hostile.Send(shot, kHitEnemyServerRpc, std::uint64_t{enemy}, shot.m_Damage, hitAt, kHostileAt,
+                          copy.GetTransform().Forward() * (shot.moveSpeed * 0.5f), ServerHostile().NetworkObjectId());
+         },
+         [&] { return server.Match()._enemyDeathNum == 1 && ServerHostile().Score.Value() > 0; }},
+        {"an apple eaten where the server saw the character most of a second ago, then a stale full health",
+         [&](PlayerBullet&) {
+             PlayerMove& own = *hostile.Character();
+             // Taken already on the owner's peer, so only this test's calls speak for it.
+             EatAble* apple = hostilePeer.CopyOf<EatAble>(prize);
+             apple->_isEat = true;
+             Object(server, prize).transform.SetPosition(kHostileAt + glm::vec3(0.0f, 0.5f, 0.0f));
+             for (int i = 0; i < 30; ++i) {
+                 own.GetTransform().SetPosition(kHostileAt + glm::vec3(0.15f * static_cast<float>(i + 1), 0.0f, 0.0f));
+                 Steps(1);
+             }
+             Steps(5);
+             hostile.Send(own, kDestroyPrizeServerRpc, std::uint64_t{prize});
+             hostile.Send(own, kSetHealthServerRpc, PlayerMove::kFullHealth);
+         },
+         // 4 before, the apple's 3 on top: the stale full value does not undo the damage.
+         [&] { return server.CopyOf<EatAble>(prize) == nullptr && ServerHostile().Health.Value() == 7; }},
+        {"a shot asked for right after the last one's end was reported",
+         [&](PlayerBullet& shot) {
+             shot.DestroyBulletOnClient();
+             hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f, 180.0f, 0.0f), 1);
+             secondShot = shot.NetworkObjectId();
+         },
+         [&] {
+             const PlayerBullet* now = hostile.Projectile();
+             return server.runtime->FindSpawned(secondShot) == nullptr && now != nullptr &&
+                    now->NetworkObjectId() != secondShot;
+         }},
+    };
+    for (const LateClaim& claim : claims) {
+        SCOPED_TRACE(claim.what);
+        PlayerBullet& shot = FreshShot();
+        server.log->Clear();
+        claim.send(shot);
+        EXPECT_TRUE(Until([&] { return claim.taken(); }));
+        EXPECT_FALSE(server.log->ContainsSubstring("Refused"));
+    }
 }
 
 TEST_F(ForgedCalls, ShotsFromAfarAndMissilesNotCollectedSpawnNothing) {

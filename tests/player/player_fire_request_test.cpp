@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "combat/player_bullet.h"
+
 #include "player_test_harness.h"
 
 namespace arena {
@@ -39,19 +41,54 @@ TEST(PlayerFireRequest, AClientAsksOnceAndAPressMeanwhileWaitsForItsShot) {
     EXPECT_FALSE(host.log->ContainsSubstring("Refused FireServerRpc"));
 }
 
+// Once the owner has reported its shot's end, the next press asks at once: the report goes
+// ahead of the request, so the server has ended the shot when the request comes.
+TEST(PlayerFireRequest, AReportedEndFreesTheNextShotBeforeTheServerAnswers) {
+    PlayerPeer host(true);
+    PlayerPeer client(true);
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
+    StepAll({&host, &client}, 10);
+    int requests = 0;
+    host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
+        player_calls::kFireServerRpc, true,
+        [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
+            ++requests;
+            self.FireServerRpc(pos, rota, type);
+        });
+    PlayerMove& own = *client.Character(1);
+    client.FireButton().pressed = true;
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return own.m_MyBullet.Get() != nullptr && own.m_FireSentAt < 0.0; }));
+    PlayerBullet* shot = own.m_MyBullet->GetComponent<PlayerBullet>();
+    ASSERT_NE(shot, nullptr);
+    shot->DestroyBulletOnClient();
+    EXPECT_TRUE(shot->EndReported());
+    client.FireButton().pressed = true;
+    client.Step();
+    EXPECT_FALSE(client.FireButton().pressed) << "asked before the server's answer";
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return own.m_FireSentAt < 0.0; }));
+    EXPECT_EQ(requests, 2);
+    EXPECT_FALSE(host.log->ContainsSubstring("Refused"));
+    std::size_t shots = 0;
+    for (const auto& [id, object] : host.runtime->SpawnedObjects()) {
+        shots += object->Object().GetComponent<PlayerBullet>() != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(shots, 1u) << "the first has ended on the server";
+}
+
 // A request the server never answers holds the button only a while.
-TEST(PlayerFireRequest, AnUnansweredRequestFreesThePressAfterASecond) {
+TEST(PlayerFireRequest, AnUnansweredRequestFreesThePressAfterAWhile) {
     PlayerPeer host;
     PlayerPeer client;
     ASSERT_TRUE(player_testing::JoinArena(host, client));
     StepAll({&host, &client}, 10);
     PlayerMove& own = *client.Character(1);
-    own.m_FireSentAt = client.engine->GetTime().time;
+    const double sentAt = client.engine->GetTime().time;
+    own.m_FireSentAt = sentAt;
     client.FireButton().pressed = true;
-    for (int i = 0; i < 40; ++i) client.Step();
+    while (client.engine->GetTime().time - sentAt < PlayerMove::kFireAnswerSeconds - 0.1) client.Step();
     EXPECT_TRUE(client.FireButton().pressed);
     for (int i = 0; i < 15; ++i) client.Step();
-    EXPECT_FALSE(client.FireButton().pressed) << "a second after the request, the press goes off";
+    EXPECT_FALSE(client.FireButton().pressed) << "a while after the request, the press goes off";
 }
 
 }  // namespace

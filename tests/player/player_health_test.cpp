@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/audio/sound_source.h"
@@ -110,6 +112,24 @@ TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
     EXPECT_EQ(host.log->Count(kOwnershipError), 1);
     EXPECT_EQ(host.Character(0)->Health.Value(), 10);
     EXPECT_EQ(server->Health.Value(), 10);
+}
+
+// The extremes of a 32-bit amount neither heal a character nor wrap its health or score around.
+TEST_F(PlayerHealthTest, ExtremeAmountsSaturate) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    server->TakeDamage(kMin);
+    EXPECT_EQ(server->Health.Value(), 10);
+    EXPECT_FALSE(server->IsDeath);
+    server->AddScore(kMax);
+    server->AddScore(kMax);
+    EXPECT_EQ(server->Score.Value(), kMax);
+    server->AddScore(kMin);
+    server->AddScore(kMin);
+    EXPECT_EQ(server->Score.Value(), kMin);
+    server->TakeDamage(kMax);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_TRUE(server->IsDeath);
 }
 
 TEST_F(PlayerHealthTest, ResetGivesFullHealthAndNoScoreOnEveryCopy) {
