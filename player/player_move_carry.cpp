@@ -96,7 +96,8 @@ void PlayerMove::PickupObjServerRpc(std::uint64_t objToPickupID) {
     const Breakable* picked = found->GetComponent<Breakable>();
     SceneObject* boxObject = picked != nullptr ? picked->_parnet.Get() : nullptr;
     if (boxObject == nullptr) return;
-    GetEngine().GetLog().Info(VectorText(boxObject->transform.Position()));
+    // A client may ask to pick as often as it likes, also while it carries: rate limited.
+    GetEngine().GetLog().WriteLimited(LogLevel::Info, "Picked box", VectorText(boxObject->transform.Position()));
     if (boxObject->CompareTag(tags::kPlayer)) return;
     Box* box = boxObject->GetComponent<Box>();
     if (box == nullptr) return;
