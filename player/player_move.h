@@ -179,9 +179,9 @@ public:
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
-    // The owner's value after a prize: taken when it lowers the health (to no less than 0), and
-    // when it raises it by no more than the prize it reported eaten just before grants (to no
-    // more than 10); a rise with no such report is refused.
+    // The owner's value after a healing prize: right after the prize's report the server adds
+    // what that prize grants (to no more than 10) instead; else the value is taken when it
+    // lowers the health (to no less than 0) and a rise is refused.
     void SetHealthServerRpc(std::int32_t health);
     // Owner's copy.
     void NotifyGameOverClientRpc();

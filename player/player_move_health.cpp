@@ -82,21 +82,22 @@ void PlayerMove::ResetPlayer() {
     IsDeath = false;
 }
 
-// The owner's value is a claim: it may lower the health, or raise it by what the prize it
-// reported eaten just before grants, once. A stale value so never undoes damage the server
-// applied since.
+// The owner's value is a claim. After a healing prize the server adds what the prize it saw
+// eaten grants, once, to the health it holds: the owner's sum may rest on a value gone stale,
+// and so never undoes damage the server applied since. Otherwise the value may only lower the
+// health.
 void PlayerMove::SetHealthServerRpc(std::int32_t health) {
     const std::optional<std::int32_t> grant = std::exchange(m_HealthGrant, std::nullopt);
     const std::int32_t current = Health.Value();
-    if (health <= current) {
-        Health.SetValue(std::max(health, 0));
+    if (grant.has_value()) {
+        Health.SetValue(std::min(current + *grant, kFullHealth));
         return;
     }
-    if (!grant.has_value()) {
+    if (health > current) {
         Refuse("SetHealthServerRpc", "no prize grants a rise to " + std::to_string(health));
         return;
     }
-    Health.SetValue(std::min({health, current + *grant, kFullHealth}));
+    Health.SetValue(std::max(health, 0));
 }
 
 }  // namespace arena

@@ -96,6 +96,29 @@ protected:
         return *hostile.Projectile();
     }
 
+    // The hostile client walks 4.5 units in 0.6 s from an apple it ate where it stood, then
+    // reports it eaten and asks for the health given; the server holds it at 4 health.
+    void EatAppleBehind(std::int32_t claimedHealth) {
+        ServerHostile().Health.SetValue(4);
+        const NetworkObjectId apple =
+            server.Spawn(combat_testing::PrizeName(Prize::Apple), kHostileAt + glm::vec3(0.0f, 0.5f, 0.0f)).NetworkObjectId();
+        server.CopyOf<EatAble>(apple)->_addHp = 3;
+        ASSERT_TRUE(Until([&] { return hostilePeer.CopyOf<EatAble>(apple) != nullptr; }));
+        // Taken already on the owner's peer, so only this test's calls speak for it.
+        hostilePeer.CopyOf<EatAble>(apple)->_isEat = true;
+        PlayerMove& own = *hostile.Character();
+        for (int i = 1; i <= 30; ++i) {
+            own.GetTransform().SetPosition(kHostileAt + glm::vec3(0.15f * static_cast<float>(i), 0.0f, 0.0f));
+            Steps(1);
+        }
+        Steps(5);
+        hostile.Send(own, kDestroyPrizeServerRpc, std::uint64_t{apple});
+        hostile.Send(own, kSetHealthServerRpc, claimedHealth);
+        ASSERT_TRUE(Until([&] { return server.runtime->FindSpawned(apple) == nullptr; }));
+        own.GetTransform().SetPosition(kHostileAt);
+        ASSERT_TRUE(Until([&] { return glm::distance(ServerHostile().GetTransform().Position(), kHostileAt) < 0.01f; }));
+    }
+
     // What a forged call must leave as it is.
     struct Snapshot {
         std::int32_t victimHealth, victimScore, hostileHealth, hostileScore, hostileMissiles;
@@ -276,7 +299,7 @@ struct LateClaim {
 };
 
 TEST_F(ForgedCalls, TrueClaimsThatComeLateAreTakenWithoutARefusal) {
-    NetworkObjectId secondShot{};
+    NetworkObjectId endedShot{};
     const std::vector<LateClaim> claims{
         {"a hit on an enemy far down the shot's flight, where the server's copy has not come yet",
          [&](PlayerBullet& shot) {
@@ -290,32 +313,22 @@ TEST_F(ForgedCalls, TrueClaimsThatComeLateAreTakenWithoutARefusal) {
          },
          [&] { return server.Match()._enemyDeathNum == 1 && ServerHostile().Score.Value() > 0; }},
         {"an apple eaten where the server saw the character most of a second ago, then a stale full health",
-         [&](PlayerBullet&) {
-             PlayerMove& own = *hostile.Character();
-             // Taken already on the owner's peer, so only this test's calls speak for it.
-             EatAble* apple = hostilePeer.CopyOf<EatAble>(prize);
-             apple->_isEat = true;
-             Object(server, prize).transform.SetPosition(kHostileAt + glm::vec3(0.0f, 0.5f, 0.0f));
-             for (int i = 0; i < 30; ++i) {
-                 own.GetTransform().SetPosition(kHostileAt + glm::vec3(0.15f * static_cast<float>(i + 1), 0.0f, 0.0f));
-                 Steps(1);
-             }
-             Steps(5);
-             hostile.Send(own, kDestroyPrizeServerRpc, std::uint64_t{prize});
-             hostile.Send(own, kSetHealthServerRpc, PlayerMove::kFullHealth);
-         },
+         [&](PlayerBullet&) { EatAppleBehind(PlayerMove::kFullHealth); },
          // 4 before, the apple's 3 on top: the stale full value does not undo the damage.
-         [&] { return server.CopyOf<EatAble>(prize) == nullptr && ServerHostile().Health.Value() == 7; }},
+         [&] { return ServerHostile().Health.Value() == 7; }},
+        {"the same with a stale low health",
+         [&](PlayerBullet&) { EatAppleBehind(1); },
+         [&] { return ServerHostile().Health.Value() == 7; }},
         {"a shot asked for right after the last one's end was reported",
          [&](PlayerBullet& shot) {
              shot.DestroyBulletOnClient();
              hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f, 180.0f, 0.0f), 1);
-             secondShot = shot.NetworkObjectId();
+             endedShot = shot.NetworkObjectId();
          },
          [&] {
              const PlayerBullet* now = hostile.Projectile();
-             return server.runtime->FindSpawned(secondShot) == nullptr && now != nullptr &&
-                    now->NetworkObjectId() != secondShot;
+             return server.runtime->FindSpawned(endedShot) == nullptr && now != nullptr &&
+                    now->NetworkObjectId() != endedShot;
          }},
     };
     for (const LateClaim& claim : claims) {
