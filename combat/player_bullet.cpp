@@ -1,7 +1,9 @@
 #include "combat/player_bullet.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -39,30 +41,43 @@ SceneObject* FindSpawnedObject(const NetworkRuntime* runtime, std::uint64_t id) 
     ReplicatedObject* replicated = runtime != nullptr ? runtime->FindSpawned(id) : nullptr;
     return replicated != nullptr ? &replicated->Object() : nullptr;
 }
+
+bool Finite(const glm::vec3& value) { return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z); }
 }  // namespace
 
 void PlayerBullet::RegisterRemoteCalls(Engine& engine) {
     RemoteCallTable& calls = engine.PerEngine<RemoteCallTable>();
     if (calls.Contains(kCrystalExplosioinServerRpc)) return;
+    // Each report is a claim of the owner's device: the server carries out only what it can
+    // check against its own state, and with its own values where it has them.
     calls.RegisterServerRpc<PlayerBullet, glm::vec3>(
-        kDestroyBulletServerRpc, true,
-        [](PlayerBullet& self, const glm::vec3& explosionPos) { self.DestroyBulletServerRpc(explosionPos); });
+        kDestroyBulletServerRpc, true, [](PlayerBullet& self, const glm::vec3& explosionPos) {
+            // The owner may always end its own projectile; the effect shows only at a place that fits.
+            if (self.AcceptsDestroyPosition(explosionPos)) {
+                self.DestroyBulletServerRpc(explosionPos);
+            } else {
+                self.DespawnBullet();
+            }
+        });
     calls.RegisterServerRpc<PlayerBullet, glm::vec3>(
-        kMissileExplosioinServerRpc, true,
-        [](PlayerBullet& self, const glm::vec3& explosionPos) { self.MissileExplosioinServerRpc(explosionPos); });
+        kMissileExplosioinServerRpc, true, [](PlayerBullet& self, const glm::vec3& explosionPos) {
+            if (self.AcceptsMissileExplosion(explosionPos)) self.MissileExplosioinServerRpc(explosionPos);
+        });
     calls.RegisterServerRpc<PlayerBullet, std::uint64_t, std::int32_t, glm::vec3, glm::vec3, glm::vec3, std::uint64_t>(
         kHitEnemyServerRpc, true,
         [](PlayerBullet& self, std::uint64_t objToPickupID, std::int32_t damage, const glm::vec3& explosionPos,
            const glm::vec3& playerPosition, const glm::vec3& moveForward, std::uint64_t playerId) {
-            self.HitEnemyServerRpc(objToPickupID, damage, explosionPos, playerPosition, moveForward, playerId);
+            if (!self.AcceptsHitEnemy(objToPickupID, damage, playerPosition, moveForward, playerId)) return;
+            self.HitEnemyServerRpc(objToPickupID, self.m_Damage, explosionPos, self.ShooterPosition(), moveForward,
+                                   self.ShooterId());
         });
     calls.RegisterServerRpc<PlayerBullet, std::uint64_t, glm::vec3>(
         kBox1ExplosioinServerRpc, true, [](PlayerBullet& self, std::uint64_t objToPickupID, const glm::vec3& explosionPos) {
-            self.Box1ExplosioinServerRpc(objToPickupID, explosionPos);
+            if (self.AcceptsBox1Explosion(objToPickupID)) self.Box1ExplosioinServerRpc(objToPickupID, explosionPos);
         });
     calls.RegisterServerRpc<PlayerBullet, std::uint64_t, std::int32_t>(
         kCrystalExplosioinServerRpc, true, [](PlayerBullet& self, std::uint64_t objToPickupID, std::int32_t type) {
-            self.CrystalExplosioinServerRpc(objToPickupID, type);
+            if (self.AcceptsCrystalExplosion(objToPickupID, type)) self.CrystalExplosioinServerRpc(objToPickupID, type);
         });
 }
 
@@ -74,6 +89,13 @@ void PlayerBullet::OnCreate() {
 void PlayerBullet::SetShooter(SceneObject& character) { m_Player = character.SelfRef(); }
 
 void PlayerBullet::OnNetSpawn() {
+    m_EndReported = false;
+    if (IsServer()) {
+        m_HasHit = false;
+        m_SpawnTime = GetEngine().GetTime().time;
+        m_FlightStart = GetTransform().Position();
+        m_FlightDirection = GetTransform().Forward();
+    }
     if (!IsOwner()) return;
     if (m_BulletType == BulletType::missile) {
         if (SoundSource* audio = rocketAudio.Get()) audio->Play();
@@ -89,20 +111,20 @@ void PlayerBullet::OnNetSpawn() {
     if (RigidBody* body = m_Rigidbody.Get()) body->SetVelocity(GetTransform().Forward() * moveSpeed);
 }
 
-// A projectile beyond the walls has touched nothing and never will: the server takes it back,
-// or its character could never fire again.
+// A projectile beyond the walls has touched nothing and never will, and one that its owner
+// never reports on would hold its character's next shot for ever: the server takes either back.
 void PlayerBullet::OnFixedStep() {
     const ReplicatedObject* replicated = m_Replicated.Get();
     if (!IsServer() || replicated == nullptr || !replicated->IsSpawned()) return;
     const glm::vec3 position = GetTransform().Position();
     constexpr float kLimit = arena_geometry::kProjectileLimit;
-    if (std::abs(position.x) > kLimit || std::abs(position.z) > kLimit) {
-        DespawnBullet();
-    }
+    // Written so that a position that is not a number counts as outside.
+    const bool outside = !(std::abs(position.x) <= kLimit && std::abs(position.z) <= kLimit);
+    if (outside || GetEngine().GetTime().time - m_SpawnTime > kLifetimeSeconds) DespawnBullet();
 }
 
 void PlayerBullet::OnTriggerContact(Collider& other) {
-    if (!IsOwner()) return;
+    if (!IsOwner() || m_EndReported) return;
     if (m_BulletType == BulletType::missile) {
         MissileContact(other.Object());
     } else if (m_BulletType == BulletType::general) {
@@ -149,6 +171,7 @@ void PlayerBullet::BulletContact(SceneObject& touched) {
 }
 
 void PlayerBullet::DestroyBulletOnClient() {
+    m_EndReported = true;
     if (RigidBody* body = m_Rigidbody.Get()) body->SetVelocity(glm::vec3(0.0f));
     const Transform& transform = GetTransform();
     SendServerRpc(kDestroyBulletServerRpc, transform.Position() - 0.1f * transform.Forward());
@@ -172,6 +195,7 @@ void PlayerBullet::DestroyBulletServerRpc(const glm::vec3& explosionPos) {
 }
 
 void PlayerBullet::MissileExplosioinServerRpc(const glm::vec3& explosionPos) {
+    m_HasHit = true;
     Engine& engine = GetEngine();
     PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
     std::vector<Ref<Collider>> touched;
@@ -216,22 +240,124 @@ void PlayerBullet::HitEnemyServerRpc(std::uint64_t objToPickupID, std::int32_t d
     if (target == nullptr || !target->CompareTag(tags::kEnemy)) return;
     Damageable* enemy = target->GetComponent<Damageable>();
     if (enemy == nullptr) return;
-    enemy->TakeDamage(DamageHit{damage, playerPosition, moveForward, playerId});
+    m_HasHit = true;
+    enemy->TakeDamage(DamageHit{std::max(damage, 0), playerPosition, moveForward, playerId});
 }
 
 void PlayerBullet::Box1ExplosioinServerRpc(std::uint64_t objToPickupID, const glm::vec3& /*explosionPos*/) {
-    if (SceneObject* target = FindSpawnedObject(Runtime(), objToPickupID)) GetEngine().Destroy(*target);
+    if (SceneObject* target = FindSpawnedObject(Runtime(), objToPickupID)) {
+        m_HasHit = true;
+        GetEngine().Destroy(*target);
+    }
 }
 
 void PlayerBullet::CrystalExplosioinServerRpc(std::uint64_t objToPickupID, std::int32_t type) {
     Engine& engine = GetEngine();
     SceneObject* crystal = FindSpawnedObject(Runtime(), objToPickupID);
     if (crystal == nullptr) return;
+    m_HasHit = true;
     if (MatchRules* rules = MatchRules::Current(engine)) rules->CrystalShattered(type);
     if (Explosive* effects = Explosive::Instance(engine)) {
         effects->SendCrystalExplosioinClientRpc(GetTransform().Position(), type);
     }
     engine.Destroy(*crystal);
+}
+
+bool PlayerBullet::Refuse(const char* call, const std::string& why) const {
+    GetEngine().GetLog().WarningLimited(std::string("Refused ") + call,
+                                        std::string("Refused ") + call + " from client " +
+                                            std::to_string(OwnerClientId()) + ": " + why);
+    return false;
+}
+
+bool PlayerBullet::OfKind(const char* call, BulletType kind) const {
+    if (m_BulletType != kind) {
+        return Refuse(call, kind == BulletType::missile ? "only a missile explodes" : "only a bullet reports that");
+    }
+    if (m_HasHit) return Refuse(call, "this projectile has hit already");
+    return true;
+}
+
+SceneObject* PlayerBullet::Target(const char* call, std::uint64_t id, const char* tag) const {
+    SceneObject* target = FindSpawnedObject(Runtime(), id);
+    // Gone meanwhile: a race of honest play, so nothing to log.
+    if (target == nullptr) return nullptr;
+    if (!target->CompareTag(tag)) {
+        Refuse(call, "object " + std::to_string(id) + " is not what this call is for");
+        return nullptr;
+    }
+    const RigidBody* body = target->GetComponent<RigidBody>();
+    const float moved = body != nullptr ? glm::length(body->Velocity()) * static_cast<float>(kReportLagSeconds) : 0.0f;
+    if (DistanceFromFlight(target->transform.Position()) > kHitReach + moved) {
+        Refuse(call, "object " + std::to_string(id) + " is out of the projectile's reach");
+        return nullptr;
+    }
+    return target;
+}
+
+float PlayerBullet::DistanceFromFlight(const glm::vec3& point) const {
+    if (!Finite(point)) return std::numeric_limits<float>::infinity();
+    const double flown = (GetEngine().GetTime().time - m_SpawnTime + kFlightSlackSeconds) * moveSpeed;
+    const float length = static_cast<float>(std::clamp(flown, 0.0, (kLifetimeSeconds + kFlightSlackSeconds) * moveSpeed));
+    const float along = std::clamp(glm::dot(point - m_FlightStart, m_FlightDirection), 0.0f, length);
+    return glm::distance(point, m_FlightStart + m_FlightDirection * along);
+}
+
+glm::vec3 PlayerBullet::ShooterPosition() const {
+    const SceneObject* player = m_Player.Get();
+    return player != nullptr ? player->transform.Position() : GetTransform().Position();
+}
+
+std::uint64_t PlayerBullet::ShooterId() const {
+    const SceneObject* player = m_Player.Get();
+    return player != nullptr ? NetworkIdOf(*player) : kNoNetworkObject;
+}
+
+bool PlayerBullet::AcceptsDestroyPosition(const glm::vec3& explosionPos) const {
+    if (DistanceFromFlight(explosionPos) > kHitReach) {
+        return Refuse("DestroyBulletServerRpc", "the impact lies out of the projectile's reach");
+    }
+    return true;
+}
+
+bool PlayerBullet::AcceptsMissileExplosion(const glm::vec3& explosionPos) const {
+    constexpr const char* kCall = "MissileExplosioinServerRpc";
+    if (!OfKind(kCall, BulletType::missile)) return false;
+    if (DistanceFromFlight(explosionPos) > kHitReach) {
+        return Refuse(kCall, "the blast lies out of the missile's reach");
+    }
+    return true;
+}
+
+bool PlayerBullet::AcceptsHitEnemy(std::uint64_t objToPickupID, std::int32_t damage, const glm::vec3& playerPosition,
+                                   const glm::vec3& moveForward, std::uint64_t playerId) const {
+    constexpr const char* kCall = "HitEnemyServerRpc";
+    if (!OfKind(kCall, BulletType::general)) return false;
+    if (damage != m_Damage) return Refuse(kCall, "the damage is not the bullet's own");
+    if (playerId != ShooterId()) return Refuse(kCall, "the credit is not for the bullet's shooter");
+    if (!Finite(playerPosition) || !Finite(moveForward) || glm::length(moveForward) > moveSpeed * 0.5f + 0.01f) {
+        return Refuse(kCall, "the knock-back is not the bullet's own");
+    }
+    const SceneObject* enemy = Target(kCall, objToPickupID, tags::kEnemy);
+    if (enemy == nullptr) return false;
+    if (enemy->GetComponent<Damageable>() == nullptr) return Refuse(kCall, "the object cannot be hurt");
+    return true;
+}
+
+bool PlayerBullet::AcceptsBox1Explosion(std::uint64_t objToPickupID) const {
+    constexpr const char* kCall = "Box1ExplosioinServerRpc";
+    if (!OfKind(kCall, BulletType::general)) return false;
+    return Target(kCall, objToPickupID, tags::kBox1) != nullptr;
+}
+
+bool PlayerBullet::AcceptsCrystalExplosion(std::uint64_t objToPickupID, std::int32_t type) const {
+    constexpr const char* kCall = "CrystalExplosioinServerRpc";
+    if (!OfKind(kCall, BulletType::general)) return false;
+    const SceneObject* object = Target(kCall, objToPickupID, tags::kCrystal);
+    if (object == nullptr) return false;
+    const Crystal* crystal = object->GetComponent<Crystal>();
+    if (crystal == nullptr || crystal->type != type) return Refuse(kCall, "the crystal is not of that kind");
+    return true;
 }
 
 }  // namespace arena

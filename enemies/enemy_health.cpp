@@ -1,5 +1,9 @@
 #include "enemies/enemy.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "enemies/enemy_calls.h"
 #include "platform/core/engine.h"
 #include "platform/physics/capsule_collider.h"
@@ -16,7 +20,9 @@ void Enemy::TakeDamage(const DamageHit& hit) { TakeDamage(hit.amount, hit.source
 void Enemy::TakeDamage(std::int32_t amount, const glm::vec3& playerPosition, const glm::vec3& moveForward,
                        std::uint64_t playerId) {
     if (m_Death) return;
-    Health.SetValue(Health.Value() - amount);
+    // A hit never heals, and no amount wraps the health around.
+    const std::int64_t remaining = std::int64_t{Health.Value()} - std::max(amount, 0);
+    Health.SetValue(static_cast<std::int32_t>(std::max<std::int64_t>(remaining, std::numeric_limits<std::int32_t>::min())));
     if (RigidBody* body = _Rigidbody.Get()) body->SetVelocity(moveForward);
     m_TurnPlayerDir = playerPosition - GetTransform().Position();
     m_IsTurnPalyer = true;

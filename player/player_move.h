@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -54,6 +56,22 @@ public:
     static constexpr float kPickRayHeight = 0.5f;
     static constexpr float kCarryHeight = 3.0f;
     static constexpr float kThrowSpeed = 3.0f;
+    // How near, on the server, what an owner's request names must be to the character's path
+    // of the last kPathSteps fixed steps, as the server saw it: a request that came late finds
+    // the server's copy already past the place, one that came early finds it still behind the
+    // owner by up to kLagReach.
+    static constexpr float kPrizeReach = 2.0f;
+    static constexpr float kChipReach = 2.0f;
+    static constexpr float kMuzzleReach = 2.0f;
+    static constexpr std::size_t kPathSteps = 50;
+    static constexpr float kLagReach = 1.5f;
+    // Farther than this in one step is a placement, not a walk: the path starts over there.
+    static constexpr float kPathJump = 1.0f;
+    static constexpr std::int32_t kMaxMissilesGranted = 1000;
+    // The owner sends no second fire request before its shot has spawned here, unless the
+    // first went unanswered (refused) this long: on a lossy link an answer may take a second
+    // or more, and a request sent again meanwhile would be refused.
+    static constexpr double kFireAnswerSeconds = 3.0;
 
     // Enters the character's calls into the engine's call table; safe to call again.
     static void RegisterRemoteCalls(Engine& engine);
@@ -108,6 +126,15 @@ public:
     bool _isGameOver = false;
     float m_OriginalPitch = 0.0f;
     float m_PitchRange = 0.0f;
+    // Server's copy only: missiles the server saw this character collect and not yet fire.
+    std::int32_t m_MissilesGranted = 0;
+    // Server's copy only: the health the prize the owner reported eaten last grants, kept for
+    // the health request the owner sends after it; none before any report.
+    std::optional<std::int32_t> m_HealthGrant;
+    // Server's copy only: where the character stood at its last fixed steps, the newest last.
+    std::deque<glm::vec3> m_RecentPath;
+    // Owner's copy: when the fire request still waiting for its shot went out; negative when none waits.
+    double m_FireSentAt = -1.0;
 
     void OnCreate() override;
     void OnNetSpawn() override;
@@ -152,7 +179,9 @@ public:
     void TakeDamage(std::int32_t amount);
     void AddScore(std::int32_t score);
     void ResetPlayer();
-    // The owner's value after a prize, clamped to 0..10, the range health always has.
+    // The owner's value after a healing prize: right after the prize's report the server adds
+    // what that prize grants (to no more than 10) instead; else the value is taken when it
+    // lowers the health (to no less than 0) and a rise is refused.
     void SetHealthServerRpc(std::int32_t health);
     // Owner's copy.
     void NotifyGameOverClientRpc();
@@ -164,6 +193,15 @@ public:
 
 private:
     void EndSubscriptions();
+    // Server: a refused request changes nothing and is logged, rate limited; always false.
+    bool Refuse(const char* call, const std::string& why) const;
+    // Server: the spawned object of that id, or null; a found one must carry the tag of what
+    // the call is for and lie within reach of the character's recent path, else it is refused
+    // (and null).
+    SceneObject* Reachable(const char* call, std::uint64_t id, const char* tag, float reach) const;
+    // Server: how far the point lies from the character's recent path and where it stands.
+    float DistanceFromPath(const glm::vec3& point) const;
+    void RecordPath();
     // IsOwner without looking the replicated object up again: asked every step and contact.
     bool OwnsThisCopy() const;
 

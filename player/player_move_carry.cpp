@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 namespace arena {
 
 namespace {
+
+bool Finite(const glm::vec3& value) { return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z); }
 
 std::string VectorText(const glm::vec3& value) {
     char text[96];
@@ -58,14 +61,43 @@ void PlayerMove::Pick() {
     SendServerRpc(player_calls::kPickupObjServerRpc, chipId);
 }
 
-void PlayerMove::PickupObjServerRpc(std::uint64_t objToPickupID) {
+bool PlayerMove::Refuse(const char* call, const std::string& why) const {
+    GetEngine().GetLog().WarningLimited(std::string("Refused ") + call,
+                                        std::string("Refused ") + call + " from client " +
+                                            std::to_string(OwnerClientId()) + ": " + why);
+    return false;
+}
+
+SceneObject* PlayerMove::Reachable(const char* call, std::uint64_t id, const char* tag, float reach) const {
     NetworkRuntime* runtime = Runtime();
-    ReplicatedObject* found = runtime != nullptr ? runtime->FindSpawned(objToPickupID) : nullptr;
+    ReplicatedObject* found = runtime != nullptr ? runtime->FindSpawned(id) : nullptr;
+    // Gone meanwhile: a race of honest play, so nothing to log.
+    if (found == nullptr) return nullptr;
+    SceneObject& object = found->Object();
+    if (!object.CompareTag(tag)) {
+        Refuse(call, "object " + std::to_string(id) + " is not what this call is for");
+        return nullptr;
+    }
+    if (DistanceFromPath(object.transform.Position()) > reach + kLagReach) {
+        Refuse(call, "object " + std::to_string(id) + " is out of the character's reach");
+        return nullptr;
+    }
+    return &object;
+}
+
+void PlayerMove::PickupObjServerRpc(std::uint64_t objToPickupID) {
+    constexpr const char* kCall = "PickupObjServerRpc";
+    if (IsDeath) {
+        Refuse(kCall, "the character is dead");
+        return;
+    }
+    SceneObject* found = Reachable(kCall, objToPickupID, tags::kBox1, kChipReach);
     if (found == nullptr) return;
-    const Breakable* picked = found->Object().GetComponent<Breakable>();
+    const Breakable* picked = found->GetComponent<Breakable>();
     SceneObject* boxObject = picked != nullptr ? picked->_parnet.Get() : nullptr;
     if (boxObject == nullptr) return;
-    GetEngine().GetLog().Info(VectorText(boxObject->transform.Position()));
+    // A client may ask to pick as often as it likes, also while it carries: rate limited.
+    GetEngine().GetLog().WriteLimited(LogLevel::Info, "Picked box", VectorText(boxObject->transform.Position()));
     if (boxObject->CompareTag(tags::kPlayer)) return;
     Box* box = boxObject->GetComponent<Box>();
     if (box == nullptr) return;
@@ -129,10 +161,19 @@ void PlayerMove::OnControllerContact(const ControllerContact& contact) {
 }
 
 void PlayerMove::PushServerRpc(const glm::vec3& dir, std::uint64_t objToPickupID) {
-    NetworkRuntime* runtime = Runtime();
-    ReplicatedObject* found = runtime != nullptr ? runtime->FindSpawned(objToPickupID) : nullptr;
+    constexpr const char* kCall = "PushServerRpc";
+    // The owner sends its horizontal move direction times the push force.
+    if (!Finite(dir) || dir.y != 0.0f || glm::length(dir) > m_PushForce * 1.001f + 1e-4f) {
+        Refuse(kCall, "the push is stronger than the character pushes");
+        return;
+    }
+    if (IsDeath) {
+        Refuse(kCall, "the character is dead");
+        return;
+    }
+    SceneObject* found = Reachable(kCall, objToPickupID, tags::kBox1, kChipReach);
     if (found == nullptr) return;
-    if (Breakable* chip = found->Object().GetComponent<Breakable>()) chip->PushServerRpc(dir);
+    if (Breakable* chip = found->GetComponent<Breakable>()) chip->PushServerRpc(dir);
 }
 
 }  // namespace arena

@@ -1,4 +1,9 @@
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
@@ -15,9 +20,10 @@ void PlayerMove::TakeBlast(std::int32_t damage) { TakeDamage(damage); }
 
 void PlayerMove::TakeDamage(std::int32_t amount) {
     if (IsDeath) return;
-    const std::int32_t remaining = Health.Value() - amount;
+    // A hit never heals, and no amount wraps the health around.
+    const std::int64_t remaining = std::int64_t{Health.Value()} - std::max(amount, 0);
     if (remaining > 0) {
-        Health.SetValue(remaining);
+        Health.SetValue(static_cast<std::int32_t>(remaining));
         return;
     }
     Engine& engine = GetEngine();
@@ -51,7 +57,11 @@ void PlayerMove::NotifyGameOver() {
     }
 }
 
-void PlayerMove::AddScore(std::int32_t score) { Score.SetValue(Score.Value() + score); }
+void PlayerMove::AddScore(std::int32_t score) {
+    const std::int64_t total = std::int64_t{Score.Value()} + score;
+    Score.SetValue(static_cast<std::int32_t>(std::clamp<std::int64_t>(total, std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::int32_t>::max())));
+}
 
 // Every peer holds every character, but a device's score line and best score are its own
 // player's: only the owner's copy speaks of its score.
@@ -72,6 +82,22 @@ void PlayerMove::ResetPlayer() {
     IsDeath = false;
 }
 
-void PlayerMove::SetHealthServerRpc(std::int32_t health) { Health.SetValue(std::clamp(health, 0, kFullHealth)); }
+// The owner's value is a claim. After a healing prize the server adds what the prize it saw
+// eaten grants, once, to the health it holds: the owner's sum may rest on a value gone stale,
+// and so never undoes damage the server applied since. Otherwise the value may only lower the
+// health.
+void PlayerMove::SetHealthServerRpc(std::int32_t health) {
+    const std::optional<std::int32_t> grant = std::exchange(m_HealthGrant, std::nullopt);
+    const std::int32_t current = Health.Value();
+    if (grant.has_value()) {
+        Health.SetValue(std::min(current + *grant, kFullHealth));
+        return;
+    }
+    if (health > current) {
+        Refuse("SetHealthServerRpc", "no prize grants a rise to " + std::to_string(health));
+        return;
+    }
+    Health.SetValue(std::max(health, 0));
+}
 
 }  // namespace arena

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/audio/sound_source.h"
 #include "platform/core/engine.h"
@@ -37,6 +38,7 @@ glm::vec3 RotateTowards(const glm::vec3& current, const glm::vec3& target, float
 }  // namespace
 
 void PlayerMove::OnFixedStep() {
+    if (IsServer()) RecordPath();
     if (_isGameOver || !OwnsThisCopy()) return;
     Move();
 }
@@ -72,6 +74,20 @@ void PlayerMove::Move() {
     _speed = std::sqrt(m_H * m_H + m_V * m_V) * m_MoveSpeed;
     if (IsDeath) _speed *= 0.5f;
     controller->MoveWithGravity(transform.Forward() * step * _speed);
+}
+
+void PlayerMove::RecordPath() {
+    const glm::vec3 at = GetTransform().Position();
+    if (!m_RecentPath.empty() && !(glm::distance(at, m_RecentPath.back()) <= kPathJump)) m_RecentPath.clear();
+    m_RecentPath.push_back(at);
+    if (m_RecentPath.size() > kPathSteps) m_RecentPath.pop_front();
+}
+
+float PlayerMove::DistanceFromPath(const glm::vec3& point) const {
+    float nearest = glm::distance(point, GetTransform().Position());
+    for (const glm::vec3& at : m_RecentPath) nearest = std::min(nearest, glm::distance(point, at));
+    // Written so that a point that is not a number lies out of every reach.
+    return std::isfinite(nearest) ? nearest : std::numeric_limits<float>::infinity();
 }
 
 void PlayerMove::RunServerRpc(bool isRun) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/audio/sound_source.h"
@@ -34,16 +36,35 @@ void PlayerMove::OnTriggerContact(Collider& other) {
         m_MoveSpeed += eatable->_addSpeed;
         StartRoutine(Speed(eatable->_addSpeed));
     }
-    const std::int32_t health = effect.HealthAfter(Health.Value(), eatable->_addHp, kFullHealth);
     _missileNum += effect.missiles;
-    SendServerRpc(player_calls::kSetHealthServerRpc, health);
+    // The server grants the health of the prize it saw eaten, so the removal goes first.
     SendServerRpc(player_calls::kDestroyPrizeServerRpc, prizeId);
+    if (effect.heals) {
+        SendServerRpc(player_calls::kSetHealthServerRpc, effect.HealthAfter(Health.Value(), eatable->_addHp, kFullHealth));
+    }
 }
 
+// The server counts the missiles it saw the character collect, and the health the prize
+// grants: fire requests for missiles and the health request that follows draw on these, not
+// on the owner's word.
 void PlayerMove::DestroyPrizeServerRpc(std::uint64_t objToPickupID) {
-    NetworkRuntime* runtime = Runtime();
-    ReplicatedObject* found = runtime != nullptr ? runtime->FindSpawned(objToPickupID) : nullptr;
-    if (found != nullptr) GetEngine().Destroy(found->Object());
+    m_HealthGrant.reset();
+    const NetworkRuntime* runtime = Runtime();
+    if (runtime == nullptr || runtime->FindSpawned(objToPickupID) == nullptr) {
+        // Another character was first: a race of honest play, so the rise asked for next
+        // grants nothing but is no refusal either.
+        m_HealthGrant = 0;
+        return;
+    }
+    SceneObject* found = Reachable("DestroyPrizeServerRpc", objToPickupID, tags::kPrize, kPrizeReach);
+    if (found == nullptr) return;
+    if (const EatAble* eatable = found->GetComponent<EatAble>()) {
+        const PrizeEffects::OnCharacter& effect = PrizeEffects::Of(eatable->prize).character;
+        const std::int64_t missiles = std::int64_t{m_MissilesGranted} + effect.missiles;
+        m_MissilesGranted = static_cast<std::int32_t>(std::min<std::int64_t>(missiles, kMaxMissilesGranted));
+        if (effect.heals) m_HealthGrant = std::clamp(eatable->_addHp, 0, kFullHealth);
+    }
+    GetEngine().Destroy(*found);
 }
 
 }  // namespace arena

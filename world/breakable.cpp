@@ -1,5 +1,7 @@
 #include "world/breakable.h"
 
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/net/remote_call_table.h"
 #include "platform/physics/rigid_body.h"
@@ -21,6 +23,10 @@ void Breakable::OnNetSpawn() { rg = MakeRef(Object().GetComponent<RigidBody>());
 void Breakable::PushServerRpc(const glm::vec3& dir) { SendServerRpc(world_calls::kPushServerRpc, dir); }
 
 void Breakable::Push(const glm::vec3& dir) {
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) {
+        GetEngine().GetLog().WarningLimited("Refused Breakable push", "Refused a chip's push: not a number");
+        return;
+    }
     // A direct change of velocity, not a force.
     if (RigidBody* body = rg.Get()) body->SetVelocity(dir);
 }

@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/core/engine.h"
+#include "platform/core/utf16.h"
 #include "platform/discovery/discovery_datagram.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
@@ -77,6 +79,8 @@ bool LanDiscovery::Open(Mode mode, std::uint16_t port) {
     m_LocalPort = ntohs(local.sin_port);
     m_Mode = mode;
     m_Buffer.resize(kMaxDatagramSize);
+    m_SourceAllowances.clear();
+    m_TotalAllowance = Allowance{kAnswerBurst, GetEngine().GetTime().time};
     return true;
 }
 
@@ -136,9 +140,9 @@ void LanDiscovery::Poll() {
                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (size < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                LogError("LanDiscovery: receiving failed: " + ErrnoText(errno));
+                GetEngine().GetLog().ErrorLimited("LanDiscovery receive", "LanDiscovery: receiving failed: " + ErrnoText(errno));
             }
-            return;
+            break;
         }
         const DiscoveryEndpoint sender{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
         const std::span<const std::uint8_t> datagram(m_Buffer.data(), static_cast<std::size_t>(size));
@@ -148,6 +152,7 @@ void LanDiscovery::Poll() {
             HandleAnswer(datagram, sender);
         }
     }
+    GetEngine().GetLog().FlushLimited();
 }
 
 void LanDiscovery::HandleRequest(std::span<const std::uint8_t> datagram, const DiscoveryEndpoint& sender) {
@@ -158,19 +163,29 @@ void LanDiscovery::HandleRequest(std::span<const std::uint8_t> datagram, const D
         case DiscoveryReadStatus::OtherKind:
             return;
         case DiscoveryReadStatus::TruncatedHeader:
-        case DiscoveryReadStatus::TruncatedPayload:
-            LogError("LanDiscovery: dropped a truncated request of " + std::to_string(datagram.size()) +
-                     " bytes from " + sender.ToString());
+        case DiscoveryReadStatus::TruncatedPayload: {
+            // A request is 9 bytes, so a truncated one has one of nine sizes: a key each.
+            const std::string size = std::to_string(datagram.size());
+            GetEngine().GetLog().ErrorLimited("LanDiscovery truncated request " + size,
+                                              "LanDiscovery: dropped a truncated request of " + size + " bytes from " +
+                                                  sender.ToString());
             return;
+        }
+    }
+    if (!MayAnswer(sender.address)) {
+        GetEngine().GetLog().WarningLimited(
+            "LanDiscovery unanswered", "LanDiscovery: too many requests; not answering " + sender.ToString());
+        return;
     }
     const NetworkRuntime* runtime = Runtime();
     const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
     if (transport == nullptr) {
-        LogError("LanDiscovery: no network runtime with a transport next to it, so the request from " +
-                 sender.ToString() + " is not answered");
+        GetEngine().GetLog().ErrorLimited("LanDiscovery no transport",
+                                          "LanDiscovery: no network runtime with a transport next to it, so the "
+                                          "request from " + sender.ToString() + " is not answered");
         return;
     }
-    const DiscoveredServer answer{transport->connectionData.port, serverName};
+    const DiscoveredServer answer{transport->connectionData.port, AnsweredName()};
     Send(EncodeDiscoveryAnswer(applicationIdentifier, answer), sender, "answer");
 }
 
@@ -192,6 +207,48 @@ void LanDiscovery::HandleAnswer(std::span<const std::uint8_t> datagram, const Di
                      sender.ToString() + ": the port or server name is incomplete");
             return;
     }
+}
+
+bool LanDiscovery::Take(Allowance& allowance, double now, double rate, double burst) {
+    allowance.tokens = std::min(burst, allowance.tokens + std::max(0.0, now - allowance.updated) * rate);
+    allowance.updated = now;
+    if (allowance.tokens < 1.0) return false;
+    allowance.tokens -= 1.0;
+    return true;
+}
+
+bool LanDiscovery::MayAnswer(std::uint32_t sourceAddress) {
+    const double now = GetEngine().GetTime().time;
+    auto found = m_SourceAllowances.find(sourceAddress);
+    if (found == m_SourceAllowances.end()) {
+        if (m_SourceAllowances.size() >= kMaxTrackedSources) {
+            // Sources whose allowance has refilled are as good as new: forget them.
+            std::erase_if(m_SourceAllowances, [now](const auto& entry) {
+                const Allowance& allowance = entry.second;
+                return allowance.tokens + (now - allowance.updated) * kAnswersPerSourcePerSecond >= kAnswerBurstPerSource;
+            });
+            if (m_SourceAllowances.size() >= kMaxTrackedSources) return false;
+        }
+        found = m_SourceAllowances.emplace(sourceAddress, Allowance{kAnswerBurstPerSource, now}).first;
+    }
+    Allowance probe = found->second;
+    if (!Take(probe, now, kAnswersPerSourcePerSecond, kAnswerBurstPerSource)) {
+        found->second = probe;
+        return false;
+    }
+    if (!Take(m_TotalAllowance, now, kAnswersPerSecond, kAnswerBurst)) return false;
+    found->second = probe;
+    return true;
+}
+
+std::string LanDiscovery::AnsweredName() const {
+    std::u16string units = Utf8ToUtf16(serverName);
+    if (units.size() <= kMaxServerNameUnits) return serverName;
+    std::size_t keep = kMaxServerNameUnits;
+    // Never half a surrogate pair.
+    if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
+    units.resize(keep);
+    return Utf16ToUtf8(units);
 }
 
 NetworkRuntime* LanDiscovery::Runtime() const { return Object().GetComponent<NetworkRuntime>(); }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -36,6 +37,17 @@ public:
     static constexpr const char* kBroadcastEnvironmentVariable = "ARENA_DISCOVERY_BROADCAST";
     // A flood of datagrams must not hold up one frame; the rest are read next frame.
     static constexpr int kMaxDatagramsPerFrame = 64;
+    // Answers go to addresses a request names, which anybody can forge: each source address
+    // gets a few a second and all of them together a bounded number, so the server can be
+    // used neither to flood somebody nor to flood itself.
+    static constexpr double kAnswersPerSourcePerSecond = 4.0;
+    static constexpr double kAnswerBurstPerSource = 8.0;
+    static constexpr double kAnswersPerSecond = 32.0;
+    static constexpr double kAnswerBurst = 64.0;
+    static constexpr std::size_t kMaxTrackedSources = 1024;
+    // An answer is at most 15 + 2 * this many bytes, five times a 9-byte request; a longer
+    // server name is cut.
+    static constexpr std::size_t kMaxServerNameUnits = 15;
 
     // The broadcast address comes from kBroadcastEnvironmentVariable when that is set.
     LanDiscovery();
@@ -85,12 +97,25 @@ private:
     bool Send(const std::vector<std::uint8_t>& datagram, const DiscoveryEndpoint& target, const char* what);
     NetworkRuntime* Runtime() const;
     void LogError(const std::string& text) const;
+    // Takes one answer from the source's allowance and the total; false when either is spent.
+    bool MayAnswer(std::uint32_t sourceAddress);
+    // The server name as it goes out: cut to kMaxServerNameUnits, never inside a character.
+    std::string AnsweredName() const;
+
+    // Answers a source or everybody may still send now, refilled over game time.
+    struct Allowance {
+        double tokens = 0.0;
+        double updated = 0.0;
+    };
+    static bool Take(Allowance& allowance, double now, double rate, double burst);
 
     Mode m_Mode = Mode::Stopped;
     int m_Socket = -1;
     std::uint16_t m_LocalPort = 0;
     bool m_StartedWithServer = false;
     std::vector<std::uint8_t> m_Buffer;
+    std::unordered_map<std::uint32_t, Allowance> m_SourceAllowances;
+    Allowance m_TotalAllowance{kAnswerBurst, 0.0};
 };
 
 }  // namespace arena

@@ -127,7 +127,10 @@ TEST_F(HostCarryTest, ADropThrowsTheRemainingChipsForwardAtThreeUnitsPerSecond) 
     }
     // The next pick of any chip of the list takes up those three again.
     for (int i = 0; i < 100; ++i) host.Step();
-    player->PickupObjServerRpc(box.m_GoList[0]->GetComponent<ReplicatedObject>()->NetworkObjectId());
+    // The server takes up only a chip within the character's reach: it walks up to the thrown one.
+    SceneObject& thrown = *box.m_GoList[0].Get();
+    player->GetTransform().SetPosition(thrown.transform.Position() - forward * 0.8f);
+    player->PickupObjServerRpc(thrown.GetComponent<ReplicatedObject>()->NetworkObjectId());
     int carried = 0;
     for (Transform* child : player->GetTransform().Children()) carried += child->Object().CompareTag("Box1") ? 1 : 0;
     EXPECT_EQ(carried, 3);
@@ -148,7 +151,7 @@ TEST_F(HostCarryTest, ADeadCharacterCannotPickTheButtonWaitsUntilItLives) {
     host.Step();
     EXPECT_TRUE(host.PickButton().pressed);
     EXPECT_FALSE(player->m_HasPicked.Value());
-    player->SetHealthServerRpc(5);
+    player->Health.SetValue(5);
     host.Step();
     EXPECT_FALSE(host.PickButton().pressed);
     EXPECT_TRUE(player->m_HasPicked.Value());

@@ -101,7 +101,7 @@ TEST(PlayerDisplayTest, ADeadCharactersNameIsYellowOnEveryPeerAndWhiteAgainWhenI
         EXPECT_EQ(OverheadOf(*peer, "Player 1").label->color, kYellow);
         EXPECT_EQ(OverheadOf(*peer, "Player 0").label->color, kWhite);
     }
-    host.Character(1)->SetHealthServerRpc(3);
+    host.Character(1)->Health.SetValue(3);
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return !client.Character(1)->IsDeath; }));
     StepAll({&host, &client}, 1);
     for (PlayerPeer* peer : {&host, &client}) {

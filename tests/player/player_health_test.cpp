@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/audio/sound_source.h"
@@ -84,19 +86,22 @@ TEST_F(PlayerHealthTest, TheLastDeathEndsTheMatchForEveryPeersOwnCharacter) {
     EXPECT_FALSE(client.Character(0)->_isGameOver);
 }
 
-TEST_F(PlayerHealthTest, TheOwnersHealthRequestIsClampedAndRevivesTheDead) {
-    server->TakeDamage(10);
-    ASSERT_TRUE(Settle([&] { return own->IsDeath; }));
-    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
-    ASSERT_TRUE(HealthEverywhere(3));
-    EXPECT_FALSE(own->IsDeath);
-    EXPECT_FALSE(server->IsDeath);
-    EXPECT_FALSE(own->_ring->ActiveSelf());
+// Without a prize the owner's request may only lower the health; a rise is refused.
+TEST_F(PlayerHealthTest, TheOwnersHealthRequestLowersClampedAndRisesOnlyByAPrize) {
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{4});
+    ASSERT_TRUE(HealthEverywhere(4));
     own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{250});
-    ASSERT_TRUE(HealthEverywhere(10));
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(server->Health.Value(), 4);
+    EXPECT_EQ(host.log->Count(LogLevel::Warning), 1);
     own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{-7});
     ASSERT_TRUE(HealthEverywhere(0));
     EXPECT_TRUE(own->IsDeath);
+    EXPECT_TRUE(server->IsDeath);
+    EXPECT_TRUE(own->_ring->ActiveSelf());
+    own->SendServerRpc(player_calls::kSetHealthServerRpc, std::int32_t{3});
+    StepAll({&host, &client}, 10);
+    EXPECT_EQ(server->Health.Value(), 0) << "the dead do not rise by their own word";
 }
 
 TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
@@ -107,6 +112,24 @@ TEST_F(PlayerHealthTest, ARequestForAnotherPlayersCharacterIsRefused) {
     EXPECT_EQ(host.log->Count(kOwnershipError), 1);
     EXPECT_EQ(host.Character(0)->Health.Value(), 10);
     EXPECT_EQ(server->Health.Value(), 10);
+}
+
+// The extremes of a 32-bit amount neither heal a character nor wrap its health or score around.
+TEST_F(PlayerHealthTest, ExtremeAmountsSaturate) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    server->TakeDamage(kMin);
+    EXPECT_EQ(server->Health.Value(), 10);
+    EXPECT_FALSE(server->IsDeath);
+    server->AddScore(kMax);
+    server->AddScore(kMax);
+    EXPECT_EQ(server->Score.Value(), kMax);
+    server->AddScore(kMin);
+    server->AddScore(kMin);
+    EXPECT_EQ(server->Score.Value(), kMin);
+    server->TakeDamage(kMax);
+    EXPECT_EQ(server->Health.Value(), 0);
+    EXPECT_TRUE(server->IsDeath);
 }
 
 TEST_F(PlayerHealthTest, ResetGivesFullHealthAndNoScoreOnEveryCopy) {

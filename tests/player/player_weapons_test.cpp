@@ -101,6 +101,8 @@ TEST_F(HostWeaponsTest, AShotStartsAtTheMuzzleWithTheHeadingAndWaitsForTheLastOn
 
 TEST_F(HostWeaponsTest, TwoMissilesInStockFireMissileMissileBulletAndOnlyTheBulletSounds) {
     player->_missileNum = 2;
+    // The server fires only missiles it saw the character collect.
+    player->m_MissilesGranted = 2;
     std::vector<std::string> fired;
     std::vector<bool> sounded;
     for (int i = 0; i < 3; ++i) {
@@ -125,7 +127,7 @@ TEST_F(HostWeaponsTest, ADeadCharacterCannotFireAndThePressWaitsUntilItLives) {
     host.Step();
     EXPECT_TRUE(requests.empty());
     EXPECT_TRUE(host.FireButton().pressed);
-    player->SetHealthServerRpc(2);
+    player->Health.SetValue(2);
     host.Step();
     EXPECT_EQ(requests, std::vector<std::int32_t>{1});
 }

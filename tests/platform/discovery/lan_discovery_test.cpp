@@ -318,3 +318,111 @@ TEST_F(LanDiscoveryPair, RestartingClientModeLosesAnswersForTheOldSocket) {
 
 }  // namespace
 }  // namespace arena
+
+namespace arena {
+namespace {
+
+// A UDP socket on one address of the loopback network, so a test can speak from many sources.
+struct LoopbackSource {
+    explicit LoopbackSource(std::uint8_t lastByte) {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl((127u << 24) | lastByte);
+        bound = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
+    }
+    LoopbackSource(const LoopbackSource&) = delete;
+    LoopbackSource& operator=(const LoopbackSource&) = delete;
+    ~LoopbackSource() { close(fd); }
+
+    void SendTo(std::uint16_t port, const Bytes& bytes) const {
+        const sockaddr_in target = UdpPeer::Loopback(port);
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    }
+    int Answers() const {
+        int count = 0;
+        std::uint8_t buffer[512];
+        while (recv(fd, buffer, sizeof(buffer), 0) >= 0) ++count;
+        return count;
+    }
+
+    int fd = -1;
+    bool bound = false;
+};
+
+// Sends every datagram, a frame's worth at a time, so the server reads them all within a few frames.
+void Flood(LanDiscoveryServer& test, const std::function<void()>& sendSome, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        sendSome();
+        test.server.m.Step(0.001);
+    }
+    Settle({&test.server.m});
+}
+
+TEST_F(LanDiscoveryServer, AFloodFromOneSourceGetsAFewAnswersAndOneLogLine) {
+    UdpPeer flooder;
+    Flood(*this, [&] { for (int i = 0; i < 50; ++i) flooder.SendTo(port, kOwnId); }, 20);
+    int answers = 0;
+    while (flooder.Receive().has_value()) ++answers;
+    EXPECT_GE(answers, static_cast<int>(LanDiscovery::kAnswerBurstPerSource));
+    EXPECT_LE(answers, static_cast<int>(LanDiscovery::kAnswerBurstPerSource) + 1) << "a second's allowance at most";
+    // One line, and a count of the rest should the flood have taken over a second.
+    EXPECT_GE(server.m.log->lines.size(), 1u);
+    EXPECT_LE(server.m.log->lines.size(), 2u) << "the flood is not a line per request";
+    EXPECT_TRUE(server.m.log->ContainsSubstring("too many requests"));
+
+    // The allowance comes back with time.
+    server.m.Step(2.0);
+    EXPECT_TRUE(Exchange(flooder, kOwnId).has_value());
+}
+
+TEST_F(LanDiscoveryServer, ManySourcesTogetherGetNoMoreThanTheTotalAllowance) {
+    std::vector<std::unique_ptr<LoopbackSource>> sources;
+    for (std::uint8_t last = 2; last < 42; ++last) {
+        sources.push_back(std::make_unique<LoopbackSource>(last));
+        ASSERT_TRUE(sources.back()->bound);
+    }
+    Flood(*this, [&] { for (const auto& source : sources) source->SendTo(port, kOwnId); }, 10);
+    int answers = 0;
+    for (const auto& source : sources) answers += source->Answers();
+    EXPECT_LE(answers, static_cast<int>(LanDiscovery::kAnswerBurst) + 1);
+    EXPECT_GE(answers, static_cast<int>(LanDiscovery::kAnswerBurst) - 1);
+    EXPECT_GE(server.m.log->Count(LogLevel::Warning), 1);
+    EXPECT_LE(server.m.log->Count(LogLevel::Warning), 2);
+}
+
+TEST_F(LanDiscoveryServer, ALongServerNameIsCutSoAnAnswerIsAtMostFiveRequests) {
+    server.discovery->serverName = std::string(200, 'x');
+    UdpPeer peer;
+    const auto answer = Exchange(peer, kOwnId);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->bytes.size(), 15u + 2u * LanDiscovery::kMaxServerNameUnits);
+    EXPECT_LE(answer->bytes.size(), 5u * kOwnId.size());
+    DiscoveredServer read;
+    ASSERT_EQ(ReadDiscoveryAnswer(answer->bytes, LanDiscovery::kApplicationIdentifier, read), DiscoveryReadStatus::Accepted);
+    EXPECT_EQ(read.ServerName, std::string(LanDiscovery::kMaxServerNameUnits, 'x'));
+
+    // Cut between characters: 14 units and a pair that would not fit whole.
+    server.discovery->serverName = std::string(14, 'y') + "\xF0\x9F\x8E\xAE";
+    server.m.Step(2.0);
+    const auto cut = Exchange(peer, kOwnId);
+    ASSERT_TRUE(cut.has_value());
+    ASSERT_EQ(ReadDiscoveryAnswer(cut->bytes, LanDiscovery::kApplicationIdentifier, read), DiscoveryReadStatus::Accepted);
+    EXPECT_EQ(read.ServerName, std::string(14, 'y'));
+}
+
+TEST_F(LanDiscoveryServer, AFloodOfTruncatedRequestsIsLoggedOnceWithACount) {
+    UdpPeer flooder;
+    const Bytes truncated{0x41, 0x72, 0x65};
+    Flood(*this, [&] { for (int i = 0; i < 50; ++i) flooder.SendTo(port, truncated); }, 20);
+    EXPECT_FALSE(flooder.Receive().has_value());
+    ASSERT_EQ(server.m.log->Count(LogLevel::Error), 1);
+    // A second later the count of the rest is written, once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Settle({&server.m});
+    ASSERT_EQ(server.m.log->Count(LogLevel::Error), 2);
+    EXPECT_TRUE(server.m.log->ContainsSubstring("(999 more like this)"));
+}
+
+}  // namespace
+}  // namespace arena
