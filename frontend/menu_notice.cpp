@@ -27,6 +27,8 @@ std::string MenuNotice::TextFor(const SessionEnd& end, const std::string& addres
             return "找不到主机：" + address;
         case SessionEndCause::Kicked:
             return kKickedText;
+        case SessionEndCause::Flooded:
+            return kFloodedText;
     }
     return {};
 }

@@ -19,6 +19,7 @@ public:
     static constexpr double kSeconds = 6.0;
     static constexpr const char* kServerClosedText = "主机结束了比赛";
     static constexpr const char* kKickedText = "你被服务器请出了比赛";
+    static constexpr const char* kFloodedText = "连接被断开：发送的消息过多";
 
     // Set in the scene; the label's object is shown while a notice is up.
     Ref<Label> m_Text;

@@ -6,6 +6,7 @@
 #include "platform/net/connection_approval.h"
 #include "platform/net/net_ids.h"
 #include "platform/net/peer_clock.h"
+#include "platform/net/rate_allowance.h"
 
 typedef struct _ENetPeer ENetPeer;
 
@@ -27,6 +28,11 @@ struct RemotePeer {
     ConnectionApprovalRequest request;
     std::vector<PendingLoad> pendingLoads;
     PeerClock clock;
+    // When it connected (steady clock, seconds), from which its request and approval are timed.
+    double connectedAt = 0.0;
+    // What it may still send now; a peer that spends more is sent away.
+    RateAllowance messages;
+    RateAllowance bytes;
 };
 
 }  // namespace arena

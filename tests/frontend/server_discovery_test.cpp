@@ -54,9 +54,18 @@ TEST(ServerDiscovery, TakesTheLanDiscoveryOfItsObject) {
 
 TEST(ServerDiscovery, AnswersFromOneAddressKeepOneEntryInItsFirstPlace) {
     Root peer(UdpPeer::FreePort());
-    peer.discovery->serverFound.Invoke({0x0A000002, 47777}, {7777, "A"});
-    peer.discovery->serverFound.Invoke({0x0A000003, 47777}, {7777, "B"});
-    peer.discovery->serverFound.Invoke({0x0A000002, 51000}, {7000, "A2"});
+    // A second between answers, so the rate limit of the line holds none back.
+    double logClock = 0.0;
+    peer.m.engine->GetLog().SetTimeSource([&] { return logClock; });
+    auto answer = [&](const DiscoveryEndpoint& from, const DiscoveredServer& server) {
+        logClock += Log::kLimitedIntervalSeconds;
+        peer.discovery->serverFound.Invoke(from, server);
+    };
+    answer({0x0A000002, 47777}, {7777, "A"});
+    answer({0x0A000003, 47777}, {7777, "B"});
+    answer({0x0A000002, 51000}, {7000, "A2"});
+    // The same answer again changes nothing, so it is not told.
+    answer({0x0A000002, 51000}, {7000, "A2"});
 
     ASSERT_EQ(peer.front->discoveredServers.Size(), 2u);
     auto it = peer.front->discoveredServers.begin();
