@@ -235,7 +235,8 @@ void GameManager::SetScore(std::int32_t score) {
     m_ShownScore = score;
     if (Label* label = _scoreText.Get()) label->text = "分数:" + std::to_string(score);
     PersistentStore& store = GetEngine().GetStore();
-    if (score > store.GetInt(kBestScoreKey, 0)) store.SetInt(kBestScoreKey, score);
+    // Another game sharing the folder may have stored a higher one since this one read it.
+    store.RaiseInt(kBestScoreKey, score);
 }
 
 void GameManager::AddEnemyDeath() {

@@ -34,6 +34,9 @@ TEST(GameAppSettings, BotClientsRunWithoutPresentation) {
     words.erase(words.begin());  // the program's name
     EXPECT_NE(std::find(words.begin(), words.end(), "--bot"), words.end());
     EXPECT_FALSE(SettingsFor(words).presentation);
+    // Nor keep a best score in the player's folder.
+    EXPECT_FALSE(SettingsFor(words).persistentStore);
+    EXPECT_TRUE(SettingsFor({}).persistentStore);
 }
 
 TEST(GameAppSettings, TheSeedAskedForIsKept) {
