@@ -77,6 +77,16 @@ TEST(ServerDiscovery, AnswersFromOneAddressKeepOneEntryInItsFirstPlace) {
     EXPECT_EQ(peer.m.log->Count("server found"), 3);
 }
 
+TEST(ServerDiscovery, AFloodOfUnaskedAnswersKeepsTheListBoundedAndTheLogShort) {
+    Root peer(UdpPeer::FreePort());
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        peer.discovery->serverFound.Invoke({0x0A000000 + i % 100, 47777}, {7777, "room " + std::to_string(i)});
+        ASSERT_LE(peer.front->discoveredServers.Size(), DiscoveredServerMap::kMaxServers);
+    }
+    EXPECT_EQ(peer.front->discoveredServers.Size(), DiscoveredServerMap::kMaxServers);
+    EXPECT_LT(peer.m.log->lines.size(), 5u);
+}
+
 TEST(ServerDiscovery, SearchRefreshAndStopOnTheLoopbackNetwork) {
     const std::uint16_t port = UdpPeer::FreePort();
     Root server(port, 7790);
