@@ -236,7 +236,7 @@ void GameManager::SetScore(std::int32_t score) {
     if (Label* label = _scoreText.Get()) label->text = "分数:" + std::to_string(score);
     PersistentStore& store = GetEngine().GetStore();
     // Another game sharing the folder may have stored a higher one since this one read it.
-    store.RaiseInt(kBestScoreKey, score);
+    if (score > store.GetInt(kBestScoreKey, 0)) store.RaiseInt(kBestScoreKey, score);
 }
 
 void GameManager::AddEnemyDeath() {
