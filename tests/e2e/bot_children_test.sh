@@ -17,8 +17,10 @@ for round in quits terminated killed; do
     wait_for "$work/server.json" 15 '.clients == [1, 2]' || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
     [ "$(wc -w <<<"$children")" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
-    # The bots hold none of the server's sockets, so its game and discovery ports go with it.
+    # The bots hold none of the server's sockets, so its game and discovery ports go with it, and
+    # they show under the game's name.
     for child in $children; do
+        [ "$(cat "/proc/$child/comm")" = "$(basename "$arena")" ] || fail "$round: bot $child is listed as $(cat "/proc/$child/comm")"
         shared=$(comm -12 <(sockets "$server") <(sockets "$child"))
         [ -z "$shared" ] || fail "$round: bot $child holds the server's sockets $shared"
     done

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/net_protocol.h"
 #include "platform/net/session_manager.h"
 #include "player/player_calls.h"
 #include "tests/combat/combat_peer.h"
@@ -57,6 +58,11 @@ TEST_F(Flood, AFloodingClientIsSentAwayWithItsReasonAndTheOthersPlayOn) {
          }},
         {"calls that do not decode",
          [&] { FloodClient(flooderPeer).Repeat(FloodClient::Call(player_calls::kFireServerRpc, own, garbage), 0, kFlood); }},
+        {"values, which only the server sends",
+         [&] {
+             const std::uint8_t health[] = {100, 0, 0, 0};
+             FloodClient(flooderPeer).Repeat(net_protocol::ToBytes(net_protocol::ValueUpdate{own, 0, 0, health}), 0, kFlood);
+         }},
         {"transforms",
          [&] { FloodClient(flooderPeer).Repeat(FloodClient::Transform(own, glm::vec3(1.0f, 0.0f, 1.0f)), 1, kFlood); }},
     };
