@@ -189,16 +189,7 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
                    ", this server speaks version " + std::to_string(m_Runtime.protocolVersion));
         return;
     }
-    // The transport keeps a few slots beyond the limit, so a client over it hears why.
-    const UdpTransport* transport = m_Runtime.GetTransport();
-    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
-    if (JoiningOrJoined() >= limit) {
-        // The client is told how many players the server takes, the host's own one included.
-        const std::size_t players = limit + (IsHost() ? 1 : 0);
-        Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
-               "the server is full (" + std::to_string(players) + " players)");
-        return;
-    }
+    if (RefuseIfFull(peer)) return;
     const double now = Now();
     const ClientId clientId = m_NextClientId++;
     RemotePeer record;
@@ -212,6 +203,18 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
     // a real client gets in however many a stranger opens.
     DropHalfOpenBeyond(UdpTransport::kHalfOpenPerAddress, peer->address.host);
     DropHalfOpenBeyond(UdpTransport::kHalfOpenSlots, std::nullopt);
+}
+
+// The transport keeps a few slots beyond the limit, so a client over it hears why.
+bool SessionManager::RefuseIfFull(ENetPeer* peer) {
+    const UdpTransport* transport = m_Runtime.GetTransport();
+    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
+    if (JoiningOrJoined() < limit) return false;
+    // The client is told how many players the server takes, the host's own one included.
+    const std::size_t players = limit + (IsHost() ? 1 : 0);
+    Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
+           "the server is full (" + std::to_string(players) + " players)");
+    return true;
 }
 
 std::size_t SessionManager::JoiningOrJoined() const {
@@ -266,12 +269,8 @@ bool SessionManager::Admit(ENetPeer* peer, std::size_t size) {
 }
 
 void SessionManager::OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message) {
-    const UdpTransport* transport = m_Runtime.GetTransport();
-    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
-    if (JoiningOrJoined() >= limit) {
-        const std::size_t players = limit + (IsHost() ? 1 : 0);
-        Refuse(sender.peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
-               "the server is full (" + std::to_string(players) + " players)");
+    // Silent connections hold no place, so the server may have filled since this one came.
+    if (RefuseIfFull(sender.peer)) {
         m_Peers.erase(sender.clientId);
         return;
     }

@@ -144,6 +144,8 @@ private:
     void DropHalfOpenBeyond(std::size_t limit, std::optional<std::uint32_t> host);
     // Remote peers that have sent their request: the ones that take a player's place.
     std::size_t JoiningOrJoined() const;
+    // Refuses the peer as ServerFull when every place is taken; true when it did.
+    bool RefuseIfFull(ENetPeer* peer);
     double Now() const;
     std::uint32_t DisconnectData(net_protocol::DisconnectReason reason) const;
     void Refuse(ENetPeer* peer, net_protocol::DisconnectReason reason, std::uint32_t detail, const std::string& why);
