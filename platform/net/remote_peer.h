@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/connection_approval.h"
@@ -22,6 +24,14 @@ struct PendingLoad {
 
 // A client's link as the server sees it, from its connection on.
 struct RemotePeer {
+    // Loads a client has not reported yet; one that never reports keeps no more than these.
+    static constexpr std::size_t kMaxPendingLoads = 8;
+
+    void AwaitLoad(PendingLoad load) {
+        pendingLoads.push_back(std::move(load));
+        if (pendingLoads.size() > kMaxPendingLoads) pendingLoads.erase(pendingLoads.begin());
+    }
+
     ENetPeer* peer = nullptr;
     ClientId clientId = 0;
     PeerState state = PeerState::AwaitingRequest;
