@@ -199,10 +199,43 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
     record.messages = RateAllowance(kMessagesPerSecond, kMessageBurst, now);
     record.bytes = RateAllowance(kBytesPerSecond, kByteBurst, now);
     m_Peers.emplace(clientId, std::move(record));
-    // Connections that never ask hold no player's place, and the oldest of them make way, so
-    // a real client gets in however many a stranger opens.
-    DropHalfOpenBeyond(UdpTransport::kHalfOpenPerAddress, peer->address.host);
-    DropHalfOpenBeyond(UdpTransport::kHalfOpenSlots, std::nullopt);
+    DropExcessHalfOpen(now);
+}
+
+// Connections that never ask hold no player's place, and past the limits the oldest make way,
+// so a real client gets in however many a stranger opens. One younger than the grace may be a
+// client still on its way (bots started together come at once), so it stays.
+void SessionManager::DropExcessHalfOpen(double now) {
+    std::map<std::uint32_t, std::vector<ClientId>> byAddress;
+    std::vector<ClientId> all;
+    // Client ids grow with every connection, so the map's order is the order they came in.
+    for (const auto& [id, record] : m_Peers) {
+        if (record.state != PeerState::AwaitingRequest) continue;
+        byAddress[record.peer->address.host].push_back(id);
+        all.push_back(id);
+    }
+    std::vector<ClientId> dropped;
+    auto dropOldest = [&](const std::vector<ClientId>& halfOpen, std::size_t limit) {
+        std::size_t kept = halfOpen.size();
+        for (const ClientId id : halfOpen) {
+            if (kept <= limit) return;
+            if (std::find(dropped.begin(), dropped.end(), id) != dropped.end()) {
+                --kept;
+                continue;
+            }
+            if (now - m_Peers.at(id).connectedAt < kHalfOpenGraceSeconds) return;
+            dropped.push_back(id);
+            --kept;
+        }
+    };
+    for (const auto& [host, halfOpen] : byAddress) dropOldest(halfOpen, UdpTransport::kHalfOpenPerAddress);
+    dropOldest(all, UdpTransport::kHalfOpenSlots);
+    for (const ClientId id : dropped) {
+        m_Traffic.GetLog().WarningLimited("Dropped a silent connection",
+                                          "Dropped the silent connection of " + Describe(id) +
+                                              ": too many connections have not asked to join");
+        SendAway(id, DisconnectReason::JoinTimedOut, true);
+    }
 }
 
 // The transport keeps a few slots beyond the limit, so a client over it hears why.
@@ -223,22 +256,6 @@ std::size_t SessionManager::JoiningOrJoined() const {
     }));
 }
 
-void SessionManager::DropHalfOpenBeyond(std::size_t limit, std::optional<std::uint32_t> host) {
-    std::vector<ClientId> halfOpen;
-    // Client ids grow with every connection, so the map's order is the order they came in.
-    for (const auto& [id, record] : m_Peers) {
-        if (record.state == PeerState::AwaitingRequest && (!host || record.peer->address.host == *host)) {
-            halfOpen.push_back(id);
-        }
-    }
-    for (std::size_t i = 0; i + limit < halfOpen.size(); ++i) {
-        m_Traffic.GetLog().WarningLimited("Dropped a silent connection",
-                                          "Dropped the silent connection of " + Describe(halfOpen[i]) +
-                                              ": too many connections have not asked to join");
-        SendAway(halfOpen[i], DisconnectReason::JoinTimedOut, true);
-    }
-}
-
 void SessionManager::DropOverdueJoins() {
     if (!IsServer()) return;
     const double now = Now();
@@ -254,6 +271,7 @@ void SessionManager::DropOverdueJoins() {
                                                               " did not complete its request and approval in time");
         SendAway(clientId, DisconnectReason::JoinTimedOut, true);
     }
+    DropExcessHalfOpen(now);
 }
 
 bool SessionManager::Admit(ENetPeer* peer, std::size_t size) {

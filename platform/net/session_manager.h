@@ -59,6 +59,9 @@ public:
     // kApprovalSeconds of connecting, or it is sent away.
     static constexpr double kRequestSeconds = 3.0;
     static constexpr double kApprovalSeconds = 10.0;
+    // A connection this young is never dropped for the limits of silent ones: it may be a client
+    // whose request is on its way.
+    static constexpr double kHalfOpenGraceSeconds = 0.5;
     // Client: gives up on an approval that has not come this long after the connection stood.
     static constexpr double kApprovalWaitSeconds = 5.0;
     // Server: what a client may send; a player's game sends some 50 messages and a few KB a second.
@@ -139,9 +142,9 @@ private:
     // Lets a remote peer go with the reason: at once (its ENet slot free now), or after its
     // notice is acknowledged.
     void SendAway(ClientId clientId, net_protocol::DisconnectReason reason, bool now);
-    // Past limit connections that have not sent their request (from host, when given), the
-    // oldest go.
-    void DropHalfOpenBeyond(std::size_t limit, std::optional<std::uint32_t> host);
+    // Past the transport's limits of connections that have not sent their request, from one
+    // address and in all, the oldest go.
+    void DropExcessHalfOpen(double now);
     // Remote peers that have sent their request: the ones that take a player's place.
     std::size_t JoiningOrJoined() const;
     // Refuses the peer as ServerFull when every place is taken; true when it did.
