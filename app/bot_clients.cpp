@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -33,6 +34,10 @@ std::vector<std::string> BotClients::Arguments(const Options& options, int index
 
 bool BotClients::Start(const Options& options, std::string& errorText) {
     const pid_t parent = ::getpid();
+    // The program by its own path: started through /proc/self/exe a bot would be listed as "exe".
+    std::error_code unresolved;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", unresolved).string();
+    const char* path = unresolved || program.empty() ? "/proc/self/exe" : program.c_str();
     for (int index = 0; index < options.count; ++index) {
         const std::vector<std::string> arguments = Arguments(options, index);
         std::vector<char*> argv;
@@ -60,7 +65,7 @@ bool BotClients::Start(const Options& options, std::string& errorText) {
                 ::dup2(null, STDOUT_FILENO);
                 ::dup2(null, STDERR_FILENO);
             }
-            ::execv("/proc/self/exe", argv.data());
+            ::execv(path, argv.data());
             ::_exit(127);
         }
         m_Children.push_back(child);

@@ -78,6 +78,8 @@ EngineConfig GameApp::EngineSettings(const CommandLine& options) {
     config.seed = options.seed ? *options.seed : std::random_device{}();
     config.dataRoot = DataFolder::Locate(options.dataDirectory);
     config.prefsDirectory = options.prefsDirectory;
+    // A bot's scores are not the player's: without a folder of its own it keeps no best score.
+    config.persistentStore = !options.bot || !options.prefsDirectory.empty();
     // A dedicated server, a bot or a headless run has nobody watching: it only simulates.
     config.presentation = !options.headless;
     return config;

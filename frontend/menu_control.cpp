@@ -117,7 +117,7 @@ const DiscoveredServerMap& MenuControl::DiscoveredServers() const {
 }
 
 void MenuControl::OnServerChange(const std::string& /*change*/) {
-    GetEngine().GetLog().Info("found change");
+    GetEngine().GetLog().WriteLimited(LogLevel::Info, "found change", "found change");
     m_SharesDiscoveryMap = m_Discovery.Get() != nullptr;
     UpdateDropdownView();
 }

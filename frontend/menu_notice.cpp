@@ -27,6 +27,8 @@ std::string MenuNotice::TextFor(const TextTable& texts, const SessionEnd& end, c
             return texts.Format("notice.unresolved"_text, {address});
         case SessionEndCause::Kicked:
             return texts.Get(kKickedText);
+        case SessionEndCause::Flooded:
+            return texts.Get(kFloodedText);
     }
     return {};
 }

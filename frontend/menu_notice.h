@@ -20,6 +20,7 @@ public:
     static constexpr double kSeconds = 6.0;
     static constexpr TextId kServerClosedText = "notice.server_closed"_text;
     static constexpr TextId kKickedText = "notice.kicked"_text;
+    static constexpr TextId kFloodedText = "notice.flooded"_text;
 
     // Set in the scene; the label's object is shown while a notice is up.
     Ref<Label> m_Text;

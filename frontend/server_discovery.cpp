@@ -37,9 +37,13 @@ void ServerDiscovery::StopClientDiscover() {
     discoveredServers.Clear();
 }
 
+// Answers come unasked from anybody, so only a change is told, and its line is rate limited; a
+// repeated answer only keeps its server from being forgotten.
 void ServerDiscovery::OnServerFound(const DiscoveryEndpoint& sender, const DiscoveredServer& response) {
-    GetEngine().GetLog().Info("server found");
-    if (!discoveredServers.InsertOrAssign(sender.address, response, GetEngine().GetTime().time)) return;
+    const DiscoveredServer* known = discoveredServers.Find(sender.address);
+    const bool changed = known == nullptr || *known != response;
+    if (!discoveredServers.InsertOrAssign(sender.address, response, GetEngine().GetTime().time) || !changed) return;
+    GetEngine().GetLog().WriteLimited(LogLevel::Info, "server found", "server found");
     onServerChange.Invoke("ok");
 }
 

@@ -244,7 +244,8 @@ void GameManager::SetScore(std::int32_t score) {
     m_ShownScore = score;
     if (Label* label = _scoreText.Get()) TranslatedText::Set(*label, "hud.score"_text, {std::to_string(score)});
     PersistentStore& store = GetEngine().GetStore();
-    if (score > store.GetInt(kBestScoreKey, 0)) store.SetInt(kBestScoreKey, score);
+    // Another game sharing the folder may have stored a higher one since this one read it.
+    if (score > store.GetInt(kBestScoreKey, 0)) store.RaiseInt(kBestScoreKey, score);
 }
 
 void GameManager::AddEnemyDeath() {

@@ -21,12 +21,6 @@ Registry& Writers() {
     return registry;
 }
 
-// Two writers of one file would share its temporary file; their writes take turns.
-std::mutex& DiskTurn() {
-    static std::mutex turn;
-    return turn;
-}
-
 }  // namespace
 
 BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path path, bool makeDirectory)
@@ -51,9 +45,16 @@ BackgroundFileWriter::~BackgroundFileWriter() {
 }
 
 void BackgroundFileWriter::Write(std::string text) {
+    Hand([text = std::move(text)](const std::string&) { return text; }, false);
+}
+
+void BackgroundFileWriter::Update(AtomicFile::Compose compose) { Hand(std::move(compose), true); }
+
+void BackgroundFileWriter::Hand(AtomicFile::Compose compose, bool reads) {
     {
         const std::lock_guard lock(m_Mutex);
-        m_Pending = std::move(text);
+        m_Pending = std::move(compose);
+        m_PendingReads = reads;
         if (!m_Thread.joinable()) m_Thread = std::thread([this] { Run(); });
     }
     m_Changed.notify_all();
@@ -84,16 +85,14 @@ void BackgroundFileWriter::Run() {
     for (;;) {
         m_Changed.wait(lock, [this] { return m_Pending || m_Stopping; });
         if (!m_Pending) return;  // stopping, and everything is written
-        const std::string text = std::move(*m_Pending);
+        const AtomicFile::Compose compose = std::move(*m_Pending);
+        const bool reads = m_PendingReads;
         m_Pending.reset();
         m_Writing = true;
         lock.unlock();
         std::error_code error;
-        {
-            const std::lock_guard turn(DiskTurn());
-            if (m_MakeDirectory) std::filesystem::create_directories(m_Path.parent_path(), error);
-            error = AtomicFile::Write(m_Path, text);
-        }
+        if (m_MakeDirectory) std::filesystem::create_directories(m_Path.parent_path(), error);
+        error = reads ? AtomicFile::Update(m_Path, compose) : AtomicFile::Write(m_Path, compose({}));
         lock.lock();
         m_Writing = false;
         m_LastError = error;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/atomic_file.h"
+
 namespace arena {
 
 // Replaces one file's whole content on a thread of its own, by AtomicFile's write-to-temporary,
@@ -24,6 +26,8 @@ public:
 
     // Returns at once; content handed over earlier and not yet being written is dropped.
     void Write(std::string text);
+    // The same, with the content made from what the file holds then, by AtomicFile::Update.
+    void Update(AtomicFile::Compose compose);
     // Waits until everything handed over is on disk; the error of the last write, if it failed.
     std::error_code Flush();
     // The failure of a write that has finished since the last call, once; empty otherwise.
@@ -37,12 +41,15 @@ public:
 
 private:
     void Run();
+    void Hand(AtomicFile::Compose compose, bool reads);
 
     const std::filesystem::path m_Path;
     const bool m_MakeDirectory;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::optional<std::string> m_Pending;
+    std::optional<AtomicFile::Compose> m_Pending;
+    // Whether the pending content reads the file: only then is it read, under the lock.
+    bool m_PendingReads = false;
     bool m_Writing = false;
     bool m_Stopping = false;
     std::error_code m_LastError;

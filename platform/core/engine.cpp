@@ -11,7 +11,7 @@ Engine::Engine(EngineConfig config)
       m_Random(config.seed),
       m_Data(std::move(config.dataRoot)),
       m_Store(config.prefsDirectory.empty() ? PersistentStore::DefaultDirectory("arena") : config.prefsDirectory,
-              m_Log) {
+              m_Log, config.persistentStore) {
     m_LastNow = m_Clock->Now();
     m_Presentation = config.presentation;
 }

@@ -14,12 +14,18 @@ namespace {
 constexpr const char* kFileName = "prefs.json";
 }  // namespace
 
-PersistentStore::PersistentStore(std::filesystem::path directory, Log& log)
-    : m_Directory(std::move(directory)), m_File(m_Directory / kFileName), m_Log(log), m_Writer(m_File, true) {}
+PersistentStore::PersistentStore(std::filesystem::path directory, Log& log, bool persistent)
+    : m_Directory(std::move(directory)),
+      m_File(m_Directory / kFileName),
+      m_Log(log),
+      m_Persistent(persistent),
+      m_Loaded(!persistent),
+      m_Writer(m_File, true) {}
 
 PersistentStore::~PersistentStore() { Flush(); }
 
 void PersistentStore::Flush() {
+    if (!m_Persistent) return;
     m_Writer.Flush();
     ReportWriteErrors(m_Writer.TakeError());
 }
@@ -67,17 +73,56 @@ int PersistentStore::GetInt(const std::string& key, int fallback) {
 void PersistentStore::SetInt(const std::string& key, int value) {
     EnsureLoaded();
     m_Values[key] = value;
+    m_Changes[key] = value;
+    m_Raised.erase(key);
+    Save();
+}
+
+void PersistentStore::RaiseInt(const std::string& key, int value) {
+    EnsureLoaded();
+    const auto known = m_Values.find(key);
+    if (known != m_Values.end() && known->second >= value) return;
+    m_Values[key] = value;
+    m_Changes[key] = value;
+    m_Raised.insert(key);
     Save();
 }
 
 void PersistentStore::DeleteKey(const std::string& key) {
     EnsureLoaded();
-    if (m_Values.erase(key) > 0) Save();
+    if (m_Values.erase(key) == 0) return;
+    m_Changes[key] = std::nullopt;
+    m_Raised.erase(key);
+    Save();
 }
 
 void PersistentStore::Save() {
+    if (!m_Persistent) return;
     ReportWriteErrors(m_Writer.TakeError());
-    m_Writer.Write(nlohmann::json(m_Values).dump(2) + "\n");
+    m_Writer.Update([changes = m_Changes, raised = m_Raised](const std::string& current) {
+        return Merge(current, changes, raised);
+    });
+}
+
+std::string PersistentStore::Merge(const std::string& current, const std::map<std::string, std::optional<int>>& changes,
+                                   const std::set<std::string>& raised) {
+    std::map<std::string, int> values;
+    const nlohmann::json parsed = nlohmann::json::parse(current, nullptr, false);
+    if (parsed.is_object()) {
+        for (const auto& [key, value] : parsed.items()) {
+            if (value.is_number_integer()) values[key] = value.get<int>();
+        }
+    }
+    for (const auto& [key, value] : changes) {
+        if (!value) {
+            values.erase(key);
+            continue;
+        }
+        const auto stored = values.find(key);
+        if (raised.contains(key) && stored != values.end() && stored->second > *value) continue;
+        values[key] = *value;
+    }
+    return nlohmann::json(values).dump(2) + "\n";
 }
 
 void PersistentStore::ReportWriteErrors(std::error_code error) {

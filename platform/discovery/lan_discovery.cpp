@@ -80,7 +80,7 @@ bool LanDiscovery::Open(Mode mode, std::uint16_t port) {
     m_Mode = mode;
     m_Buffer.resize(kMaxDatagramSize);
     m_SourceAllowances.clear();
-    m_TotalAllowance = Allowance{kAnswerBurst, GetEngine().GetTime().time};
+    m_TotalAllowance = RateAllowance(kAnswersPerSecond, kAnswerBurst, GetEngine().GetTime().time);
     return true;
 }
 
@@ -112,8 +112,11 @@ bool LanDiscovery::Send(const std::vector<std::uint8_t>& datagram, const Discove
     const ssize_t sent = sendto(m_Socket, datagram.data(), datagram.size(), 0,
                                 reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     if (sent < 0) {
-        LogError(std::string("LanDiscovery: sending the ") + what + " to " + target.ToString() +
-                 " failed: " + ErrnoText(errno));
+        const int error = errno;
+        // Answers go where requests claim to come from, so a failure can be caused from outside.
+        GetEngine().GetLog().ErrorLimited(std::string("LanDiscovery send ") + what,
+                                          std::string("LanDiscovery: sending the ") + what + " to " +
+                                              target.ToString() + " failed: " + ErrnoText(error));
         return false;
     }
     return true;
@@ -199,22 +202,17 @@ void LanDiscovery::HandleAnswer(std::span<const std::uint8_t> datagram, const Di
         case DiscoveryReadStatus::OtherKind:
             return;
         case DiscoveryReadStatus::TruncatedHeader:
-            LogError("LanDiscovery: dropped an answer of " + std::to_string(datagram.size()) + " bytes from " +
-                     sender.ToString() + ": the header is incomplete");
+            GetEngine().GetLog().ErrorLimited("LanDiscovery truncated answer header",
+                                              "LanDiscovery: dropped an answer of " + std::to_string(datagram.size()) +
+                                                  " bytes from " + sender.ToString() + ": the header is incomplete");
             return;
         case DiscoveryReadStatus::TruncatedPayload:
-            LogError("LanDiscovery: dropped an answer of " + std::to_string(datagram.size()) + " bytes from " +
-                     sender.ToString() + ": the port or server name is incomplete");
+            GetEngine().GetLog().ErrorLimited("LanDiscovery truncated answer",
+                                              "LanDiscovery: dropped an answer of " + std::to_string(datagram.size()) +
+                                                  " bytes from " + sender.ToString() +
+                                                  ": the port or server name is incomplete");
             return;
     }
-}
-
-bool LanDiscovery::Take(Allowance& allowance, double now, double rate, double burst) {
-    allowance.tokens = std::min(burst, allowance.tokens + std::max(0.0, now - allowance.updated) * rate);
-    allowance.updated = now;
-    if (allowance.tokens < 1.0) return false;
-    allowance.tokens -= 1.0;
-    return true;
 }
 
 bool LanDiscovery::MayAnswer(std::uint32_t sourceAddress) {
@@ -223,20 +221,15 @@ bool LanDiscovery::MayAnswer(std::uint32_t sourceAddress) {
     if (found == m_SourceAllowances.end()) {
         if (m_SourceAllowances.size() >= kMaxTrackedSources) {
             // Sources whose allowance has refilled are as good as new: forget them.
-            std::erase_if(m_SourceAllowances, [now](const auto& entry) {
-                const Allowance& allowance = entry.second;
-                return allowance.tokens + (now - allowance.updated) * kAnswersPerSourcePerSecond >= kAnswerBurstPerSource;
-            });
+            std::erase_if(m_SourceAllowances, [now](const auto& entry) { return entry.second.Full(now); });
             if (m_SourceAllowances.size() >= kMaxTrackedSources) return false;
         }
-        found = m_SourceAllowances.emplace(sourceAddress, Allowance{kAnswerBurstPerSource, now}).first;
+        found = m_SourceAllowances.emplace(sourceAddress, RateAllowance(kAnswersPerSourcePerSecond, kAnswerBurstPerSource, now)).first;
     }
-    Allowance probe = found->second;
-    if (!Take(probe, now, kAnswersPerSourcePerSecond, kAnswerBurstPerSource)) {
-        found->second = probe;
-        return false;
-    }
-    if (!Take(m_TotalAllowance, now, kAnswersPerSecond, kAnswerBurst)) return false;
+    // A source is charged only for an answer that really goes out.
+    RateAllowance probe = found->second;
+    if (!probe.Take(now)) return false;
+    if (!m_TotalAllowance.Take(now)) return false;
     found->second = probe;
     return true;
 }

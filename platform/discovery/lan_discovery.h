@@ -11,6 +11,7 @@
 #include "platform/core/event.h"
 #include "platform/discovery/discovered_server.h"
 #include "platform/discovery/discovery_endpoint.h"
+#include "platform/net/rate_allowance.h"
 
 namespace arena {
 
@@ -102,20 +103,14 @@ private:
     // The server name as it goes out: cut to kMaxServerNameUnits, never inside a character.
     std::string AnsweredName() const;
 
-    // Answers a source or everybody may still send now, refilled over game time.
-    struct Allowance {
-        double tokens = 0.0;
-        double updated = 0.0;
-    };
-    static bool Take(Allowance& allowance, double now, double rate, double burst);
-
     Mode m_Mode = Mode::Stopped;
     int m_Socket = -1;
     std::uint16_t m_LocalPort = 0;
     bool m_StartedWithServer = false;
     std::vector<std::uint8_t> m_Buffer;
-    std::unordered_map<std::uint32_t, Allowance> m_SourceAllowances;
-    Allowance m_TotalAllowance{kAnswerBurst, 0.0};
+    // Answers each source and everybody together may still get, refilled over game time.
+    std::unordered_map<std::uint32_t, RateAllowance> m_SourceAllowances;
+    RateAllowance m_TotalAllowance;
 };
 
 }  // namespace arena

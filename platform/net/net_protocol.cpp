@@ -351,7 +351,7 @@ bool Decode(std::uint32_t data, ConnectData& out) {
 bool Decode(std::uint32_t data, DisconnectData& out) {
     out.protocolVersion = data & 0xFFFFFF;
     const std::uint32_t reason = data >> 24;
-    if (reason > static_cast<std::uint32_t>(DisconnectReason::Kicked)) {
+    if (reason > static_cast<std::uint32_t>(DisconnectReason::JoinTimedOut)) {
         out.reason = DisconnectReason::None;
         return false;
     }

@@ -38,6 +38,10 @@ enum class DisconnectReason : std::uint32_t {
     ServerFull = 5,
     // The server's operator sent this client away.
     Kicked = 6,
+    // The client sent messages far faster than a player's game does.
+    Flooded = 7,
+    // The client did not complete its connection request and approval in time.
+    JoinTimedOut = 8,
 };
 
 constexpr std::uint8_t kReliableChannel = 0;

@@ -193,9 +193,26 @@ void NetworkRuntime::SendClientRpc(const NetComponent& from, std::uint32_t messa
 void NetworkRuntime::ReceiveIncoming() {
     UdpTransport* transport = GetTransport();
     if (transport != nullptr) transport->LimitRetransmitTimeouts();
+    if (IsServer()) m_Session.DropOverdueJoins();
+    if (m_Session.ApprovalOverdue()) {
+        GetEngine().GetLog().Error("The server has not approved this client within " +
+                                   std::to_string(static_cast<int>(SessionManager::kApprovalWaitSeconds)) +
+                                   " seconds; giving up");
+        if (transport != nullptr) {
+            transport->Close(net_protocol::Encode(net_protocol::DisconnectData{DisconnectReason::ClientShutdown,
+                                                                               protocolVersion}),
+                             true);
+        }
+        m_LastEnd = {SessionEndCause::TimedOut, 0};
+        EndSession(true);
+        return;
+    }
     ENetEvent event;
-    while (IsListening() && transport != nullptr && transport->IsOpen() &&
-           enet_host_service(transport->Host(), &event, 0) > 0) {
+    // What is left waits in ENet's queues (each bounded) for the next frame, so no flood can
+    // hold one frame up for long.
+    for (int handled = 0; handled < kMaxEventsPerFrame && IsListening() && transport != nullptr &&
+                          transport->IsOpen() && enet_host_service(transport->Host(), &event, 0) > 0;
+         ++handled) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 if (IsServer()) {
@@ -205,6 +222,10 @@ void NetworkRuntime::ReceiveIncoming() {
                 }
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
+                if (IsServer() && !m_Session.Admit(event.peer, event.packet->dataLength)) {
+                    enet_packet_destroy(event.packet);
+                    break;
+                }
                 const std::vector<std::uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
                 const std::uint8_t channel = event.channelID;
                 enet_packet_destroy(event.packet);
@@ -223,6 +244,8 @@ void NetworkRuntime::ReceiveIncoming() {
                 break;
         }
     }
+    // The counts of limited lines held back go out once their peer has gone quiet.
+    GetEngine().GetLog().FlushLimited();
 }
 
 void NetworkRuntime::SendOutgoing() {

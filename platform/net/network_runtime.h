@@ -75,6 +75,9 @@ public:
     float transformTickRate = 20.0f;
     // A peer that has acknowledged nothing for this long is taken as gone.
     std::uint32_t peerTimeoutMs = 5000;
+    // The most network events one frame handles.
+    static constexpr int kMaxEventsPerFrame = 4096;
+
     // Sent when connecting; a server refuses clients of another version.
     std::uint32_t protocolVersion = net_protocol::kProtocolVersion;
 

@@ -48,7 +48,7 @@ void SceneSync::OnSceneLoaded(const std::string& sceneName, LoadSceneMode mode) 
     const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(message);
     for (auto& [id, peer] : m_Session.Peers()) {
         if (peer.state != PeerState::Synchronised) continue;
-        peer.pendingLoads.push_back({sceneName, true});
+        peer.AwaitLoad({sceneName, true});
         m_Session.SendToPeer(peer.peer, bytes, net_protocol::kReliableChannel);
     }
     for (ReplicatedObject* object : sceneObjects) ReplicationManager::RunSpawnHooks(*object);
@@ -60,7 +60,7 @@ void SceneSync::SendLateJoin(RemotePeer& peer) {
     sync.sceneName = m_Runtime.GetEngine().GetScenes().ActiveSceneName();
     sync.mode = LoadSceneMode::Single;
     for (const auto& [id, object] : m_Replication.Spawned()) sync.spawns.push_back(m_Replication.MakeSpawnRecord(*object));
-    peer.pendingLoads.push_back({sync.sceneName, false});
+    peer.AwaitLoad({sync.sceneName, false});
     m_Session.SendToPeer(peer.peer, net_protocol::ToBytes(sync), net_protocol::kReliableChannel);
 }
 

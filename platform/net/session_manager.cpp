@@ -1,6 +1,7 @@
 #include "platform/net/session_manager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <enet/enet.h>
 
@@ -92,13 +93,29 @@ std::string SessionManager::AddressOf(ClientId clientId) const {
 bool SessionManager::Kick(ClientId clientId) {
     const auto found = m_Peers.find(clientId);
     if (!IsServer() || found == m_Peers.end() || found->second.peer == nullptr) return false;
+    m_Traffic.GetLog().Info(Describe(clientId) + " was sent away by the server");
+    SendAway(clientId, DisconnectReason::Kicked, false);
+    return true;
+}
+
+void SessionManager::SendAway(ClientId clientId, DisconnectReason reason, bool now) {
+    const auto found = m_Peers.find(clientId);
+    if (found == m_Peers.end()) return;
     ENetPeer* peer = found->second.peer;
     const bool wasApproved = found->second.state == PeerState::Synchronised;
     m_Peers.erase(found);
-    m_Traffic.GetLog().Info(Describe(clientId) + " was sent away by the server");
-    enet_peer_disconnect(peer, DisconnectData(DisconnectReason::Kicked));
+    if (now) {
+        enet_peer_disconnect_now(peer, DisconnectData(reason));
+    } else {
+        // ENet drops what was still queued both ways for the peer; the notice goes out alone.
+        enet_peer_disconnect(peer, DisconnectData(reason));
+    }
     if (wasApproved) RemoveClient(clientId);
-    return true;
+}
+
+// Real time, as ENet's own timers: the game clock may run slow or fast, the network does not.
+double SessionManager::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 RemotePeer* SessionManager::FindPeer(ENetPeer* peer) {
@@ -122,7 +139,8 @@ void SessionManager::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>&
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (enet_peer_send(peer, channel, packet) != 0) {
         enet_packet_destroy(packet);
-        m_Traffic.GetLog().Error("Could not send a message of " + std::to_string(bytes.size()) + " bytes");
+        m_Traffic.GetLog().ErrorLimited("Could not send",
+                                        "Could not send a message of " + std::to_string(bytes.size()) + " bytes");
     }
 }
 
@@ -157,7 +175,8 @@ std::uint32_t SessionManager::DisconnectData(DisconnectReason reason) const {
 // Approval and clients (server)
 
 void SessionManager::Refuse(ENetPeer* peer, DisconnectReason reason, std::uint32_t detail, const std::string& why) {
-    m_Traffic.GetLog().Error("Refused a connection from " + UdpTransport::Describe(peer->address) + ": " + why);
+    m_Traffic.GetLog().ErrorLimited("Refused a connection " + std::to_string(static_cast<std::uint32_t>(reason)),
+                                    "Refused a connection from " + UdpTransport::Describe(peer->address) + ": " + why);
     enet_peer_disconnect(peer, net_protocol::Encode(net_protocol::DisconnectData{reason, detail}));
 }
 
@@ -170,24 +189,109 @@ void SessionManager::OnPeerConnected(ENetPeer* peer, std::uint32_t data) {
                    ", this server speaks version " + std::to_string(m_Runtime.protocolVersion));
         return;
     }
-    // The transport keeps a few slots beyond the limit, so a client over it hears why.
-    const UdpTransport* transport = m_Runtime.GetTransport();
-    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
-    if (m_Peers.size() >= limit) {
-        // The client is told how many players the server takes, the host's own one included.
-        const std::size_t players = limit + (IsHost() ? 1 : 0);
-        Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
-               "the server is full (" + std::to_string(players) + " players)");
-        return;
-    }
+    if (RefuseIfFull(peer)) return;
+    const double now = Now();
     const ClientId clientId = m_NextClientId++;
     RemotePeer record;
     record.peer = peer;
     record.clientId = clientId;
+    record.connectedAt = now;
+    record.messages = RateAllowance(kMessagesPerSecond, kMessageBurst, now);
+    record.bytes = RateAllowance(kBytesPerSecond, kByteBurst, now);
     m_Peers.emplace(clientId, std::move(record));
+    DropExcessHalfOpen(now);
+}
+
+// Connections that never ask hold no player's place, and past the limits the oldest make way,
+// so a real client gets in however many a stranger opens. One younger than the grace may be a
+// client still on its way (bots started together come at once), so it stays.
+void SessionManager::DropExcessHalfOpen(double now) {
+    std::map<std::uint32_t, std::vector<ClientId>> byAddress;
+    std::vector<ClientId> all;
+    // Client ids grow with every connection, so the map's order is the order they came in.
+    for (const auto& [id, record] : m_Peers) {
+        if (record.state != PeerState::AwaitingRequest) continue;
+        byAddress[record.peer->address.host].push_back(id);
+        all.push_back(id);
+    }
+    std::vector<ClientId> dropped;
+    auto dropOldest = [&](const std::vector<ClientId>& halfOpen, std::size_t limit) {
+        std::size_t kept = halfOpen.size();
+        for (const ClientId id : halfOpen) {
+            if (kept <= limit) return;
+            if (std::find(dropped.begin(), dropped.end(), id) != dropped.end()) {
+                --kept;
+                continue;
+            }
+            if (now - m_Peers.at(id).connectedAt < kHalfOpenGraceSeconds) return;
+            dropped.push_back(id);
+            --kept;
+        }
+    };
+    for (const auto& [host, halfOpen] : byAddress) dropOldest(halfOpen, UdpTransport::kHalfOpenPerAddress);
+    dropOldest(all, UdpTransport::kHalfOpenSlots);
+    for (const ClientId id : dropped) {
+        m_Traffic.GetLog().WarningLimited("Dropped a silent connection",
+                                          "Dropped the silent connection of " + Describe(id) +
+                                              ": too many connections have not asked to join");
+        SendAway(id, DisconnectReason::JoinTimedOut, true);
+    }
+}
+
+// The transport keeps a few slots beyond the limit, so a client over it hears why.
+bool SessionManager::RefuseIfFull(ENetPeer* peer) {
+    const UdpTransport* transport = m_Runtime.GetTransport();
+    const std::size_t limit = transport != nullptr ? transport->maxConnections : 0;
+    if (JoiningOrJoined() < limit) return false;
+    // The client is told how many players the server takes, the host's own one included.
+    const std::size_t players = limit + (IsHost() ? 1 : 0);
+    Refuse(peer, DisconnectReason::ServerFull, static_cast<std::uint32_t>(players),
+           "the server is full (" + std::to_string(players) + " players)");
+    return true;
+}
+
+std::size_t SessionManager::JoiningOrJoined() const {
+    return static_cast<std::size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [](const auto& entry) {
+        return entry.second.state != PeerState::AwaitingRequest;
+    }));
+}
+
+void SessionManager::DropOverdueJoins() {
+    if (!IsServer()) return;
+    const double now = Now();
+    std::vector<ClientId> overdue;
+    for (const auto& [id, record] : m_Peers) {
+        const double allowed = record.state == PeerState::AwaitingRequest    ? kRequestSeconds
+                               : record.state == PeerState::AwaitingApproval ? kApprovalSeconds
+                                                                             : -1.0;
+        if (allowed >= 0.0 && now - record.connectedAt > allowed) overdue.push_back(id);
+    }
+    for (const ClientId clientId : overdue) {
+        m_Traffic.GetLog().WarningLimited("Join overdue", Describe(clientId) +
+                                                              " did not complete its request and approval in time");
+        SendAway(clientId, DisconnectReason::JoinTimedOut, true);
+    }
+    DropExcessHalfOpen(now);
+}
+
+bool SessionManager::Admit(ENetPeer* peer, std::size_t size) {
+    RemotePeer* record = FindPeer(peer);
+    if (record == nullptr) return true;
+    const double now = Now();
+    if (record->messages.Take(now) && record->bytes.Take(now, static_cast<double>(size))) return true;
+    m_Traffic.GetLog().ErrorLimited("Flooded", Describe(record->clientId) + " at " +
+                                                   UdpTransport::Describe(peer->address) +
+                                                   " sent far too much and was sent away");
+    SendAway(record->clientId, DisconnectReason::Flooded, false);
+    return false;
 }
 
 void SessionManager::OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message) {
+    // Silent connections hold no place, so the server may have filled since this one came.
+    if (RefuseIfFull(sender.peer)) {
+        m_Peers.erase(sender.clientId);
+        return;
+    }
     sender.state = PeerState::AwaitingApproval;
     DecideApproval(sender.clientId, &sender,
                    {sender.clientId, std::move(message.payload), std::move(message.playerName)});
@@ -296,6 +400,7 @@ void SessionManager::RemoveClient(ClientId clientId) {
 
 void SessionManager::OnConnectedToServer(ENetPeer* peer) {
     m_EverConnected = true;
+    m_ConnectedAt = Now();
     ConfigurePeer(peer);
     SendToPeer(peer,
                net_protocol::ToBytes(net_protocol::ConnectionRequest{m_Runtime.connectionPayload, m_Runtime.playerName}),
@@ -308,6 +413,10 @@ void SessionManager::OnApproved(const net_protocol::ConnectionApproved& message)
     m_ConnectedClients = {{message.clientId, {}}};
     m_Traffic.GetLog().Info("Connected to the server as " + Describe(message.clientId));
     m_Runtime.onClientConnected.Invoke(message.clientId);
+}
+
+bool SessionManager::ApprovalOverdue() const {
+    return m_Mode == SessionMode::Client && m_EverConnected && !m_Approved && Now() - m_ConnectedAt > kApprovalWaitSeconds;
 }
 
 SessionEnd SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const {
@@ -333,6 +442,12 @@ SessionEnd SessionManager::LogServerDisconnect(ENetPeer* peer, std::uint32_t dat
         case DisconnectReason::Kicked:
             log.Error("The server sent this client away");
             return {SessionEndCause::Kicked, 0};
+        case DisconnectReason::Flooded:
+            log.Error("The server sent this client away: it sent too much");
+            return {SessionEndCause::Flooded, 0};
+        case DisconnectReason::JoinTimedOut:
+            log.Error("The server gave up on this client's connection request");
+            return {SessionEndCause::TimedOut, 0};
         case DisconnectReason::None:
         case DisconnectReason::ClientShutdown:
             break;

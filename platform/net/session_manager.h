@@ -40,6 +40,8 @@ enum class SessionEndCause {
     Unresolved,
     // The server's operator sent this client away.
     Kicked,
+    // The server sent this client away for sending far more than a game does.
+    Flooded,
 };
 
 struct SessionEnd {
@@ -53,6 +55,22 @@ struct SessionEnd {
 // departure, and the connected clients in their fixed order.
 class SessionManager {
 public:
+    // Server: a connection must send its request within kRequestSeconds and be approved within
+    // kApprovalSeconds of connecting, or it is sent away.
+    static constexpr double kRequestSeconds = 3.0;
+    static constexpr double kApprovalSeconds = 10.0;
+    // A connection this young is never dropped for the limits of silent ones: it may be a client
+    // whose request is on its way.
+    static constexpr double kHalfOpenGraceSeconds = 0.5;
+    // Client: gives up on an approval that has not come this long after the connection stood.
+    static constexpr double kApprovalWaitSeconds = 5.0;
+    // Server: what a client may send; a player's game sends some 50 messages and a few KB a second.
+    // The byte burst takes one message of the largest size the transport lets through.
+    static constexpr double kMessagesPerSecond = 400.0;
+    static constexpr double kMessageBurst = 1000.0;
+    static constexpr double kBytesPerSecond = 256.0 * 1024.0;
+    static constexpr double kByteBurst = 2.0 * 1024.0 * 1024.0;
+
     SessionManager(NetworkRuntime& runtime, TrafficLog& traffic, ReplicationManager& replication, SceneSync& scenes)
         : m_Runtime(runtime), m_Traffic(traffic), m_Replication(replication), m_Scenes(scenes) {}
 
@@ -98,6 +116,11 @@ public:
 
     // Server.
     void OnPeerConnected(ENetPeer* peer, std::uint32_t data);
+    // Charges a message of size bytes from this ENet peer to its allowance; false when the peer
+    // has spent it and was sent away for it.
+    bool Admit(ENetPeer* peer, std::size_t size);
+    // Sends away the connections whose request or approval is overdue.
+    void DropOverdueJoins();
     void OnPeerDisconnected(ENetPeer* peer);
     void OnConnectionRequest(RemotePeer& sender, net_protocol::ConnectionRequest message);
     void DecideApproval(ClientId clientId, RemotePeer* peer, const ConnectionApprovalRequest& request);
@@ -106,6 +129,8 @@ public:
     // Client.
     void OnConnectedToServer(ENetPeer* peer);
     void OnApproved(const net_protocol::ConnectionApproved& message);
+    // True once the connection has stood kApprovalWaitSeconds without the server's approval.
+    bool ApprovalOverdue() const;
     // Writes why the server went away and returns it; the runtime ends the session.
     SessionEnd LogServerDisconnect(ENetPeer* peer, std::uint32_t data) const;
 
@@ -114,6 +139,17 @@ private:
                  const std::string& playerName);
     void CreateCharacter(ClientId clientId, const ConnectionApprovalResponse& response);
     void RemoveClient(ClientId clientId);
+    // Lets a remote peer go with the reason: at once (its ENet slot free now), or after its
+    // notice is acknowledged.
+    void SendAway(ClientId clientId, net_protocol::DisconnectReason reason, bool now);
+    // Past the transport's limits of connections that have not sent their request, from one
+    // address and in all, the oldest go.
+    void DropExcessHalfOpen(double now);
+    // Remote peers that have sent their request: the ones that take a player's place.
+    std::size_t JoiningOrJoined() const;
+    // Refuses the peer as ServerFull when every place is taken; true when it did.
+    bool RefuseIfFull(ENetPeer* peer);
+    double Now() const;
     std::uint32_t DisconnectData(net_protocol::DisconnectReason reason) const;
     void Refuse(ENetPeer* peer, net_protocol::DisconnectReason reason, std::uint32_t detail, const std::string& why);
 
@@ -124,6 +160,7 @@ private:
     SessionMode m_Mode = SessionMode::Off;
     bool m_Approved = false;
     bool m_EverConnected = false;
+    double m_ConnectedAt = 0.0;
     ClientId m_LocalClientId = kServerClientId;
     ClientId m_NextClientId = 1;
     std::vector<NetworkClient> m_ConnectedClients;

@@ -7,7 +7,17 @@ namespace arena {
 
 namespace {
 constexpr const char* kOwnershipError = "Only the owner can invoke a ServerRpc that requires ownership!";
+
+// Drops are caused by what peers send, so their lines are rate limited: one key per kind of
+// message and reason, the numbers in the reason left out so a peer cannot mint keys.
+std::string DropKey(net_protocol::MessageKind kind, const std::string& reason) {
+    std::string key = std::string("Dropped ") + net_protocol::KindName(kind) + ": ";
+    for (const char c : reason) {
+        if (c < '0' || c > '9') key += c;
+    }
+    return key;
 }
+}  // namespace
 
 Log& TrafficLog::GetLog() const { return m_Runtime.GetEngine().GetLog(); }
 
@@ -18,13 +28,14 @@ bool TrafficLog::LogsAtDeveloper() const { return m_Runtime.logLevel <= NetworkL
 void TrafficLog::Drop(const std::string& from, net_protocol::MessageKind kind, const std::string& reason) {
     ++m_Stats.droppedMessages;
     if (m_Runtime.logLevel <= NetworkLogLevel::Error) {
-        GetLog().Error("Dropped a " + std::string(net_protocol::KindName(kind)) + " from " + from + ": " + reason);
+        GetLog().ErrorLimited(DropKey(kind, reason), "Dropped a " + std::string(net_protocol::KindName(kind)) + " from " +
+                                                         from + ": " + reason);
     }
 }
 
 void TrafficLog::DropUnknownKind(const std::string& from) {
     ++m_Stats.droppedMessages;
-    GetLog().Error("Dropped a message of unknown kind from " + from);
+    GetLog().ErrorLimited("Dropped unknown kind", "Dropped a message of unknown kind from " + from);
 }
 
 void TrafficLog::DropEarlyTransforms() {
@@ -34,7 +45,7 @@ void TrafficLog::DropEarlyTransforms() {
 
 void TrafficLog::DropForOwnership() {
     ++m_Stats.droppedMessages;
-    OwnershipError();
+    if (LogsAtNormal()) GetLog().ErrorLimited(kOwnershipError, kOwnershipError);
 }
 
 void TrafficLog::OwnershipError() const {

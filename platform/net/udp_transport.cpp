@@ -1,6 +1,7 @@
 #include "platform/net/udp_transport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 
 #include <algorithm>
 
@@ -38,13 +39,13 @@ bool UdpTransport::Listen(std::size_t channelCount, std::string& error) {
         connectionData.serverListenAddress.empty() ? connectionData.address : connectionData.serverListenAddress;
     ENetAddress address{};
     if (!Resolve(bindText, connectionData.port, address, error)) return false;
-    m_Host = enet_host_create(&address, maxConnections + kRefusalSlots, channelCount, 0, 0);
+    m_Host = enet_host_create(&address, ServerPeerSlots(), channelCount, 0, 0);
     if (m_Host == nullptr) {
         error = "cannot listen on " + Describe(address);
         return false;
     }
-    m_Host->maximumPacketSize = kMaxMessageBytes;
-    return true;
+    m_Host->duplicatePeers = SlotsPerAddress();
+    return Configure(error);
 }
 
 bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, std::string& error, bool* unresolved) {
@@ -71,10 +72,22 @@ bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, 
         error = "cannot open a UDP socket";
         return false;
     }
-    m_Host->maximumPacketSize = kMaxMessageBytes;
+    if (!Configure(error)) return false;
     m_ServerPeer = enet_host_connect(m_Host, &address, channelCount, connectData);
     if (m_ServerPeer == nullptr) {
         error = "cannot connect to " + Describe(address);
+        Close(0, true);
+        return false;
+    }
+    return true;
+}
+
+bool UdpTransport::Configure(std::string& error) {
+    m_Host->maximumPacketSize = kMaxMessageBytes;
+    m_Host->maximumWaitingData = kMaxWaitingBytes;
+    const int flags = fcntl(m_Host->socket, F_GETFD);
+    if (flags < 0 || fcntl(m_Host->socket, F_SETFD, flags | FD_CLOEXEC) != 0) {
+        error = "cannot keep the UDP socket from child processes";
         Close(0, true);
         return false;
     }

@@ -33,6 +33,13 @@ public:
 
     // Slots a server keeps beyond maxConnections, so a client over the limit can be told so.
     static constexpr std::size_t kRefusalSlots = 4;
+    // Connections that have not sent their request yet, in all and from one address: the session
+    // sends the oldest away past these, and one slot more is kept, so a newcomer always finds one.
+    static constexpr std::size_t kHalfOpenSlots = 16;
+    static constexpr std::size_t kHalfOpenPerAddress = 8;
+    // ENet keeps this much of a peer's incoming data waiting for delivery at most (its default is
+    // 32 MB a peer); room for one message of the largest size while the next arrives.
+    static constexpr std::size_t kMaxWaitingBytes = 2 * kMaxMessageBytes;
 
     ConnectionData connectionData;
     // The most clients a server takes.
@@ -54,6 +61,10 @@ public:
     // ceiling, which must be set as short as the timeout wanted.
     void LimitRetransmitTimeouts();
 
+    // The ENet host a server opens: its peers and the most of them one address may hold.
+    std::size_t ServerPeerSlots() const { return maxConnections + kRefusalSlots + kHalfOpenSlots + 1; }
+    std::size_t SlotsPerAddress() const { return maxConnections + kRefusalSlots + kHalfOpenPerAddress + 1; }
+
     ENetHost* Host() const { return m_Host; }
     ENetPeer* ServerPeer() const { return m_ServerPeer; }
     bool IsOpen() const { return m_Host != nullptr; }
@@ -64,6 +75,10 @@ public:
     void OnDestroyed() override { Close(0, true); }
 
 private:
+    // The host's socket is not handed on to child processes (bot clients), so it never keeps
+    // the port busy after this process goes; false, with the host closed, when that failed.
+    bool Configure(std::string& error);
+
     ENetHost* m_Host = nullptr;
     ENetPeer* m_ServerPeer = nullptr;
 };

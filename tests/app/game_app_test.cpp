@@ -34,6 +34,11 @@ TEST(GameAppSettings, BotClientsRunWithoutPresentation) {
     words.erase(words.begin());  // the program's name
     EXPECT_NE(std::find(words.begin(), words.end(), "--bot"), words.end());
     EXPECT_FALSE(SettingsFor(words).presentation);
+    // Nor keep a best score in the player's folder; one given a folder of its own keeps it there.
+    EXPECT_FALSE(SettingsFor(words).persistentStore);
+    words.insert(words.end(), {"--prefs", "/tmp/arena-bot-1"});
+    EXPECT_TRUE(SettingsFor(words).persistentStore);
+    EXPECT_TRUE(SettingsFor({}).persistentStore);
 }
 
 TEST(GameAppSettings, TheSeedAskedForIsKept) {

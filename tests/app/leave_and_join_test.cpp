@@ -206,6 +206,26 @@ TEST(Joining, ToAPortWhereNothingListensShowsConnectingThenTheTimeoutThenAUsable
     EXPECT_FALSE(NoticeShown(client));
 }
 
+TEST(Joining, AServerThatNeverApprovesMakesTheClientGiveUpWithTheTimeoutNotice) {
+    MenuScene server;
+    Serve(server, "Server");
+    ASSERT_TRUE(server.runtime->IsServer());
+    server.runtime->SetConnectionApprovalHook(
+        [](const ConnectionApprovalRequest&, ConnectionApprovalResponse& response) { response.pending = true; });
+    MenuScene client;
+    CommandLineSession::ReturnToMenuWhenTheServerIsLost(client.engine());
+    Join(client, "127.0.0.1:" + std::to_string(server.transport->BoundPort()));
+    client.m.Step();
+    ASSERT_TRUE(client.Shown(StartMenuScene::kJoinProgress));
+    ASSERT_TRUE(RunAll({&server, &client}, [&] { return !client.runtime->IsListening(); },
+                       SessionManager::kApprovalWaitSeconds + 3.0));
+    client.m.Step();
+    EXPECT_TRUE(NoticeShown(client));
+    EXPECT_EQ(NoticeText(client), "连接超时");
+    EXPECT_FALSE(client.Shown(StartMenuScene::kJoinProgress));
+    EXPECT_TRUE(client.Shown(StartMenuScene::kDirectConnectPanel));
+}
+
 TEST(Joining, CancelStopsTheAttemptAndBringsThePanelBack) {
     MenuScene client;
     Join(client, "127.0.0.1:" + std::to_string(testing::UdpPeer::FreePort()));

@@ -7,6 +7,9 @@ arena="$1"
 # shellcheck source=tests/app/processes.sh
 source "$(dirname "$0")/../app/processes.sh"
 
+# The socket inodes a process holds open.
+sockets() { ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\].*/\1/p' | sort -u; }
+
 for round in quits terminated killed; do
     lifetime=30
     [ "$round" = quits ] && lifetime=8
@@ -14,6 +17,13 @@ for round in quits terminated killed; do
     wait_for "$work/server.json" 15 '.clients == [1, 2]' || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
     [ "$(wc -w <<<"$children")" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
+    # The bots hold none of the server's sockets, so its game and discovery ports go with it, and
+    # they show under the game's name.
+    for child in $children; do
+        [ "$(cat "/proc/$child/comm")" = "$(basename "$arena")" ] || fail "$round: bot $child is listed as $(cat "/proc/$child/comm")"
+        shared=$(comm -12 <(sockets "$server") <(sockets "$child"))
+        [ -z "$shared" ] || fail "$round: bot $child holds the server's sockets $shared"
+    done
     [ "$round" = terminated ] && kill -TERM "$server"
     [ "$round" = killed ] && kill -9 "$server"
     # A child that has ended but is not reaped yet counts as gone.

@@ -71,7 +71,11 @@ TEST(MenuControl, DropDownListsTheServersInTheOrderTheyAnswered) {
     peer.Launch();
     MenuControl& menu = *peer.ui.menu;
     DropDown& dropdown = *peer.ui.dropdown;
+    // A second between answers, so the rate limit of the line holds none back.
+    double logClock = 0.0;
+    peer.m.engine->GetLog().SetTimeSource([&] { return logClock; });
     Answer(peer, kServerA, {7777, "A"});
+    logClock += Log::kLimitedIntervalSeconds;
     Answer(peer, kServerB, {7790, "B"});
 
     // Each server by name and address.

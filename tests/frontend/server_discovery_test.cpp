@@ -54,9 +54,18 @@ TEST(ServerDiscovery, TakesTheLanDiscoveryOfItsObject) {
 
 TEST(ServerDiscovery, AnswersFromOneAddressKeepOneEntryInItsFirstPlace) {
     Root peer(UdpPeer::FreePort());
-    peer.discovery->serverFound.Invoke({0x0A000002, 47777}, {7777, "A"});
-    peer.discovery->serverFound.Invoke({0x0A000003, 47777}, {7777, "B"});
-    peer.discovery->serverFound.Invoke({0x0A000002, 51000}, {7000, "A2"});
+    // A second between answers, so the rate limit of the line holds none back.
+    double logClock = 0.0;
+    peer.m.engine->GetLog().SetTimeSource([&] { return logClock; });
+    auto answer = [&](const DiscoveryEndpoint& from, const DiscoveredServer& server) {
+        logClock += Log::kLimitedIntervalSeconds;
+        peer.discovery->serverFound.Invoke(from, server);
+    };
+    answer({0x0A000002, 47777}, {7777, "A"});
+    answer({0x0A000003, 47777}, {7777, "B"});
+    answer({0x0A000002, 51000}, {7000, "A2"});
+    // The same answer again changes nothing, so it is not told.
+    answer({0x0A000002, 51000}, {7000, "A2"});
 
     ASSERT_EQ(peer.front->discoveredServers.Size(), 2u);
     auto it = peer.front->discoveredServers.begin();
@@ -66,6 +75,16 @@ TEST(ServerDiscovery, AnswersFromOneAddressKeepOneEntryInItsFirstPlace) {
     EXPECT_EQ(it->AddressText(), "10.0.0.3");
     EXPECT_EQ(peer.changes, (std::vector<std::string>{"ok", "ok", "ok"}));
     EXPECT_EQ(peer.m.log->Count("server found"), 3);
+}
+
+TEST(ServerDiscovery, AFloodOfUnaskedAnswersKeepsTheListBoundedAndTheLogShort) {
+    Root peer(UdpPeer::FreePort());
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        peer.discovery->serverFound.Invoke({0x0A000000 + i % 100, 47777}, {7777, "room " + std::to_string(i)});
+        ASSERT_LE(peer.front->discoveredServers.Size(), DiscoveredServerMap::kMaxServers);
+    }
+    EXPECT_EQ(peer.front->discoveredServers.Size(), DiscoveredServerMap::kMaxServers);
+    EXPECT_LT(peer.m.log->lines.size(), 5u);
 }
 
 TEST(ServerDiscovery, SearchRefreshAndStopOnTheLoopbackNetwork) {

@@ -24,6 +24,14 @@ struct BackgroundFileWriterTest : ::testing::Test {
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
+    // The temporary files in the folder; a finished write leaves none of its own.
+    std::set<std::string> Temporaries() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".tmp") names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
     static std::string Read(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -38,7 +46,7 @@ TEST_F(BackgroundFileWriterTest, AWriteIsOnDiskAfterAFlush) {
     writer.Write("second\n");
     EXPECT_FALSE(writer.Flush());
     EXPECT_EQ(Read(folder / "out.txt"), "second\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.txt.tmp"));
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(BackgroundFileWriterTest, TheNewestContentIsOnDiskWhenTheWriterGoes) {
@@ -47,7 +55,7 @@ TEST_F(BackgroundFileWriterTest, TheNewestContentIsOnDiskWhenTheWriterGoes) {
         for (int i = 0; i <= 500; ++i) writer.Write("value " + std::to_string(i) + "\n");
     }
     EXPECT_EQ(Read(folder / "out.txt"), "value 500\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.txt.tmp"));
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(BackgroundFileWriterTest, AReaderNeverSeesAPartialFile) {
@@ -80,7 +88,7 @@ TEST_F(BackgroundFileWriterTest, AReaderNeverSeesAPartialFile) {
     EXPECT_EQ(Read(folder / "out.txt"), content(39));
 }
 
-TEST_F(BackgroundFileWriterTest, ALeftoverTemporaryFromACrashIsReplaced) {
+TEST_F(BackgroundFileWriterTest, ALeftoverTemporaryFromACrashIsNoObstacle) {
     std::ofstream(folder / "out.txt", std::ios::binary) << "whole\n";
     std::ofstream(folder / "out.txt.tmp", std::ios::binary) << "half";
     EXPECT_EQ(Read(folder / "out.txt"), "whole\n");
@@ -88,7 +96,8 @@ TEST_F(BackgroundFileWriterTest, ALeftoverTemporaryFromACrashIsReplaced) {
     writer.Write("next\n");
     EXPECT_FALSE(writer.Flush());
     EXPECT_EQ(Read(folder / "out.txt"), "next\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.txt.tmp"));
+    // Left alone: another process's write in progress looks just the same.
+    EXPECT_EQ(Temporaries(), (std::set<std::string>{"out.txt.tmp"}));
 }
 
 TEST_F(BackgroundFileWriterTest, AFailureIsKeptForTheOwnerOnce) {

@@ -295,7 +295,9 @@ TEST_F(LanDiscoveryPair, TheClientDropsForeignAnswersSilentlyAndTruncatedOnesWit
     }
     Settle({&client.m});
     EXPECT_TRUE(client.found.empty());
-    EXPECT_EQ(client.m.log->Count(LogLevel::Error), 3);
+    // One line for each way an answer can be cut; the second short header within the second is
+    // held back by the rate limit.
+    EXPECT_EQ(client.m.log->Count(LogLevel::Error), 2);
 
     fake.SendTo(client.discovery->LocalPort(), answer);
     ASSERT_TRUE(StepUntil({&client.m}, [&] { return !client.found.empty(); }));

@@ -199,7 +199,11 @@ TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing)
         {"truncated call", {8, 1, 2}, 0, "malformed"},
         {"call on the transform channel", Call(kPingServerRpc, own, {1, 0, 0, 0}), 1, "wrong channel"},
     };
+    // Each case a second after the last, so the rate limit of drop lines holds none back.
+    double logClock = 0.0;
+    host.engine->GetLog().SetTimeSource([&] { return logClock; });
     for (const auto& testCase : cases) {
+        logClock += Log::kLimitedIntervalSeconds;
         const std::size_t errorsBefore = host.ErrorCount();
         net_testing::SendRaw(first.transport->ServerPeer(), testCase.bytes, testCase.channel);
         Pump(3);
@@ -257,7 +261,10 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
     };
     const std::vector<ENetPeer*> peers = net_testing::ConnectedPeers(host);
     ASSERT_EQ(peers.size(), 2u);
+    double logClock = 0.0;
+    for (NetPeer* client : {&first, &second}) client->engine->GetLog().SetTimeSource([&] { return logClock; });
     for (const auto& testCase : cases) {
+        logClock += Log::kLimitedIntervalSeconds;
         for (ENetPeer* peer : peers) net_testing::SendRaw(peer, testCase.bytes);
         Pump(3);
         for (NetPeer* client : {&first, &second}) {
