@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -27,8 +28,11 @@ class Engine;
 class Joystick;
 class JoyButton;
 class NetworkAnimatorLink;
+class ParticleSystem;
 class ReplicatedObject;
 class SceneObject;
+class ShapeRenderer;
+class ShapeTint;
 class SoundClip;
 class SoundSource;
 class Template;
@@ -108,6 +112,12 @@ public:
     bool _isGameOver = false;
     float m_OriginalPitch = 0.0f;
     float m_PitchRange = 0.0f;
+    // Shown on this peer only: the ring under the local player's own character, the darkening of
+    // a wreck, its smoke, and the carried chips' stand-in on the hull.
+    Ref<SceneObject> m_OwnMarker;
+    Ref<ShapeTint> m_Tint;
+    Ref<ParticleSystem> m_WreckSmoke;
+    Ref<SceneObject> m_CarriedLook;
 
     void OnCreate() override;
     void OnNetSpawn() override;
@@ -115,6 +125,7 @@ public:
     void OnStart() override;
     void OnFrame() override;
     void OnFixedStep() override;
+    void OnPresent() override;
     void OnGuiPass() override;
     void OnTriggerContact(Collider& other) override;
     void OnControllerContact(const ControllerContact& contact) override;
@@ -174,6 +185,9 @@ private:
     Subscription m_ScoreChanged;
     Subscription m_RulesInstalled;
     Subscription m_MatchStarted;
+    float m_SmokeWait = 0.0f;
+    // Carried chips whose own shapes this peer hides while the stand-in shows them.
+    std::vector<Ref<ShapeRenderer>> m_HiddenChips;
 };
 
 }  // namespace arena

@@ -32,10 +32,12 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
+out vec3 vWorld;
 out vec4 vLightPosition;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vNormal = uNormalMatrix * aNormal;
+    vWorld = world.xyz;
     vLightPosition = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }
@@ -45,12 +47,19 @@ void main() {
 // shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop.
 constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
+in vec3 vWorld;
 in vec4 vLightPosition;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uIntensity;
 uniform float uAmbient;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+// Distances where the haze starts and where it hides everything; none when they are equal.
+uniform vec2 uFog;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -73,8 +82,10 @@ void main() {
     vec3 normal = normalize(vNormal);
     float facing = max(dot(normal, -uLightDirection), 0.0);
     float direct = facing * uIntensity * Lighting(normal, facing);
-    vec3 light = vec3(uAmbient) + (1.0 - uAmbient) * direct * uLightColor;
-    fragColor = vec4(uColor.rgb * light, uColor.a);
+    vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
+    vec3 color = uColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
+    if (uFog.y > uFog.x) color = mix(color, uFogColor, smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPosition)));
+    fragColor = vec4(color, uColor.a);
 }
 )";
 
@@ -133,6 +144,42 @@ out vec4 fragColor;
 void main() {
     ivec2 size = textureSize(uScene, 0);
     fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
+}
+)";
+
+// Behind everything: the sky above the horizon, and below it flat land that fades into the haze
+// of the horizon with distance as the shapes do. Drawn by one triangle over the whole target.
+constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vNdc = corner * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform float uGroundHeight;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 color;
+    if (direction.y >= 0.0) {
+        color = mix(uHorizon, uZenith, sqrt(direction.y));
+    } else {
+        float along = (uGroundHeight - uCameraPosition.y) / direction.y;
+        float haze = along > 0.0 ? smoothstep(uFog.x, uFog.y, along) : 1.0;
+        color = mix(uGround, uHorizon, haze);
+    }
+    fragColor = vec4(color, 1.0);
 }
 )";
 
@@ -205,6 +252,8 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
+    m_SkyProgram = Program(kSkyVertex, kSkyFragment, "sky");
+    glGenVertexArrays(1, &m_SkyArray);
 
     for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
         const PrimitiveMesh source = PrimitiveMesh::Build(
@@ -277,6 +326,8 @@ GlRenderer::~GlRenderer() {
     for (auto& [texture, cached] : m_Textures) glDeleteTextures(1, &cached.name);
     glDeleteVertexArrays(1, &m_ParticleArray);
     glDeleteBuffers(1, &m_ParticleBuffer);
+    glDeleteVertexArrays(1, &m_SkyArray);
+    glDeleteProgram(m_SkyProgram);
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
     if (m_SceneFramebuffer != 0) {
         glDeleteFramebuffers(1, &m_SceneFramebuffer);
@@ -345,7 +396,7 @@ void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightVie
         if (!item.castShadows || item.color.a < 0.5f) continue;
         const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item.shape)];
         // Flat shapes have no back faces to draw.
-        if (item.shape == Shape::Plane) continue;
+        if (item.shape == Shape::Plane || item.shape == Shape::Ring) continue;
         glUniformMatrix4fv(Location(m_DepthProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(mesh.vertexArray);
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -363,6 +414,12 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glUniform3fv(Location(m_LitProgram, "uLightColor"), 1, glm::value_ptr(list.light.color));
     glUniform1f(Location(m_LitProgram, "uIntensity"), list.light.intensity);
     glUniform1f(Location(m_LitProgram, "uAmbient"), list.light.ambient);
+    glUniform3fv(Location(m_LitProgram, "uSkyAmbient"), 1, glm::value_ptr(list.light.skyAmbient));
+    glUniform3fv(Location(m_LitProgram, "uGroundAmbient"), 1, glm::value_ptr(list.light.groundAmbient));
+    glUniform3fv(Location(m_LitProgram, "uCameraPosition"), 1, glm::value_ptr(list.cameraPosition));
+    glUniform3fv(Location(m_LitProgram, "uFogColor"), 1, glm::value_ptr(list.sky.horizon));
+    glUniform2f(Location(m_LitProgram, "uFog"), list.sky.enabled ? list.sky.fogStart : 0.0f,
+                list.sky.enabled ? list.sky.fogEnd : 0.0f);
     glUniform1i(Location(m_LitProgram, "uShadows"), list.light.shadows && m_ShadowFramebuffer != 0 ? 1 : 0);
     glUniform1i(Location(m_LitProgram, "uShadowMap"), 0);
     const float texel = 1.0f / static_cast<float>(m_ShadowMapSize);
@@ -417,6 +474,31 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlRenderer::DrawSky(const RenderList& list) {
+    // The land is lit as an open upward face of the arena is, without shadows.
+    const RenderList::Light& light = list.light;
+    const float facing = std::max(-light.direction.y, 0.0f);
+    const glm::vec3 ground =
+        list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m_SkyProgram);
+    const glm::mat4 inverse = glm::inverse(list.projection * list.view);
+    glUniformMatrix4fv(Location(m_SkyProgram, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(Location(m_SkyProgram, "uCameraPosition"), 1, glm::value_ptr(list.cameraPosition));
+    glUniform3fv(Location(m_SkyProgram, "uZenith"), 1, glm::value_ptr(list.sky.zenith));
+    glUniform3fv(Location(m_SkyProgram, "uHorizon"), 1, glm::value_ptr(list.sky.horizon));
+    glUniform3fv(Location(m_SkyProgram, "uGround"), 1, glm::value_ptr(ground));
+    glUniform1f(Location(m_SkyProgram, "uGroundHeight"), list.sky.groundHeight);
+    glUniform2f(Location(m_SkyProgram, "uFog"), list.sky.fogStart, list.sky.fogEnd);
+    glBindVertexArray(m_SkyArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}
+
 void GlRenderer::BindSceneTarget(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
     if (width == m_SceneWidth && height == m_SceneHeight) return;
@@ -467,6 +549,7 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
+        if (list.sky.enabled) DrawSky(list);
         DrawItems(list, lightViewProjection, false);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -69,15 +69,18 @@ private:
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
     void DrawParticles(const RenderList& list, int height);
+    void DrawSky(const RenderList& list);
     void BindSceneTarget(int width, int height);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
     Log& m_Log;
-    std::array<Mesh, 6> m_Meshes{};
+    std::array<Mesh, 7> m_Meshes{};
     unsigned m_LitProgram = 0;
     unsigned m_DepthProgram = 0;
     unsigned m_ParticleProgram = 0;
+    unsigned m_SkyProgram = 0;
+    unsigned m_SkyArray = 0;
     unsigned m_ShadowFramebuffer = 0;
     unsigned m_ShadowTexture = 0;
     int m_ShadowMapSize = kShadowMapSize;
