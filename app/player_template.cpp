@@ -108,11 +108,13 @@ Template MakePlayerTemplate(const Template* bulletPrefab, const Template* missil
         SceneObject& muzzle = AddPart(object, "Gun", kMuzzle, glm::vec3(1.0f));
         ShapeRenderer& ring = AddShape(object, "Ring", Shape::Cylinder, {0.0f, 0.03f, 0.0f}, {1.4f, 0.015f, 1.4f}, kRingColour);
         ring.castShadows = false;
+        ring.tinted = false;
         ring.Object().SetActive(false);
 
         ShapeRenderer& marker =
             AddShape(object, "Own Marker", Shape::Ring, {0.0f, 0.04f, 0.0f}, {1.9f, 1.0f, 1.9f}, kOwnMarkerColour);
         marker.castShadows = false;
+        marker.tinted = false;
         marker.Object().SetActive(false);
         SceneObject& crate = AddPart(object, "Carried Chips", {0.0f, 0.62f, -0.3f}, glm::vec3(1.0f));
         AddShape(crate, "Crate", Shape::Box, {0.0f, 0.22f, 0.0f}, glm::vec3(0.44f), kCrateColour);

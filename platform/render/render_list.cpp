@@ -58,8 +58,10 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
                     model = animatedSpace * animator->PoseMatrix() * glm::inverse(animatedSpace) * model;
                     color.a *= animator->Opacity();
                 }
-                if (auto* tint = object->GetComponentInParent<ShapeTint>(); tint != nullptr && tint->enabled) {
-                    color = tint->Apply(color);
+                if (shape->tinted) {
+                    if (auto* tint = object->GetComponentInParent<ShapeTint>(); tint != nullptr && tint->enabled) {
+                        color = tint->Apply(color);
+                    }
                 }
                 if (color.a <= 0.0f) continue;
                 list.items.push_back({shape->shape, model, color, shape->castShadows});
