@@ -27,6 +27,7 @@
 #include "scene_flow/scene_transition_handler.h"
 #include "tests/platform/core/manual_engine.h"
 #include "tests/platform/discovery/udp_peer.h"
+#include "rules/game_names.h"
 #include "world/breakable.h"
 
 namespace arena {
@@ -41,7 +42,7 @@ struct Rgb {
     int r, g, b;
 };
 
-[[maybe_unused]] Rgb PixelAt(const FrameImage& image, glm::vec2 fromTopLeft) {
+Rgb PixelAt(const FrameImage& image, glm::vec2 fromTopLeft) {
     const int x = std::clamp(static_cast<int>(fromTopLeft.x), 0, image.width - 1);
     const int y = std::clamp(static_cast<int>(fromTopLeft.y), 0, image.height - 1);
     const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
@@ -128,6 +129,12 @@ protected:
         return std::move(*image);
     }
 
+    // Where a world point shows in the picture, rows counted from the top.
+    glm::vec2 OnImage(const glm::vec3& world) {
+        const glm::vec3 point = Camera::Main(*client.engine)->WorldToScreenPoint(world);
+        return {point.x, static_cast<float>(Screen::Of(*client.engine).height) - point.y};
+    }
+
     PlayerMove& OnClient(ClientId owner) {
         return *NetworkRuntime::Current(*client.engine)->GetPlayerObject(owner)->Object().GetComponent<PlayerMove>();
     }
@@ -144,7 +151,20 @@ TEST_P(ArenaLookScreenshotTest, SpawnHitCarriedChipBlastAndWreck) {
     Transform& hostTank = hostOnServer->GetTransform();
     hostTank.SetPosition(clientOnServer->GetTransform().Position() + glm::vec3(1.4f, 0.0f, 0.0f));
     Run(1.0);
-    Capture("crowded_spawn");
+    const FrameImage spawn = Capture("crowded_spawn");
+
+    // Outside the arena, beyond its far wall: the land around it, not the void.
+    const glm::vec4 voidColour = Camera::Main(*client.engine)->backgroundColor * 255.0f;
+    const glm::vec2 land = OnImage({0.0f, 0.0f, arena_geometry::kHalfSize + 5.0f});
+    ASSERT_GT(land.y, 0.0f);
+    ASSERT_LT(land.y, static_cast<float>(spawn.height));
+    const Rgb around = PixelAt(spawn, land);
+    EXPECT_GT(std::abs(around.r - voidColour.r) + std::abs(around.g - voidColour.g) + std::abs(around.b - voidColour.b), 40.0f)
+        << around.r << " " << around.g << " " << around.b;
+    // The band around the client's own character, beside its left tread.
+    const Rgb marker = PixelAt(spawn, OnImage(OnClient(1).GetTransform().Position() + glm::vec3(-0.82f, 0.04f, 0.0f)));
+    EXPECT_GT(marker.g, 150);
+    EXPECT_GT(marker.g, marker.r + 60);
 
     clientOnServer->TakeDamage(3);
     Run(0.08);
