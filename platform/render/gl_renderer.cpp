@@ -235,7 +235,18 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     char scaleLine[48];
     std::snprintf(scaleLine, sizeof scaleLine, "Render scale %g", static_cast<double>(m_RenderScale));
     m_Log.Info(scaleLine);
-    if (m_RenderScale < 1.0f) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    m_Samples = std::min(kMultisamples, static_cast<int>(maxSamples));
+    if (m_Samples > 1) {
+        glGenFramebuffers(1, &m_MultisampleFramebuffer);
+        glGenRenderbuffers(1, &m_MultisampleColor);
+        glGenRenderbuffers(1, &m_MultisampleDepth);
+        m_Log.Info("Edges drawn with " + std::to_string(m_Samples) + " samples a pixel");
+    }
+    // A multisampled world is resolved into a texture of its own, of the same format, and
+    // drawn over the window from there.
+    if (m_RenderScale < 1.0f || m_Samples > 1) {
         // Their storage follows the window's size, from the first frame on.
         glGenFramebuffers(1, &m_SceneFramebuffer);
         glGenTextures(1, &m_SceneColor);
@@ -329,6 +340,11 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m_SkyArray);
     glDeleteProgram(m_SkyProgram);
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+    if (m_MultisampleFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_MultisampleFramebuffer);
+        glDeleteRenderbuffers(1, &m_MultisampleColor);
+        glDeleteRenderbuffers(1, &m_MultisampleDepth);
+    }
     if (m_SceneFramebuffer != 0) {
         glDeleteFramebuffers(1, &m_SceneFramebuffer);
         glDeleteTextures(1, &m_SceneColor);
@@ -513,6 +529,20 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
 }
 
+void GlRenderer::BindMultisampleTarget(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_MultisampleFramebuffer);
+    if (width == m_MultisampleWidth && height == m_MultisampleHeight) return;
+    m_MultisampleWidth = width;
+    m_MultisampleHeight = height;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_MultisampleColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_MultisampleDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_MultisampleColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_MultisampleDepth);
+}
+
 void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     DropStaleTextures();
     glEnable(GL_DEPTH_TEST);
@@ -538,13 +568,15 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     }
     const glm::mat4& lightViewProjection = m_ShadowViewProjection;
 
-    const bool scaled = m_SceneFramebuffer != 0;
+    const bool offscreen = m_SceneFramebuffer != 0;
     const auto side = [this](int pixels) {
         return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * m_RenderScale)));
     };
-    const int width = scaled ? side(screen.width) : screen.width;
-    const int height = scaled ? side(screen.height) : screen.height;
-    if (scaled) BindSceneTarget(width, height);
+    const int width = offscreen ? side(screen.width) : screen.width;
+    const int height = offscreen ? side(screen.height) : screen.height;
+    if (offscreen) BindSceneTarget(width, height);
+    const bool multisampled = m_Samples > 1 && list.hasCamera;
+    if (multisampled) BindMultisampleTarget(width, height);
     glViewport(0, 0, width, height);
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -562,7 +594,14 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
         glBindVertexArray(0);
         glUseProgram(0);
     }
-    if (scaled) {
+    if (multisampled) {
+        // Resolved into the scene's colour, or straight into the window when not offscreen.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_MultisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, offscreen ? m_SceneFramebuffer : 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, screen.width, screen.height);
         glDisable(GL_DEPTH_TEST);

@@ -39,6 +39,9 @@ public:
     static constexpr float kMaximumRenderScale = 1.0f;
     static constexpr float kSoftwareRenderScale = 0.5f;
 
+    // Samples per pixel of the world's edges (multisampling), then resolved to one.
+    static constexpr int kMultisamples = 4;
+
     // True for the names that CPU renderers give as GL_RENDERER.
     static bool IsSoftwareRenderer(const std::string& device);
 
@@ -71,6 +74,7 @@ private:
     void DrawParticles(const RenderList& list, int height);
     void DrawSky(const RenderList& list);
     void BindSceneTarget(int width, int height);
+    void BindMultisampleTarget(int width, int height);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
@@ -95,6 +99,14 @@ private:
     unsigned m_SceneDepth = 0;
     int m_SceneWidth = 0;
     int m_SceneHeight = 0;
+    // Where the world is drawn with several samples per pixel, resolved into the scene's colour
+    // (or the window) once drawn; none when the context offers no multisampling.
+    int m_Samples = 0;
+    unsigned m_MultisampleFramebuffer = 0;
+    unsigned m_MultisampleColor = 0;
+    unsigned m_MultisampleDepth = 0;
+    int m_MultisampleWidth = 0;
+    int m_MultisampleHeight = 0;
     unsigned m_PresentProgram = 0;
     unsigned m_PresentArray = 0;
     unsigned m_ParticleArray = 0;

@@ -243,6 +243,28 @@ TEST_F(PlayerFollowTest, AFrameOfATenthOfASecondOrMoreJumpsStraightToTheTarget) 
     EXPECT_LT(glm::distance(follow.GetTransform().Position(), target), 1e-4f);
 }
 
+TEST_F(PlayerFollowTest, AHitOnTheFollowedCharacterShakesTheCameraOffItsPlaceBrieflyAndNoOtherChangeDoes) {
+    PlayerFollow& follow = AddFollower(glm::vec3(0.0f, 10.0f, -10.0f));
+    // Frames of a tenth of a second put the steady camera right on its target.
+    host.Step(0.1);
+    const glm::vec3 target = player->GetTransform().Position() + glm::vec3(0.0f, 10.0f, -10.0f);
+    const auto offTarget = [&] { return glm::distance(follow.GetTransform().Position(), target); };
+    player->SetHealthServerRpc(PlayerMove::kFullHealth);
+    host.Step(0.1);
+    EXPECT_LT(offTarget(), 1e-4f);
+    player->TakeDamage(1);
+    float largest = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        host.Step(0.05);
+        largest = std::max(largest, offTarget());
+        EXPECT_LE(offTarget(), PlayerFollow::kShakeDistance * 1.5f);
+    }
+    EXPECT_GT(largest, 0.05f);
+    host.Step(0.1);
+    host.Step(0.1);
+    EXPECT_LT(offTarget(), 1e-4f);
+}
+
 TEST(PlayerFollowWithoutCharacterTest, ACameraOnAPeerWithoutItsOwnCharacterStaysPut) {
     PlayerPeer server;
     ASSERT_TRUE(server.runtime->StartServer());
