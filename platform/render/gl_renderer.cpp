@@ -31,13 +31,17 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform vec3 uCameraPosition;
+// Distances where the haze starts and where it hides everything; none when they are equal.
+uniform vec2 uFog;
 out vec3 vNormal;
-out vec3 vWorld;
+// The haze is worked out at the corners: the shapes are small beside the distances it spans.
+out float vHaze;
 out vec4 vLightPosition;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vNormal = uNormalMatrix * aNormal;
-    vWorld = world.xyz;
+    vHaze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
     vLightPosition = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }
@@ -47,7 +51,7 @@ void main() {
 // shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop.
 constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
-in vec3 vWorld;
+in float vHaze;
 in vec4 vLightPosition;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
@@ -56,10 +60,7 @@ uniform float uIntensity;
 uniform float uAmbient;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
-// Distances where the haze starts and where it hides everything; none when they are equal.
-uniform vec2 uFog;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -84,8 +85,7 @@ void main() {
     float direct = facing * uIntensity * Lighting(normal, facing);
     vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
     vec3 color = uColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
-    if (uFog.y > uFog.x) color = mix(color, uFogColor, smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPosition)));
-    fragColor = vec4(color, uColor.a);
+    fragColor = vec4(mix(color, uFogColor, vHaze), uColor.a);
 }
 )";
 
@@ -146,18 +146,13 @@ void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
 // Behind everything: the sky above the horizon, and below it flat land that fades into the haze
-// of the horizon with distance as the shapes do. Drawn by one triangle over the whole target.
-constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vNdc = corner * 2.0 - 1.0;
-    gl_Position = vec4(vNdc, 1.0, 1.0);
-}
-)";
+// of the horizon with distance as the shapes do. The colour changes smoothly over the screen, so
+// it is worked out at the corners of a coarse grid over the target and blended between them: a
+// CPU renderer then fills the sky about as fast as it clears.
+constexpr int kSkyColumns = 8;
+constexpr int kSkyRows = 24;
 
-constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
+constexpr const char* kSkyVertex = R"(#version 330 core
 uniform mat4 uInverseViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uZenith;
@@ -165,20 +160,30 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform float uGroundHeight;
 uniform vec2 uFog;
-out vec4 fragColor;
+uniform ivec2 uGrid;
+out vec3 vColor;
+const ivec2 kCorners[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    int cell = gl_VertexID / 6;
+    ivec2 corner = ivec2(cell % uGrid.x, cell / uGrid.x) + kCorners[gl_VertexID % 6];
+    vec2 ndc = vec2(corner) / vec2(uGrid) * 2.0 - 1.0;
+    vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
     vec3 direction = normalize(far.xyz / far.w - uCameraPosition);
-    vec3 color;
     if (direction.y >= 0.0) {
-        color = mix(uHorizon, uZenith, sqrt(direction.y));
+        vColor = mix(uHorizon, uZenith, sqrt(direction.y));
     } else {
         float along = (uGroundHeight - uCameraPosition.y) / direction.y;
         float haze = along > 0.0 ? smoothstep(uFog.x, uFog.y, along) : 1.0;
-        color = mix(uGround, uHorizon, haze);
+        vColor = mix(uGround, uHorizon, haze);
     }
-    fragColor = vec4(color, 1.0);
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 struct ParticleVertex {
@@ -508,8 +513,9 @@ void GlRenderer::DrawSky(const RenderList& list) {
     glUniform3fv(Location(m_SkyProgram, "uGround"), 1, glm::value_ptr(ground));
     glUniform1f(Location(m_SkyProgram, "uGroundHeight"), list.sky.groundHeight);
     glUniform2f(Location(m_SkyProgram, "uFog"), list.sky.fogStart, list.sky.fogEnd);
+    glUniform2i(Location(m_SkyProgram, "uGrid"), kSkyColumns, kSkyRows);
     glBindVertexArray(m_SkyArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
@@ -579,9 +585,11 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     if (multisampled) BindMultisampleTarget(width, height);
     glViewport(0, 0, width, height);
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel the colour clear would.
+    const bool sky = list.hasCamera && list.sky.enabled;
+    glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
-        if (list.sky.enabled) DrawSky(list);
+        if (sky) DrawSky(list);
         DrawItems(list, lightViewProjection, false);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
