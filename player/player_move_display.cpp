@@ -21,7 +21,7 @@ constexpr float kBarFrameWidth = 82.0f;
 constexpr float kWreckDarkness = 0.6f;
 // A wreck tips over in this long, and puffs smoke this often.
 constexpr float kWreckSeconds = 0.35f;
-constexpr float kSmokeInterval = 0.12f;
+constexpr float kSmokeInterval = 0.2f;
 }  // namespace
 
 // What only this peer's screen shows of the character's state: all of it follows replicated

@@ -126,9 +126,9 @@ void main() {
 )";
 
 // The world drawn at the render scale, stretched over the window by one triangle that covers it,
-// each window pixel mixing the four nearest scene pixels, so that the steps of an edge drawn at
-// half size blend into a slope. On a CPU renderer at 1280x720 this takes about 5 ms a frame, where
-// the nearest scene pixel took 3.5 ms and a filtered scaling blit 6 ms.
+// each window pixel taking the nearest scene pixel. On a CPU renderer at 1280x720 this takes about
+// 3.5 ms a frame, where a filtered scaling blit took 6 ms and filtering here 5 ms (in a loaded
+// match, 3 to 6 ms more a frame than this).
 constexpr const char* kPresentVertex = R"(#version 330 core
 out vec2 vUv;
 void main() {
@@ -142,7 +142,10 @@ constexpr const char* kPresentFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uScene;
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+void main() {
+    ivec2 size = textureSize(uScene, 0);
+    fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
+}
 )";
 
 // Behind everything: the sky above the horizon, and below it flat land that fades into the haze
@@ -255,10 +258,8 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glGenTextures(1, &m_SceneColor);
         glBindTexture(GL_TEXTURE_2D, m_SceneColor);
         // Without mipmaps a texture is only complete with a filter that does not use them.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenRenderbuffers(1, &m_SceneDepth);
         glGenVertexArrays(1, &m_PresentArray);
         m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");

@@ -40,8 +40,7 @@ public:
     static constexpr float kSoftwareRenderScale = 0.5f;
 
     // Samples per pixel of the world's edges on a GPU (multisampling), then resolved to one. A
-    // CPU renderer does not multisample: it doubled a match frame's time under load; its edges
-    // are softened instead by filtering the world as it is stretched over the window.
+    // CPU renderer does not multisample: four samples doubled a match frame's time under load.
     static constexpr int kMultisamples = 4;
 
     // True for the names that CPU renderers give as GL_RENDERER.

@@ -5,9 +5,9 @@ namespace arena {
 // Fields a preset leaves out keep the struct's defaults.
 ParticleBurst ParticleBurst::Explosion() {
     // Sized to read from a camera that sees the whole arena: a fireball about three units across.
-    return {.count = 60, .minSpeed = 3.0f, .maxSpeed = 10.0f, .minLifetime = 0.5f, .maxLifetime = 1.2f,
-            .startSize = 1.0f, .endSize = 0.3f,
-            .startColor = {1.0f, 0.55f, 0.15f, 0.55f}, .endColor = {0.5f, 0.08f, 0.0f, 0.0f},
+    return {.count = 36, .minSpeed = 3.0f, .maxSpeed = 10.0f, .minLifetime = 0.5f, .maxLifetime = 1.1f,
+            .startSize = 0.9f, .endSize = 0.25f,
+            .startColor = {1.0f, 0.58f, 0.18f, 0.7f}, .endColor = {0.5f, 0.08f, 0.0f, 0.0f},
             .gravity = -2.0f, .drag = 2.5f};
 }
 
