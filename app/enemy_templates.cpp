@@ -16,6 +16,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/animator.h"
 #include "platform/render/shape_renderer.h"
+#include "platform/render/shape_tint.h"
 #include "platform/render/texture.h"
 #include "rules/game_names.h"
 
@@ -84,7 +85,12 @@ Template EnemyTemplate(const char* name, const Look& look, std::function<void(En
         AddPart(object, "Enemy Gun", Shape::Box, {0.75f, 1.5f, 0.8f}, {0.3f, 0.3f, 1.1f}, look.trim);
         if (look.helmet) AddPart(object, "Enemy Helmet", Shape::Box, {0.0f, 3.05f, 0.0f}, {1.8f, 0.45f, 1.8f}, look.trim);
 
+        ShapeTint& tint = object.AddComponent<ShapeTint>();
         Enemy& enemy = object.AddComponent<Enemy>();
+        tint.watchedHealth = [health = MakeRef(&enemy)] {
+            const Enemy* watched = health.Get();
+            return watched != nullptr ? watched->Health.Value() : 0;
+        };
         enemy.m_BulletPrefab = object.GetEngine().GetTemplates().Find(combat_templates::kEnemyBullet);
         enemy.m_Box = Texture::Solid(glm::vec4(1.0f));
         enemy.m_Box1 = enemy.m_Box;

@@ -15,6 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/directional_light.h"
 #include "platform/render/shape_renderer.h"
+#include "platform/render/sky_fog.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_panel.h"
 #include "platform/ui/joystick.h"
@@ -71,8 +72,12 @@ void BuildArena(Engine& engine) {
     }
 
     SceneObject& sun = engine.CreateObject("Directional Light");
-    sun.AddComponent<DirectionalLight>();
+    DirectionalLight& light = sun.AddComponent<DirectionalLight>();
+    // Cool light from the open sky above, warm light thrown back by the land below.
+    light.skyAmbient = glm::vec3(0.95f, 1.0f, 1.12f);
+    light.groundAmbient = glm::vec3(0.78f, 0.68f, 0.52f);
     sun.transform.SetEulerAngles(glm::vec3(55.0f, 35.0f, 0.0f));
+    sun.AddComponent<SkyFog>();
 
     SceneObject& camera = engine.CreateObject("Main Camera");
     camera.tag = Camera::kMainCameraTag;

@@ -15,7 +15,9 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/animator.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/shape_renderer.h"
+#include "platform/render/shape_tint.h"
 #include "platform/render/texture.h"
 #include "player/player_look.h"
 #include "player/player_move.h"
@@ -29,6 +31,10 @@ const glm::vec4 kTreadColour{0.16f, 0.16f, 0.18f, 1.0f};
 const glm::vec4 kBarrelColour{0.22f, 0.22f, 0.26f, 1.0f};
 const glm::vec4 kSensorColour{0.85f, 0.90f, 0.95f, 1.0f};
 const glm::vec4 kRingColour{1.0f, 0.92f, 0.02f, 1.0f};
+// The local player's own marker: a band around the character, wider than the dead ring.
+const glm::vec4 kOwnMarkerColour{0.45f, 1.0f, 0.85f, 1.0f};
+const glm::vec4 kCrateColour{0.72f, 0.50f, 0.26f, 1.0f};
+const glm::vec4 kCrateBandColour{0.50f, 0.33f, 0.16f, 1.0f};
 // Where the name and the health bar sit above the character's feet on the screen.
 const glm::vec2 kNameLabelOffset{-62.0f, 100.0f};
 const glm::vec2 kResourceBarsOffset{-40.0f, 62.0f};
@@ -102,9 +108,33 @@ Template MakePlayerTemplate(const Template* bulletPrefab, const Template* missil
         SceneObject& muzzle = AddPart(object, "Gun", kMuzzle, glm::vec3(1.0f));
         ShapeRenderer& ring = AddShape(object, "Ring", Shape::Cylinder, {0.0f, 0.03f, 0.0f}, {1.4f, 0.015f, 1.4f}, kRingColour);
         ring.castShadows = false;
+        ring.tinted = false;
         ring.Object().SetActive(false);
 
+        ShapeRenderer& marker =
+            AddShape(object, "Own Marker", Shape::Ring, {0.0f, 0.04f, 0.0f}, {1.9f, 1.0f, 1.9f}, kOwnMarkerColour);
+        marker.castShadows = false;
+        marker.tinted = false;
+        marker.Object().SetActive(false);
+        SceneObject& crate = AddPart(object, "Carried Chips", {0.0f, 0.62f, -0.3f}, glm::vec3(1.0f));
+        AddShape(crate, "Crate", Shape::Box, {0.0f, 0.22f, 0.0f}, glm::vec3(0.44f), kCrateColour);
+        AddShape(crate, "Crate Band", Shape::Box, {0.0f, 0.22f, 0.0f}, {0.46f, 0.1f, 0.46f}, kCrateBandColour);
+        crate.SetActive(false);
+        SceneObject& smoke = AddPart(object, "Wreck Smoke", {0.0f, 0.8f, 0.0f}, glm::vec3(1.0f));
+        ParticleSystem& puffs = smoke.AddComponent<ParticleSystem>(ParticleBurst::Smoke());
+        puffs.playOnActivate = false;
+        ShapeTint& tint = object.AddComponent<ShapeTint>();
+
         PlayerMove& move = object.AddComponent<PlayerMove>();
+        const Ref<PlayerMove> health = MakeRef(&move);
+        tint.watchedHealth = [health] {
+            const PlayerMove* watched = health.Get();
+            return watched != nullptr ? watched->Health.Value() : 0;
+        };
+        move.m_OwnMarker = marker.Object().SelfRef();
+        move.m_Tint = MakeRef(&tint);
+        move.m_WreckSmoke = MakeRef(&puffs);
+        move.m_CarriedLook = crate.SelfRef();
         move.bulletPrefab = bulletPrefab;
         move.missilePrefab = missilePrefab;
         move.gun = muzzle.SelfRef();

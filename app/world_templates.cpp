@@ -108,6 +108,12 @@ void BuildCrystal(SceneObject& crystal, int kind) {
         collider.center = glm::vec3(0.0f, 0.6f, 0.0f);
         AddPart(crystal, Shape::Cone, {0.0f, 0.35f, 0.0f}, {0.45f, 0.7f, 0.45f}, {0.62f, 0.30f, 0.92f, 1.0f});
         AddPart(crystal, Shape::Sphere, {0.0f, 0.95f, 0.0f}, {0.3f, 0.5f, 0.3f}, {0.80f, 0.55f, 1.0f, 1.0f});
+        // Marked from across the arena as the thing to protect: a gold band on the floor and a
+        // beam of light rising from it.
+        AddPart(crystal, Shape::Ring, {0.0f, 0.03f, 0.0f}, {2.0f, 1.0f, 2.0f}, {1.0f, 0.80f, 0.20f, 1.0f})
+            .GetComponent<ShapeRenderer>()->castShadows = false;
+        AddPart(crystal, Shape::Cylinder, {0.0f, 2.5f, 0.0f}, {0.55f, 2.5f, 0.55f}, {1.0f, 0.88f, 0.45f, 0.3f})
+            .GetComponent<ShapeRenderer>()->castShadows = false;
     } else {
         // A guard shard, placed four times around the core at quarter turns.
         collider.size = glm::vec3(0.22f, 0.6f, 0.22f);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -29,8 +30,11 @@ class Engine;
 class Joystick;
 class JoyButton;
 class NetworkAnimatorLink;
+class ParticleSystem;
 class ReplicatedObject;
 class SceneObject;
+class ShapeRenderer;
+class ShapeTint;
 class SoundClip;
 class SoundSource;
 class Template;
@@ -135,6 +139,12 @@ public:
     std::deque<glm::vec3> m_RecentPath;
     // Owner's copy: when the fire request still waiting for its shot went out; negative when none waits.
     double m_FireSentAt = -1.0;
+    // Shown on this peer only: the ring under the local player's own character, the darkening of
+    // a wreck, its smoke, and the carried chips' stand-in on the hull.
+    Ref<SceneObject> m_OwnMarker;
+    Ref<ShapeTint> m_Tint;
+    Ref<ParticleSystem> m_WreckSmoke;
+    Ref<SceneObject> m_CarriedLook;
 
     void OnCreate() override;
     void OnNetSpawn() override;
@@ -142,6 +152,7 @@ public:
     void OnStart() override;
     void OnFrame() override;
     void OnFixedStep() override;
+    void OnPresent() override;
     void OnGuiPass() override;
     void OnTriggerContact(Collider& other) override;
     void OnControllerContact(const ControllerContact& contact) override;
@@ -212,6 +223,9 @@ private:
     Subscription m_ScoreChanged;
     Subscription m_RulesInstalled;
     Subscription m_MatchStarted;
+    float m_SmokeWait = 0.0f;
+    // Carried chips whose own shapes this peer hides while the stand-in shows them.
+    std::vector<Ref<ShapeRenderer>> m_HiddenChips;
 };
 
 }  // namespace arena

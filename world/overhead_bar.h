@@ -26,6 +26,8 @@ public:
     static constexpr float kNameFontSize = 30.0f;
     static constexpr float kNameWidth = 300.0f;
     static constexpr float kNameHeight = 30.0f;
+    // Space kept between the stacked labels of neighbours.
+    static constexpr float kStackGap = 2.0f;
     inline static const glm::vec4 kFrameTint{0.5f, 0.5f, 0.5f, 1.0f};
     inline static const glm::vec4 kFillTint{1.0f, 0.0f, 0.0f, 1.0f};
 
@@ -40,6 +42,15 @@ public:
 
     bool Visible() const { return m_Gui != nullptr; }
 
+    // Where the name and bar at these offsets would cover the name or bar of an object drawn
+    // earlier in the same GUI pass, lifts both up, together, until they are clear; then keeps
+    // their place for those drawn later. A lone object's label stays where its offsets put it.
+    void StackClear(const glm::vec2& nameOffset, std::string_view name, const glm::vec2& barOffset, const Frame& frame);
+    // Pixels the name and bar are drawn above their offsets.
+    float Lift() const { return m_Lift; }
+    // How much of a name label its text covers: from the label's left, one line high.
+    static float NameWidth(std::string_view name);
+
     // The label's top-left lies at the offset.
     void DrawName(const glm::vec2& offset, std::string_view name, const glm::vec4& colour) const;
     // The frame texture in grey, then the fill texture in red, health x 8 pixels wide. The
@@ -52,7 +63,9 @@ private:
     // The offset point in GUI pixels, origin at the top-left.
     glm::vec2 Anchor(const glm::vec2& offset) const;
 
+    Engine* m_Engine = nullptr;
     GuiPass* m_Gui = nullptr;
+    float m_Lift = 0.0f;
     // The object's screen point, origin at the bottom-left.
     glm::vec2 m_Point{0.0f};
 };

@@ -71,6 +71,12 @@ glm::mat4 Animator::PoseMatrix() const {
         pose = glm::rotate(pose, -0.5f * kPi * eased, glm::vec3(1.0f, 0.0f, 0.0f));
         return pose;
     }
+    if (wreck > 0.0f) {
+        const float amount = std::clamp(wreck, 0.0f, 1.0f);
+        pose = glm::translate(pose, wreckPivot);
+        pose = glm::rotate(pose, glm::radians(wreckTiltDegrees) * amount, glm::vec3(0.0f, 0.0f, 1.0f));
+        pose = glm::translate(pose, -wreckPivot);
+    }
     if (m_RunWeight > 0.0f) {
         const float wave = std::sin(m_StepPhase * 2.0f * kPi);
         pose = glm::translate(pose, glm::vec3(0.0f, bobHeight * std::abs(wave) * m_RunWeight, 0.0f));

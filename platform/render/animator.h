@@ -4,6 +4,7 @@
 #include <string>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -28,6 +29,11 @@ public:
     float fallSeconds = 0.6f;
     float sinkDepth = 0.3f;
     float fadeSeconds = 1.2f;
+    // 0 to 1: how far the drawn shapes lie tipped over, as a wreck does: turned about the
+    // object's forward axis through wreckPivot (in the object's space), lifting its right side.
+    float wreck = 0.0f;
+    float wreckTiltDegrees = 20.0f;
+    glm::vec3 wreckPivot{-0.55f, 0.0f, 0.0f};
 
     void SetBool(const std::string& name, bool value);
     bool GetBool(const std::string& name) const;

@@ -13,6 +13,9 @@ public:
     float intensity = 1.0f;
     // Light that reaches surfaces facing away and shadowed ones.
     float ambient = 0.35f;
+    // Tints of that light from above and from below (hemisphere light): faces in between mix them.
+    glm::vec3 skyAmbient{1.0f};
+    glm::vec3 groundAmbient{1.0f};
     bool shadows = true;
 };
 

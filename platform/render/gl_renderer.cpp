@@ -31,11 +31,17 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform vec3 uCameraPosition;
+// Distances where the haze starts and where it hides everything; none when they are equal.
+uniform vec2 uFog;
 out vec3 vNormal;
+// The haze is worked out at the corners: the shapes are small beside the distances it spans.
+out float vHaze;
 out vec4 vLightPosition;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vNormal = uNormalMatrix * aNormal;
+    vHaze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
     vLightPosition = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }
@@ -45,12 +51,16 @@ void main() {
 // shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop.
 constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
+in float vHaze;
 in vec4 vLightPosition;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uIntensity;
 uniform float uAmbient;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uFogColor;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -73,8 +83,9 @@ void main() {
     vec3 normal = normalize(vNormal);
     float facing = max(dot(normal, -uLightDirection), 0.0);
     float direct = facing * uIntensity * Lighting(normal, facing);
-    vec3 light = vec3(uAmbient) + (1.0 - uAmbient) * direct * uLightColor;
-    fragColor = vec4(uColor.rgb * light, uColor.a);
+    vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
+    vec3 color = uColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
+    fragColor = vec4(mix(color, uFogColor, vHaze), uColor.a);
 }
 )";
 
@@ -116,7 +127,8 @@ void main() {
 
 // The world drawn at the render scale, stretched over the window by one triangle that covers it,
 // each window pixel taking the nearest scene pixel. On a CPU renderer at 1280x720 this takes about
-// 3.5 ms a frame, where a filtered scaling blit took 6 ms and filtering here 5 ms.
+// 3.5 ms a frame, where a filtered scaling blit took 6 ms and filtering here 5 ms (in a loaded
+// match, 3 to 6 ms more a frame than this).
 constexpr const char* kPresentVertex = R"(#version 330 core
 out vec2 vUv;
 void main() {
@@ -134,6 +146,47 @@ void main() {
     ivec2 size = textureSize(uScene, 0);
     fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
 }
+)";
+
+// Behind everything: the sky above the horizon, and below it flat land that fades into the haze
+// of the horizon with distance as the shapes do. The colour changes smoothly over the screen, so
+// it is worked out at the corners of a coarse grid over the target and blended between them: a
+// CPU renderer then fills the sky about as fast as it clears.
+constexpr int kSkyColumns = 8;
+constexpr int kSkyRows = 24;
+
+constexpr const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform float uGroundHeight;
+uniform vec2 uFog;
+uniform ivec2 uGrid;
+out vec3 vColor;
+const ivec2 kCorners[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+void main() {
+    int cell = gl_VertexID / 6;
+    ivec2 corner = ivec2(cell % uGrid.x, cell / uGrid.x) + kCorners[gl_VertexID % 6];
+    vec2 ndc = vec2(corner) / vec2(uGrid) * 2.0 - 1.0;
+    vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+    vec3 direction = normalize(far.xyz / far.w - uCameraPosition);
+    if (direction.y >= 0.0) {
+        vColor = mix(uHorizon, uZenith, sqrt(direction.y));
+    } else {
+        float along = (uGroundHeight - uCameraPosition.y) / direction.y;
+        float haze = along > 0.0 ? smoothstep(uFog.x, uFog.y, along) : 1.0;
+        vColor = mix(uGround, uHorizon, haze);
+    }
+    gl_Position = vec4(ndc, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 struct ParticleVertex {
@@ -188,12 +241,25 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     char scaleLine[48];
     std::snprintf(scaleLine, sizeof scaleLine, "Render scale %g", static_cast<double>(m_RenderScale));
     m_Log.Info(scaleLine);
-    if (m_RenderScale < 1.0f) MakeSceneTarget();
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    m_Samples = software ? 1 : std::min(kMultisamples, static_cast<int>(maxSamples));
+    if (m_Samples > 1) {
+        glGenFramebuffers(1, &m_MultisampleFramebuffer);
+        glGenRenderbuffers(1, &m_MultisampleColor);
+        glGenRenderbuffers(1, &m_MultisampleDepth);
+        m_Log.Info("Edges drawn with " + std::to_string(m_Samples) + " samples a pixel");
+    }
+    // A multisampled world is resolved into a texture of its own, of the same format, and
+    // drawn over the window from there.
+    if (m_RenderScale < 1.0f || m_Samples > 1) MakeSceneTarget();
     const std::string litFragment =
         "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(shadowKernel) + "\n" + kLitFragment;
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
     m_DepthProgram = Program(kDepthVertex, kDepthFragment, "depth");
     m_ParticleProgram = Program(kParticleVertex, kParticleFragment, "particle");
+    m_SkyProgram = Program(kSkyVertex, kSkyFragment, "sky");
+    glGenVertexArrays(1, &m_SkyArray);
 
     for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
         const PrimitiveMesh source = PrimitiveMesh::Build(
@@ -266,7 +332,14 @@ GlRenderer::~GlRenderer() {
     for (auto& [texture, cached] : m_Textures) glDeleteTextures(1, &cached.name);
     glDeleteVertexArrays(1, &m_ParticleArray);
     glDeleteBuffers(1, &m_ParticleBuffer);
+    glDeleteVertexArrays(1, &m_SkyArray);
+    glDeleteProgram(m_SkyProgram);
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+    if (m_MultisampleFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_MultisampleFramebuffer);
+        glDeleteRenderbuffers(1, &m_MultisampleColor);
+        glDeleteRenderbuffers(1, &m_MultisampleDepth);
+    }
     if (m_SceneFramebuffer != 0) {
         glDeleteFramebuffers(1, &m_SceneFramebuffer);
         glDeleteTextures(1, &m_SceneColor);
@@ -334,7 +407,7 @@ void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightVie
         if (!item.castShadows || item.color.a < 0.5f) continue;
         const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item.shape)];
         // Flat shapes have no back faces to draw.
-        if (item.shape == Shape::Plane) continue;
+        if (item.shape == Shape::Plane || item.shape == Shape::Ring) continue;
         glUniformMatrix4fv(Location(m_DepthProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(mesh.vertexArray);
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -352,6 +425,12 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glUniform3fv(Location(m_LitProgram, "uLightColor"), 1, glm::value_ptr(list.light.color));
     glUniform1f(Location(m_LitProgram, "uIntensity"), list.light.intensity);
     glUniform1f(Location(m_LitProgram, "uAmbient"), list.light.ambient);
+    glUniform3fv(Location(m_LitProgram, "uSkyAmbient"), 1, glm::value_ptr(list.light.skyAmbient));
+    glUniform3fv(Location(m_LitProgram, "uGroundAmbient"), 1, glm::value_ptr(list.light.groundAmbient));
+    glUniform3fv(Location(m_LitProgram, "uCameraPosition"), 1, glm::value_ptr(list.cameraPosition));
+    glUniform3fv(Location(m_LitProgram, "uFogColor"), 1, glm::value_ptr(list.sky.horizon));
+    glUniform2f(Location(m_LitProgram, "uFog"), list.sky.enabled ? list.sky.fogStart : 0.0f,
+                list.sky.enabled ? list.sky.fogEnd : 0.0f);
     glUniform1i(Location(m_LitProgram, "uShadows"), list.light.shadows && m_ShadowFramebuffer != 0 ? 1 : 0);
     glUniform1i(Location(m_LitProgram, "uShadowMap"), 0);
     const float texel = 1.0f / static_cast<float>(m_ShadowMapSize);
@@ -406,6 +485,32 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlRenderer::DrawSky(const RenderList& list) {
+    // The land is lit as an open upward face of the arena is, without shadows.
+    const RenderList::Light& light = list.light;
+    const float facing = std::max(-light.direction.y, 0.0f);
+    const glm::vec3 ground =
+        list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m_SkyProgram);
+    const glm::mat4 inverse = glm::inverse(list.projection * list.view);
+    glUniformMatrix4fv(Location(m_SkyProgram, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(Location(m_SkyProgram, "uCameraPosition"), 1, glm::value_ptr(list.cameraPosition));
+    glUniform3fv(Location(m_SkyProgram, "uZenith"), 1, glm::value_ptr(list.sky.zenith));
+    glUniform3fv(Location(m_SkyProgram, "uHorizon"), 1, glm::value_ptr(list.sky.horizon));
+    glUniform3fv(Location(m_SkyProgram, "uGround"), 1, glm::value_ptr(ground));
+    glUniform1f(Location(m_SkyProgram, "uGroundHeight"), list.sky.groundHeight);
+    glUniform2f(Location(m_SkyProgram, "uFog"), list.sky.fogStart, list.sky.fogEnd);
+    glUniform2i(Location(m_SkyProgram, "uGrid"), kSkyColumns, kSkyRows);
+    glBindVertexArray(m_SkyArray);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}
+
 void GlRenderer::BindSceneTarget(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
     if (width == m_SceneWidth && height == m_SceneHeight) return;
@@ -418,6 +523,20 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SceneColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
+}
+
+void GlRenderer::BindMultisampleTarget(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_MultisampleFramebuffer);
+    if (width == m_MultisampleWidth && height == m_MultisampleHeight) return;
+    m_MultisampleWidth = width;
+    m_MultisampleHeight = height;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_MultisampleColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_MultisampleDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_MultisampleColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_MultisampleDepth);
 }
 
 void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
@@ -445,17 +564,22 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     }
     const glm::mat4& lightViewProjection = m_ShadowViewProjection;
 
-    const bool scaled = m_SceneFramebuffer != 0;
+    const bool offscreen = m_SceneFramebuffer != 0;
     const auto side = [this](int pixels) {
         return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * m_RenderScale)));
     };
-    const int width = scaled ? side(screen.width) : screen.width;
-    const int height = scaled ? side(screen.height) : screen.height;
-    if (scaled) BindSceneTarget(width, height);
+    const int width = offscreen ? side(screen.width) : screen.width;
+    const int height = offscreen ? side(screen.height) : screen.height;
+    if (offscreen) BindSceneTarget(width, height);
+    const bool multisampled = m_Samples > 1 && list.hasCamera;
+    if (multisampled) BindMultisampleTarget(width, height);
     glViewport(0, 0, width, height);
     glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel the colour clear would.
+    const bool sky = list.hasCamera && list.sky.enabled;
+    glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
+        if (sky) DrawSky(list);
         DrawItems(list, lightViewProjection, false);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -468,7 +592,14 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
         glBindVertexArray(0);
         glUseProgram(0);
     }
-    if (scaled) {
+    if (multisampled) {
+        // Resolved into the scene's colour, or straight into the window when not offscreen.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_MultisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, offscreen ? m_SceneFramebuffer : 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, screen.width, screen.height);
         glDisable(GL_DEPTH_TEST);

@@ -39,6 +39,10 @@ public:
     static constexpr float kMaximumRenderScale = 1.0f;
     static constexpr float kSoftwareRenderScale = 0.5f;
 
+    // Samples per pixel of the world's edges on a GPU (multisampling), then resolved to one. A
+    // CPU renderer does not multisample: four samples doubled a match frame's time under load.
+    static constexpr int kMultisamples = 4;
+
     // True for the names that CPU renderers give as GL_RENDERER.
     static bool IsSoftwareRenderer(const std::string& device);
 
@@ -72,16 +76,20 @@ private:
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
     void DrawParticles(const RenderList& list, int height);
+    void DrawSky(const RenderList& list);
     void BindSceneTarget(int width, int height);
     void MakeSceneTarget();
+    void BindMultisampleTarget(int width, int height);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
     Log& m_Log;
-    std::array<Mesh, 6> m_Meshes{};
+    std::array<Mesh, 7> m_Meshes{};
     unsigned m_LitProgram = 0;
     unsigned m_DepthProgram = 0;
     unsigned m_ParticleProgram = 0;
+    unsigned m_SkyProgram = 0;
+    unsigned m_SkyArray = 0;
     unsigned m_ShadowFramebuffer = 0;
     unsigned m_ShadowTexture = 0;
     int m_ShadowMapSize = kShadowMapSize;
@@ -96,6 +104,14 @@ private:
     unsigned m_SceneDepth = 0;
     int m_SceneWidth = 0;
     int m_SceneHeight = 0;
+    // Where the world is drawn with several samples per pixel, resolved into the scene's colour
+    // (or the window) once drawn; none when the context offers no multisampling.
+    int m_Samples = 0;
+    unsigned m_MultisampleFramebuffer = 0;
+    unsigned m_MultisampleColor = 0;
+    unsigned m_MultisampleDepth = 0;
+    int m_MultisampleWidth = 0;
+    int m_MultisampleHeight = 0;
     unsigned m_PresentProgram = 0;
     unsigned m_PresentArray = 0;
     unsigned m_ParticleArray = 0;

@@ -27,6 +27,8 @@ struct ParticleBurst {
     static ParticleBurst Explosion();
     static ParticleBurst Impact();
     static ParticleBurst Sparkle();
+    // One slow rising puff, emitted again and again.
+    static ParticleBurst Smoke();
 };
 
 }  // namespace arena

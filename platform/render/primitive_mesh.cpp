@@ -23,6 +23,7 @@ PrimitiveMesh PrimitiveMesh::Build(Shape shape, int segments) {
         case Shape::Cylinder: mesh.AddCylinder(); break;
         case Shape::Cone: mesh.AddCone(); break;
         case Shape::Plane: mesh.AddPlane(); break;
+        case Shape::Ring: mesh.AddRing(); break;
     }
     return mesh;
 }
@@ -140,6 +141,19 @@ void PrimitiveMesh::AddPlane() {
     const glm::vec3 up(0.0f, 1.0f, 0.0f);
     Quad(Add({-0.5f, 0.0f, -0.5f}, up), Add({0.5f, 0.0f, -0.5f}, up), Add({0.5f, 0.0f, 0.5f}, up),
          Add({-0.5f, 0.0f, 0.5f}, up));
+}
+
+void PrimitiveMesh::AddRing() {
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    // Twice the segments of the round bodies: a thin band shows its corners sooner.
+    const int segments = 2 * m_Segments;
+    for (int segment = 0; segment < segments; ++segment) {
+        const float phi0 = 2.0f * kPi * static_cast<float>(segment) / static_cast<float>(segments);
+        const float phi1 = 2.0f * kPi * static_cast<float>(segment + 1) / static_cast<float>(segments);
+        const glm::vec3 r0(std::cos(phi0), 0.0f, std::sin(phi0));
+        const glm::vec3 r1(std::cos(phi1), 0.0f, std::sin(phi1));
+        Quad(Add(r0 * kRingInnerRadius, up), Add(r0 * 0.5f, up), Add(r1 * 0.5f, up), Add(r1 * kRingInnerRadius, up));
+    }
 }
 
 }  // namespace arena

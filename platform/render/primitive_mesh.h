@@ -10,7 +10,8 @@ namespace arena {
 // The built-in shapes, centred on their object's origin:
 // Box 1x1x1; Sphere diameter 1; Cylinder diameter 1, height 2; Capsule diameter 1, height 2;
 // Cone base diameter 1 at y = -0.5, tip at y = 0.5; Plane 1x1 in x-z facing +y.
-enum class Shape { Box, Sphere, Cylinder, Capsule, Cone, Plane };
+// Ring: a flat band facing up, from radius kRingInnerRadius out to 0.5.
+enum class Shape { Box, Sphere, Cylinder, Capsule, Cone, Plane, Ring };
 
 // Triangle lists of the shapes with per-vertex normals. Every triangle is wound so that
 // cross(b - a, c - a) points out of the surface.
@@ -26,6 +27,8 @@ public:
     // A CPU renderer pays for every triangle: at 12 a sphere has a quarter of them, which took
     // 4-5 ms off a match frame under Xvfb.
     static constexpr int kCoarseSegments = 12;
+
+    static constexpr float kRingInnerRadius = 0.36f;
 
     static PrimitiveMesh Build(Shape shape, int segments = kFineSegments);
 
@@ -43,6 +46,7 @@ private:
     void AddCylinder();
     void AddCone();
     void AddPlane();
+    void AddRing();
 
     int m_Segments = kFineSegments;
     int m_Rings = kFineSegments / 2;

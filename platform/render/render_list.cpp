@@ -9,6 +9,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/screen.h"
 #include "platform/render/shape_renderer.h"
+#include "platform/render/shape_tint.h"
+#include "platform/render/sky_fog.h"
 
 namespace arena {
 
@@ -22,6 +24,7 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
         list.clearColor = camera->backgroundColor;
     }
     bool lit = false;
+    bool skyFound = false;
     for (SceneObject* object : engine.Objects()) {
         if (!object->ActiveInHierarchy()) continue;
         if (!lit) {
@@ -30,8 +33,17 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
                 list.light.color = light->color;
                 list.light.intensity = light->intensity;
                 list.light.ambient = light->ambient;
+                list.light.skyAmbient = light->skyAmbient;
+                list.light.groundAmbient = light->groundAmbient;
                 list.light.shadows = light->shadows;
                 lit = true;
+            }
+        }
+        if (!skyFound) {
+            if (auto* sky = object->GetComponent<SkyFog>(); sky != nullptr && sky->enabled) {
+                list.sky = {true,           sky->zenithColor, sky->horizonColor, sky->groundColor,
+                            sky->groundHeight, sky->fogStart,  sky->fogEnd};
+                skyFound = true;
             }
         }
         for (const auto& component : object->Components()) {
@@ -45,6 +57,11 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
                     const glm::mat4 animatedSpace = animator->GetTransform().PresentedLocalToWorld();
                     model = animatedSpace * animator->PoseMatrix() * glm::inverse(animatedSpace) * model;
                     color.a *= animator->Opacity();
+                }
+                if (shape->tinted) {
+                    if (auto* tint = object->GetComponentInParent<ShapeTint>(); tint != nullptr && tint->enabled) {
+                        color = tint->Apply(color);
+                    }
                 }
                 if (color.a <= 0.0f) continue;
                 list.items.push_back({shape->shape, model, color, shape->castShadows});

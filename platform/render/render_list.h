@@ -31,7 +31,19 @@ struct RenderList {
         glm::vec3 color{1.0f};
         float intensity = 1.0f;
         float ambient = 0.35f;
+        // The ambient light's colour on faces turned up to the sky and down to the ground.
+        glm::vec3 skyAmbient{1.0f};
+        glm::vec3 groundAmbient{1.0f};
         bool shadows = false;
+    };
+    struct Sky {
+        bool enabled = false;
+        glm::vec3 zenith{0.0f};
+        glm::vec3 horizon{0.0f};
+        glm::vec3 ground{0.0f};
+        float groundHeight = 0.0f;
+        float fogStart = 0.0f;
+        float fogEnd = 0.0f;
     };
 
     bool hasCamera = false;
@@ -40,6 +52,7 @@ struct RenderList {
     glm::vec3 cameraPosition{0.0f};
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     Light light;
+    Sky sky;
     std::vector<Item> items;
     std::vector<Particle> particles;
 

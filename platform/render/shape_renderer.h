@@ -17,6 +17,8 @@ public:
     Shape shape = Shape::Box;
     glm::vec4 color{1.0f};
     bool castShadows = true;
+    // False for marks that must keep their colour under a ShapeTint above them.
+    bool tinted = true;
 };
 
 }  // namespace arena

@@ -233,6 +233,40 @@ TEST_F(CarryTwoPlayersTest, ABoxAnotherCharacterCarriesIsRefusedAndTheCarriedChi
     EXPECT_EQ(host.Errors() + client.Errors(), 0);
 }
 
+// On every peer a carrier shows its load on its hull, and the chips' own shapes, held high over it
+// by the server, are hidden until they are dropped.
+TEST_F(CarryTwoPlayersTest, EveryPeerDrawsTheCarriedChipsOnTheCarriersHullUntilTheDrop) {
+    PlayerMove& hosts = *host.Character(0);
+    ReplicatedObject& made = SpawnAt(host, kBoxTemplate, hosts.GetTransform().Position() + glm::vec3(0, 0, 1));
+    StepAll({&host, &client}, 5);
+    const NetworkObjectId chipId = made.Object().GetComponent<Box>()->m_GoList[0]->GetComponent<ReplicatedObject>()->NetworkObjectId();
+    const auto carriedLook = [](PlayerPeer& peer) { return peer.Character(0)->m_CarriedLook.Get(); };
+    const auto chipShown = [chipId](PlayerPeer& peer) {
+        return peer.runtime->FindSpawned(chipId)->Object().GetComponent<ShapeRenderer>()->enabled;
+    };
+    for (PlayerPeer* peer : {&host, &client}) {
+        ASSERT_NE(carriedLook(*peer), nullptr);
+        EXPECT_FALSE(carriedLook(*peer)->ActiveInHierarchy());
+    }
+    host.PickButton().pressed = true;
+    ASSERT_TRUE(Settle([&] {
+        return client.Character(0)->m_HasPicked.Value() &&
+               client.runtime->FindSpawned(chipId)->GetTransform().Parent() == &client.Character(0)->GetTransform();
+    }));
+    StepAll({&host, &client}, 2);
+    for (PlayerPeer* peer : {&host, &client}) {
+        EXPECT_TRUE(carriedLook(*peer)->ActiveInHierarchy());
+        EXPECT_FALSE(chipShown(*peer));
+    }
+    host.PickButton().pressed = true;
+    ASSERT_TRUE(Settle([&] { return client.runtime->FindSpawned(chipId)->GetTransform().Parent() == nullptr; }));
+    StepAll({&host, &client}, 2);
+    for (PlayerPeer* peer : {&host, &client}) {
+        EXPECT_FALSE(carriedLook(*peer)->ActiveInHierarchy());
+        EXPECT_TRUE(chipShown(*peer));
+    }
+}
+
 TEST_F(CarryTwoPlayersTest, ChipsCarriedWhenTheLevelChangesGoWithTheOldLevelOnEveryPeer) {
     PlayerMove& hosts = *host.Character(0);
     ReplicatedObject& made = SpawnAt(host, kBoxTemplate, hosts.GetTransform().Position() + glm::vec3(0, 0, 1));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/render/screenshot.h"
@@ -64,12 +65,15 @@ TEST(PlayerScreenshotTest, TwoCharactersInTheirColoursOneDeadWithRingYellowNameA
     Engine& engine = *host.engine;
     const PlayerMove& alive = *host.Character(0);
     const PlayerMove& dead = *host.Character(1);
-    // The ring lies flat around the dead character's feet, in front of its treads.
-    const Rgb ring = PixelAt(image, OnImage(engine, dead.GetTransform().Position() + glm::vec3(0.0f, 0.03f, -0.62f)));
+    // The ring lies around the dead character's feet, in front of its treads, tipped with the
+    // wreck's pose.
+    const glm::vec3 inFront(0.0f, 0.03f, -0.62f);
+    const glm::mat4 pose = dead.Object().GetComponent<Animator>()->PoseMatrix();
+    const Rgb ring = PixelAt(image, OnImage(engine, dead.GetTransform().Position() + glm::vec3(pose * glm::vec4(inFront, 1.0f))));
     EXPECT_GT(ring.r, 150);
     EXPECT_GT(ring.g, 130);
     EXPECT_LT(ring.b, 90);
-    const Rgb noRing = PixelAt(image, OnImage(engine, alive.GetTransform().Position() + glm::vec3(0.0f, 0.03f, -0.62f)));
+    const Rgb noRing = PixelAt(image, OnImage(engine, alive.GetTransform().Position() + inFront));
     EXPECT_LT(noRing.r, 150);
 
     // The hulls show their owners' colours: blue for the host, red for client 1.

@@ -34,9 +34,14 @@ TEST_P(PrimitiveMeshTest, HasItsDocumentedSizeAndFacesOutwardsAtEveryDetail) {
             const glm::vec3 facing = glm::cross(b.position - a.position, c.position - a.position);
             ASSERT_GT(glm::dot(facing, a.normal + b.normal + c.normal), 0.0f) << GetParam().name << " triangle " << i / 3;
             // The shapes are convex around their centre, so every face also points away from it
-            // (the plane's one face points up).
+            // (the plane's and the ring's one face points up).
             const glm::vec3 centroid = (a.position + b.position + c.position) / 3.0f;
-            const glm::vec3 away = GetParam().shape == Shape::Plane ? glm::vec3(0, 1, 0) : centroid;
+            const bool flat = GetParam().shape == Shape::Plane || GetParam().shape == Shape::Ring;
+            const glm::vec3 away = flat ? glm::vec3(0, 1, 0) : centroid;
+            // A ring has a hole: nothing lies nearer its centre than the inner radius.
+            if (GetParam().shape == Shape::Ring) {
+                ASSERT_GE(glm::length(a.position), PrimitiveMesh::kRingInnerRadius - 1e-4f);
+            }
             ASSERT_GT(glm::dot(facing, away), 0.0f) << GetParam().name << " triangle " << i / 3;
             ASSERT_NEAR(glm::length(a.normal), 1.0f, 1e-4f);
         }
@@ -57,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PrimitiveMeshTest,
                                          ShapeCase{Shape::Cylinder, "cylinder", {0.5f, 1.0f, 0.5f}},
                                          ShapeCase{Shape::Capsule, "capsule", {0.5f, 1.0f, 0.5f}},
                                          ShapeCase{Shape::Cone, "cone", {0.5f, 0.5f, 0.5f}},
-                                         ShapeCase{Shape::Plane, "plane", {0.5f, 0.0f, 0.5f}}));
+                                         ShapeCase{Shape::Plane, "plane", {0.5f, 0.0f, 0.5f}},
+                                         ShapeCase{Shape::Ring, "ring", {0.5f, 0.0f, 0.5f}}));
 
 }  // namespace
 }  // namespace arena

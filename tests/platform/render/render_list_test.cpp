@@ -8,6 +8,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/screen.h"
 #include "platform/render/shape_renderer.h"
+#include "platform/render/shape_tint.h"
+#include "platform/render/sky_fog.h"
 #include "tests/platform/core/manual_engine.h"
 
 namespace arena {
@@ -50,6 +52,40 @@ TEST(RenderListTest, GathersWhatIsShownWithItsPose) {
     EXPECT_NEAR(list.items[1].model[3].z, 5.0f, 1e-3f);
     EXPECT_NEAR(list.items[0].color.a, animator.Opacity(), 1e-6f);
     EXPECT_LT(list.items[0].color.a, 1.0f);
+}
+
+TEST(RenderListTest, ATintDarkensAndFlashesTheShapesBeneathItButNotUntintedMarksAndTheSkyComesWithItsHaze) {
+    testing::ManualEngine world;
+    Engine& engine = *world.engine;
+    engine.CreateObject("camera").AddComponent<Camera>();
+    SceneObject& tank = engine.CreateObject("tank");
+    ShapeTint& tint = tank.AddComponent<ShapeTint>();
+    const glm::vec4 paint(0.2f, 0.4f, 0.8f, 1.0f);
+    SceneObject& hull = engine.CreateObject("hull", &tank.transform);
+    hull.AddComponent<ShapeRenderer>(Shape::Box, paint);
+    SceneObject& ring = engine.CreateObject("ring", &tank.transform);
+    ring.AddComponent<ShapeRenderer>(Shape::Ring, paint).tinted = false;
+    const auto drawn = [&engine](std::size_t item) { return RenderList::Gather(engine, Screen{}).items[item].color; };
+    world.Step();
+    EXPECT_EQ(drawn(0), paint);
+    EXPECT_FALSE(RenderList::Gather(engine, Screen{}).sky.enabled);
+
+    tint.darkness = 0.5f;
+    EXPECT_EQ(drawn(0), glm::vec4(0.1f, 0.2f, 0.4f, 1.0f));
+    EXPECT_EQ(drawn(1), paint);
+    tint.darkness = 0.0f;
+    tint.Flash();
+    EXPECT_GT(drawn(0).r, 0.6f);
+    world.Run(tint.flashSeconds * 0.5);
+    EXPECT_GT(drawn(0).r, paint.r);
+    world.Run(tint.flashSeconds);
+    EXPECT_EQ(drawn(0), paint);
+
+    SkyFog& sky = engine.CreateObject("sky").AddComponent<SkyFog>();
+    const RenderList list = RenderList::Gather(engine, Screen{});
+    ASSERT_TRUE(list.sky.enabled);
+    EXPECT_EQ(list.sky.horizon, sky.horizonColor);
+    EXPECT_EQ(list.sky.fogEnd, sky.fogEnd);
 }
 
 TEST(RenderListTest, ParticlesAndNoCamera) {

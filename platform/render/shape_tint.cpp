@@ -1,0 +1,30 @@
+#include "platform/render/shape_tint.h"
+
+#include <algorithm>
+
+#include <glm/common.hpp>
+
+#include "platform/core/engine.h"
+
+namespace arena {
+
+glm::vec4 ShapeTint::Apply(const glm::vec4& color) const {
+    glm::vec3 rgb = glm::vec3(color) * (1.0f - std::clamp(darkness, 0.0f, 1.0f));
+    if (m_FlashLeft > 0.0f) {
+        // Strongest at once, then fading, so the hit reads even in a single frame.
+        const float left = m_FlashLeft / std::max(flashSeconds, 1e-3f);
+        rgb = glm::mix(rgb, flashColor, flashStrength * left);
+    }
+    return {rgb, color.a};
+}
+
+void ShapeTint::OnPresent() {
+    m_FlashLeft = std::max(0.0f, m_FlashLeft - GetEngine().GetTime().deltaTime);
+    if (!watchedHealth) return;
+    const std::int32_t health = watchedHealth();
+    if (m_Watching && health < m_LastHealth) Flash();
+    m_LastHealth = health;
+    m_Watching = true;
+}
+
+}  // namespace arena
