@@ -13,9 +13,9 @@
 namespace arena {
 
 // Owner-authoritative transform synchronisation: the owner's copy sends its position and
-// rotation when they change (quantised, at the runtime's transform tick rate, on the
-// unreliable channel), the server relays a client owner's states to the other clients (at its
-// tick, and at once for an object setting off after standing still), and every other copy plays
+// rotation when they change (quantised, at the runtime's network tick, on the unreliable
+// channel), the server relays a client owner's states to the other clients (at its tick, which
+// comes at once for an object setting off after standing still), and every other copy plays
 // the states back interpolated, a little behind, so motion looks smooth between ticks; a copy at
 // rest sets off as soon as a new state comes. States are placed on the time they were simulated
 // at (the sender's last fixed step for what fixed steps move), so playback is as even as the

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <enet/enet.h>
 
@@ -53,6 +54,15 @@ public:
     // such a stall to about a second. A vanished peer is then given up by the peer timeout's
     // ceiling, which must be set as short as the timeout wanted.
     void LimitRetransmitTimeouts();
+    // enet_host_service with no wait that reads what has arrived but holds back every queued
+    // message for the next Flush, so a tick's traffic goes to each peer as one datagram when it
+    // fits. What ENet sends by itself still goes: the acknowledgements of what just arrived,
+    // handshakes, pings, and a lost reliable message again once its timeout passes.
+    int ServiceHoldingQueued(ENetEvent& event);
+    // Whether any peer has messages waiting for Flush.
+    bool HasQueued() const;
+    // Sends everything queued, held back included.
+    void Flush();
 
     ENetHost* Host() const { return m_Host; }
     ENetPeer* ServerPeer() const { return m_ServerPeer; }
@@ -64,7 +74,14 @@ public:
     void OnDestroyed() override { Close(0, true); }
 
 private:
+    // One peer's queued messages while held back, and which connection they belong to.
+    struct HeldQueue {
+        ENetList outgoingCommands;
+        enet_uint32 connectId = 0;
+    };
+
     ENetHost* m_Host = nullptr;
+    std::vector<HeldQueue> m_Held;
     ENetPeer* m_ServerPeer = nullptr;
 };
 
