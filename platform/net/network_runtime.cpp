@@ -88,7 +88,8 @@ bool NetworkRuntime::StartListening(SessionMode mode) {
     }
     m_Session.Begin(mode);
     m_Replication.Begin();
-    m_TickClock = 0.0;
+    // A session's first message leaves at once.
+    m_TickClock = 1.0 / std::max(1.0f, networkTickRate);
     log.Info(std::string(mode == SessionMode::Host ? "Host" : "Server") + " listening on " +
              UdpTransport::Describe(transport->Host()->address));
 
@@ -116,7 +117,7 @@ bool NetworkRuntime::StartClient() {
     // the throttle only once the connection stands.
     enet_peer_timeout(transport->ServerPeer(), ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
     m_Session.Begin(SessionMode::Client);
-    m_TickClock = 0.0;
+    m_TickClock = 1.0 / std::max(1.0f, networkTickRate);
     log.Info("Connecting to " + transport->connectionData.address + ":" +
              std::to_string(transport->connectionData.port));
     return true;

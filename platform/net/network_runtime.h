@@ -74,7 +74,7 @@ public:
     // How often this peer sends at most, per second: everything queued since the last tick
     // (transforms, values, calls, spawns and despawns) leaves at once, in order, as one datagram
     // to each peer when it fits. After a quiet spell the next message goes at the end of its frame.
-    float networkTickRate = 20.0f;
+    float networkTickRate = 25.0f;
     // A peer that has acknowledged nothing for this long is taken as gone.
     std::uint32_t peerTimeoutMs = 5000;
     // Sent when connecting; a server refuses clients of another version.

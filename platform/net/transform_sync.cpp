@@ -130,7 +130,8 @@ void TransformSync::Send() {
 
 void TransformSync::Interpolate() {
     const double now = m_Runtime.GetEngine().GetTime().time;
-    const double delay = 2.0 * TickSeconds();
+    // Two ticks and the sender's fixed step: a state is up to a step older than its batch.
+    const double delay = 2.0 * TickSeconds() + m_Runtime.GetEngine().GetTime().fixedDeltaTime;
     const ClientId local = m_Session.LocalClientId();
     for (const auto& [id, synced] : m_Synced) {
         if (synced.object->OwnerClientId() != local) synced.transform->Interpolate(now, delay);

@@ -100,7 +100,7 @@ TEST_F(TransformSyncTest, TheServerSendsEachClientOneDatagramATickWithEverything
     const enet_uint32 hostSent = host.transport->Host()->totalSentPackets - hostSentBefore;
     const enet_uint32 firstSent = first.transport->Host()->totalSentPackets - firstSentBefore;
     StepAll({&host, &first, &second}, 30);
-    // A tick a twentieth of a second; one more for the tick the second started in, one for a ping.
+    // The ticks of the second, one more for the tick it started in, and one for an ENet ping.
     const auto ticks = static_cast<enet_uint32>(kFrames * 0.01 * host.runtime->networkTickRate) + 2;
     EXPECT_LE(hostSent, 2 * ticks);
     // The client's own ticks, and ENet's acknowledgement of each reliable datagram it got.
