@@ -214,15 +214,10 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
     const bool teleport = (entry.flags & TransformEntry::kTeleport) != 0;
     if (teleport) m_RelayTeleportsLeft = kRepeats + 1;
-    // A flight is sent with its position; a state without one keeps the flight it had.
-    const bool flying = (entry.flags & TransformEntry::kHasPosition) != 0
-                            ? (entry.flags & TransformEntry::kHasVelocity) != 0
-                            : m_ReceivedFlying;
+    // A flying object's every state carries its velocity; a state without one stands.
+    const bool flying = (entry.flags & TransformEntry::kHasVelocity) != 0;
     std::int16_t velocity[3] = {0, 0, 0};
     if (flying) std::copy(entry.velocity, entry.velocity + 3, velocity);
-    if (flying && (entry.flags & TransformEntry::kHasVelocity) == 0) {
-        std::copy(m_ReceivedVelocity, m_ReceivedVelocity + 3, velocity);
-    }
     const bool flightChanged = flying != m_ReceivedFlying || !std::equal(velocity, velocity + 3, m_ReceivedVelocity);
     if ((entry.flags & TransformEntry::kHasScale) != 0) {
         if (entry.scale != m_ReceivedScale) m_RelayScalesLeft = kRepeats + 1;
