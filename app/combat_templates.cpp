@@ -45,7 +45,7 @@ SceneObject& AddLook(SceneObject& parent, const char* name, Shape shape, const g
 // A body that flies straight at the speed it is given and reports what it passes through.
 void AddProjectileBody(SceneObject& object, float radius) {
     object.AddComponent<ReplicatedObject>();
-    object.AddComponent<NetworkTransform>();
+    object.AddComponent<NetworkTransform>().ballistic = true;
     // Only the owner's copy flies; the others follow its transform.
     object.AddComponent<NetworkRigidBody>();
     RigidBody& body = object.AddComponent<RigidBody>();

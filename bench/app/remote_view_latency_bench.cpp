@@ -164,7 +164,7 @@ void BM_InputToRemoteView(benchmark::State& state) {
         state.SkipWithError("the movement was never seen");
         return;
     }
-    const double tickMs = 1000.0 / session.server.Runtime().transformTickRate;
+    const double tickMs = 1000.0 / session.server.Runtime().networkTickRate;
     const double worst = *std::max_element(latencies.begin(), latencies.end());
     double sum = 0.0;
     for (const double value : latencies) sum += value;

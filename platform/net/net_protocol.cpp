@@ -207,6 +207,9 @@ void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
     if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
     if ((entry.flags & TransformEntry::kHasScale) != 0) writer.WriteVector3(entry.scale);
     if ((entry.flags & TransformEntry::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
+    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+        for (const std::int16_t axis : entry.velocity) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
+    }
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
@@ -321,10 +324,18 @@ bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
         if (!reader.ReadVector3(entry.scale)) return false;
         if (!Finite(entry.scale)) return reader.Fail();
     }
-    if ((entry.flags & TransformEntry::kHasAge) == 0) return true;
-    std::uint8_t age = 0;
-    if (!reader.ReadByte(age)) return false;
-    entry.ageMs = static_cast<std::int8_t>(age);
+    if ((entry.flags & TransformEntry::kHasAge) != 0) {
+        std::uint8_t age = 0;
+        if (!reader.ReadByte(age)) return false;
+        entry.ageMs = static_cast<std::int8_t>(age);
+    }
+    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+        for (std::int16_t& axis : entry.velocity) {
+            std::uint16_t raw = 0;
+            if (!reader.ReadUInt16(raw)) return false;
+            axis = static_cast<std::int16_t>(raw);
+        }
+    }
     return true;
 }
 

@@ -24,7 +24,7 @@ namespace net_protocol {
 // Carried in ENet's connect data; a peer with another number is refused. Version 3: the
 // connection request carries the player's name; version 4: transform entries may carry a scale
 // and a state's age.
-constexpr std::uint32_t kProtocolVersion = 4;
+constexpr std::uint32_t kProtocolVersion = 5;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -145,7 +145,10 @@ struct TransformEntry {
     // one moved outside the fixed steps. Without it a state is as old as its batch, whose time
     // is the sender's last fixed step, so receivers space states by when they were simulated.
     static constexpr std::uint8_t kHasAge = 64;
-    static constexpr std::uint8_t kKnownFlags = 127;
+    // The object flies on at this velocity (position units a second, on the position grid) from
+    // this state: receivers carry the copy along until the next state.
+    static constexpr std::uint8_t kHasVelocity = 128;
+    static constexpr std::uint8_t kKnownFlags = 255;
 
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::uint8_t flags = 0;
@@ -154,6 +157,7 @@ struct TransformEntry {
     std::uint32_t rotation = 0;
     glm::vec3 scale{1.0f};
     std::int8_t ageMs = 0;
+    std::int16_t velocity[3] = {0, 0, 0};
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {

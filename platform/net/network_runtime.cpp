@@ -2,6 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/net/network_system.h"
 #include "platform/net/replicated_object.h"
@@ -85,7 +88,8 @@ bool NetworkRuntime::StartListening(SessionMode mode) {
     }
     m_Session.Begin(mode);
     m_Replication.Begin();
-    m_Transforms.Begin();
+    // A session's first message leaves at once.
+    m_TickClock = 1.0 / std::max(1.0f, networkTickRate);
     log.Info(std::string(mode == SessionMode::Host ? "Host" : "Server") + " listening on " +
              UdpTransport::Describe(transport->Host()->address));
 
@@ -113,7 +117,7 @@ bool NetworkRuntime::StartClient() {
     // the throttle only once the connection stands.
     enet_peer_timeout(transport->ServerPeer(), ENET_PEER_TIMEOUT_LIMIT, peerTimeoutMs, peerTimeoutMs);
     m_Session.Begin(SessionMode::Client);
-    m_Transforms.Begin();
+    m_TickClock = 1.0 / std::max(1.0f, networkTickRate);
     log.Info("Connecting to " + transport->connectionData.address + ":" +
              std::to_string(transport->connectionData.port));
     return true;
@@ -211,7 +215,7 @@ void NetworkRuntime::ReceiveIncoming() {
     // What is left waits in ENet's queues (each bounded) for the next frame, so no flood can
     // hold one frame up for long.
     for (int handled = 0; handled < kMaxEventsPerFrame && IsListening() && transport != nullptr &&
-                          transport->IsOpen() && enet_host_service(transport->Host(), &event, 0) > 0;
+                          transport->IsOpen() && transport->ServiceHoldingQueued(event) > 0;
          ++handled) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -250,11 +254,32 @@ void NetworkRuntime::ReceiveIncoming() {
 
 void NetworkRuntime::SendOutgoing() {
     if (!IsListening()) return;
+    // Every frame, so values keep their order among the calls around them; they wait for the tick.
     if (IsServer()) m_Replication.SendChanges();
+    UdpTransport* transport = GetTransport();
+    if (transport == nullptr || !transport->IsOpen()) return;
+    const double interval = 1.0 / std::max(1.0f, networkTickRate);
+    // The margin keeps frames that divide the tick from missing it by a rounding error.
+    constexpr double kMargin = 1e-6;
+    const double waited = m_TickClock;
+    m_TickClock += GetEngine().GetTime().deltaTime;
+    const bool tick = m_TickClock + kMargin >= interval;
+    // A client's object setting off is passed on at once (the tick comes early, the next one a
+    // whole tick after it): waiting would add up to a tick to what the other players see.
+    if (!tick && !m_Transforms.RelayRestartPending()) return;
     m_Transforms.Send();
-    if (UdpTransport* transport = GetTransport(); transport != nullptr && transport->IsOpen()) {
-        enet_host_flush(transport->Host());
+    if (!transport->HasQueued()) {
+        // Nothing due: the tick waits for the next frame that has something, and keeps no phase.
+        m_TickClock = std::min(m_TickClock, interval);
+        return;
     }
+    if (!tick || waited + kMargin >= interval) {
+        m_TickClock = 0.0;
+    } else {
+        // The phase carries on; a long frame sends once, not a burst of catch-up ticks.
+        m_TickClock = std::max(0.0, std::fmod(m_TickClock + kMargin, interval) - kMargin);
+    }
+    transport->Flush();
 }
 
 void NetworkRuntime::InterpolateRemoteCopies() {

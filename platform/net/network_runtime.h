@@ -47,7 +47,7 @@ enum class NetworkLogLevel { Developer = 0, Normal = 1, Error = 2, Nothing = 3 }
 // The network session of one engine over ENet: host (server and local client at once),
 // dedicated server or client. It lives on the network root object next to its UdpTransport,
 // is the engine's NetworkSession while it exists, and runs entirely on the main thread:
-// traffic is read at the start of every frame and sent at its end, never blocking.
+// traffic is read at the start of every frame and sent at the network tick, never blocking.
 //
 // The work is done by its parts: the session (peers, approval, clients), replication (spawned
 // objects, values, parents and active flags), scene loading for all peers, remote calls and
@@ -71,8 +71,10 @@ public:
     // The name this peer's player asks for when joining (or hosting); the server cleans it.
     std::string playerName;
     NetworkLogLevel logLevel = NetworkLogLevel::Normal;
-    // How often owners send their changed transforms, per second.
-    float transformTickRate = 20.0f;
+    // How often this peer sends at most, per second: everything queued since the last tick
+    // (transforms, values, calls, spawns and despawns) leaves at once, in order, as one datagram
+    // to each peer when it fits. After a quiet spell the next message goes at the end of its frame.
+    float networkTickRate = 25.0f;
     // A peer that has acknowledged nothing for this long is taken as gone.
     std::uint32_t peerTimeoutMs = 5000;
     // The most network events one frame handles.
@@ -147,8 +149,8 @@ public:
     using Stats = NetworkStats;
     const Stats& GetStats() const { return m_Traffic.Counts(); }
 
-    // Frame hooks, called by the network system: traffic in at the start of a frame, out at its
-    // end, and the copies this peer does not own moved to their interpolated poses once a frame.
+    // Frame hooks, called by the network system: traffic in at the start of a frame, out at the
+    // end of the frames that reach a network tick, and the copies this peer does not own moved to their interpolated poses once a frame.
     void ReceiveIncoming();
     void SendOutgoing();
     void InterpolateRemoteCopies();
@@ -176,6 +178,8 @@ private:
     void EndSession(bool notifyLost);
 
     SessionEnd m_LastEnd;
+    // Time since the last network tick, up to one tick.
+    double m_TickClock = 0.0;
     ConnectionApprovalHook m_ApprovalHook;
     UdpTransport* m_Transport = nullptr;
     Event<std::uint64_t, const std::string&, LoadSceneMode> m_LoadComplete;

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/transform.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/net/replicated_object.h"
 
 namespace arena {
@@ -52,6 +53,10 @@ void NetworkTransform::StartOverHere() {
     m_TeleportRepeatsLeft = 0;
     m_SentScale = GetTransform().localScale;
     m_ScaleRepeatsLeft = 0;
+    m_Body = MakeRef(ballistic ? Object().GetComponent<RigidBody>() : nullptr);
+    m_SentFlying = false;
+    m_SentStateTime = now;
+    m_ReceivedFlying = false;
     m_ReceivedLocal = inLocalSpace;
     m_ReceivedPosition = CurrentPosition();
     m_ReceivedRotation = m_SentRotation;
@@ -67,6 +72,12 @@ void NetworkTransform::StartOverHere() {
     m_RelayRestart = false;
     m_ReceivedMoveTime = now;
     m_LastRelayTime = now;
+}
+
+bool NetworkTransform::BallisticVelocity(std::int16_t out[3]) const {
+    const RigidBody* body = m_Body.Get();
+    if (body == nullptr || inLocalSpace || !net_protocol::QuantizePosition(body->Velocity(), out)) return false;
+    return out[0] != 0 || out[1] != 0 || out[2] != 0;
 }
 
 TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, double batchTime) const {
@@ -98,8 +109,18 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now, doub
     std::int16_t quantized[3];
     const bool fits = net_protocol::QuantizePosition(position, quantized);
     const std::uint32_t rotation = net_protocol::QuantizeRotation(CurrentRotation());
-    const bool positionChanged = fits ? (m_SentFull || !std::equal(quantized, quantized + 3, m_SentPosition))
-                                      : (!m_SentFull || position != m_SentFullPosition);
+    std::int16_t velocity[3] = {0, 0, 0};
+    const bool flying = BallisticVelocity(velocity);
+    if (!flying) std::fill(velocity, velocity + 3, std::int16_t{0});
+    bool positionChanged = fits ? (m_SentFull || !std::equal(quantized, quantized + 3, m_SentPosition))
+                                : (!m_SentFull || position != m_SentFullPosition);
+    if (flying || m_SentFlying) {
+        // In flight the copies move too: what counts is leaving the path they follow.
+        const glm::vec3 onPath = m_SentFullPosition + net_protocol::DequantizePosition(m_SentVelocity) *
+                                                          static_cast<float>(batchTime - m_SentStateTime);
+        positionChanged = flying != m_SentFlying || !std::equal(velocity, velocity + 3, m_SentVelocity) ||
+                          glm::distance(position, onPath) > kBallisticTolerance;
+    }
     const bool rotationChanged = rotation != m_SentRotation;
     const glm::vec3 scale = GetTransform().localScale;
     if (scale != m_SentScale) m_ScaleRepeatsLeft = kRepeats + 1;
@@ -135,7 +156,13 @@ std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now, doub
     m_SentFullPosition = position;
     m_SentRotation = rotation;
     m_LastSendTime = now;
-    return MakeEntry(flags, now, batchTime);
+    if (flying) flags |= kBoth | TransformEntry::kHasVelocity;
+    TransformEntry entry = MakeEntry(flags, now, batchTime);
+    m_SentFlying = flying;
+    std::copy(velocity, velocity + 3, m_SentVelocity);
+    std::copy(velocity, velocity + 3, entry.velocity);
+    m_SentStateTime = batchTime - entry.ageMs / 1000.0;
+    return entry;
 }
 
 std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now, double batchTime) {
@@ -168,6 +195,10 @@ std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now, doubl
         entry.scale = m_ReceivedScale;
         --m_RelayScalesLeft;
     }
+    if (m_ReceivedFlying) {
+        entry.flags |= TransformEntry::kHasVelocity;
+        std::copy(m_ReceivedVelocity, m_ReceivedVelocity + 3, entry.velocity);
+    }
     // Passed on with the owner's timing, not the relay's.
     entry.ageMs = net_protocol::EntryAgeMs(batchTime, m_ReceivedStateTime);
     if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
@@ -183,13 +214,19 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
     const bool teleport = (entry.flags & TransformEntry::kTeleport) != 0;
     if (teleport) m_RelayTeleportsLeft = kRepeats + 1;
+    // A flying object's every state carries its velocity; a state without one stands.
+    const bool flying = (entry.flags & TransformEntry::kHasVelocity) != 0;
+    std::int16_t velocity[3] = {0, 0, 0};
+    if (flying) std::copy(entry.velocity, entry.velocity + 3, velocity);
+    const bool flightChanged = flying != m_ReceivedFlying || !std::equal(velocity, velocity + 3, m_ReceivedVelocity);
     if ((entry.flags & TransformEntry::kHasScale) != 0) {
         if (entry.scale != m_ReceivedScale) m_RelayScalesLeft = kRepeats + 1;
         m_ReceivedScale = entry.scale;
         GetTransform().localScale = entry.scale;
     }
     // A repeat or keyframe of a known state needs no relay: the relay keeps its own keyframes.
-    if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation) {
+    if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation ||
+        flightChanged) {
         // Setting off: after standing still, or after standing on one spot for a while.
         const bool idle = !m_RelayDirty && m_RelayRepeatsLeft == 0;
         const bool walksOff = position != m_ReceivedPosition && stateTime - m_ReceivedMoveTime > kRepeats * tickSeconds;
@@ -203,8 +240,11 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     m_ReceivedRotation = rotation;
     m_ReceivedLocal = local;
     inLocalSpace = local;
+    m_ReceivedFlying = flying;
+    std::copy(velocity, velocity + 3, m_ReceivedVelocity);
 
-    State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation)};
+    State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation),
+                flying ? net_protocol::DequantizePosition(velocity) : glm::vec3(0.0f)};
     if (snap) {
         m_Settled = false;
         m_Buffer.clear();
@@ -217,6 +257,7 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     // standing there, changes nothing; buffered anew it would hold the copy at rest until
     // playback passed it, delaying the motion that follows.
     if (state.position == m_Buffer.back().position && state.rotation == m_Buffer.back().rotation &&
+        state.velocity == m_Buffer.back().velocity &&
         (!m_Settled || (CurrentPosition() == state.position && CurrentRotation() == state.rotation))) {
         return;
     }
@@ -239,8 +280,10 @@ void NetworkTransform::Interpolate(double now, double delaySeconds) {
     while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
     const State& from = m_Buffer.front();
     if (m_Buffer.size() == 1) {
-        Apply(from.position, from.rotation);
-        m_Settled = playback >= from.time;
+        const bool flies = from.velocity != glm::vec3(0.0f) && playback > from.time;
+        Apply(flies ? from.position + from.velocity * static_cast<float>(playback - from.time) : from.position,
+              from.rotation);
+        m_Settled = playback >= from.time && from.velocity == glm::vec3(0.0f);
         return;
     }
     const State& to = m_Buffer[1];

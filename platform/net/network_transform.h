@@ -7,21 +7,28 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/ref.h"
 #include "platform/net/net_component.h"
 #include "platform/net/net_protocol.h"
 
 namespace arena {
 
+class RigidBody;
+
 // Owner-authoritative transform synchronisation: the owner's copy sends its position and
-// rotation when they change (quantised, at the runtime's transform tick rate, on the
-// unreliable channel), the server relays a client owner's states to the other clients (at its
-// tick, and at once for an object setting off after standing still), and every other copy plays
+// rotation when they change (quantised, at the runtime's network tick, on the unreliable
+// channel), the server relays a client owner's states to the other clients (at its tick, which
+// comes at once for an object setting off after standing still), and every other copy plays
 // the states back interpolated, a little behind, so motion looks smooth between ticks; a copy at
 // rest sets off as soon as a new state comes. States are placed on the time they were simulated
 // at (the sender's last fixed step for what fixed steps move), so playback is as even as the
 // motion was. A jump of the owner's transform (Transform::Teleport) reaches the copies as a
 // jump; a change of the local scale reaches them as it is. In local space the pose is taken
 // relative to the parent.
+//
+// A ballistic object (a projectile) flies straight on its rigid body: its states carry the body's
+// velocity, the copies fly on from the last state, and the owner sends a new state only when the
+// flight leaves the path the copies follow (a hit, a turn), not every tick.
 class NetworkTransform : public NetComponent {
 public:
     // After a change a state is sent this many more times, so a lost datagram does not leave
@@ -30,8 +37,12 @@ public:
     // A still object's state is sent again this often, for the same reason.
     static constexpr double kKeyframeSeconds = 1.0;
 
+    // How far a ballistic object may stray from the path its copies fly before it is corrected.
+    static constexpr float kBallisticTolerance = 0.05f;
+
     bool inLocalSpace = false;
     bool interpolate = true;
+    bool ballistic = false;
 
     void SetInLocalSpace(bool local) { inLocalSpace = local; }
 
@@ -57,10 +68,14 @@ private:
         double time = 0.0;
         glm::vec3 position{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        // Where a ballistic copy flies on from the state.
+        glm::vec3 velocity{0.0f};
     };
 
     void Apply(const glm::vec3& position, const glm::quat& rotation);
     net_protocol::TransformEntry MakeEntry(std::uint8_t flags, double now, double batchTime) const;
+    // Ballistic owner: the body's velocity on the position grid, or false when it has none to send.
+    bool BallisticVelocity(std::int16_t out[3]) const;
     glm::vec3 CurrentPosition() const;
     glm::quat CurrentRotation() const;
 
@@ -76,12 +91,19 @@ private:
     int m_TeleportRepeatsLeft = 0;
     glm::vec3 m_SentScale{1.0f};
     int m_ScaleRepeatsLeft = 0;
+    // Ballistic owner: the body, and the flight its copies were last sent.
+    Ref<RigidBody> m_Body;
+    bool m_SentFlying = false;
+    std::int16_t m_SentVelocity[3] = {0, 0, 0};
+    double m_SentStateTime = 0.0;
 
     // What this copy last received, merged into a full state.
     bool m_ReceivedLocal = false;
     glm::vec3 m_ReceivedPosition{0.0f};
     std::uint32_t m_ReceivedRotation = 0;
     glm::vec3 m_ReceivedScale{1.0f};
+    bool m_ReceivedFlying = false;
+    std::int16_t m_ReceivedVelocity[3] = {0, 0, 0};
     double m_ReceivedStateTime = 0.0;
     std::deque<State> m_Buffer;
     // The last buffered state has been applied and nothing newer came: leave the pose alone.

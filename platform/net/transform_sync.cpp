@@ -32,7 +32,7 @@ NetworkTransform* TransformSync::Find(NetworkObjectId id) const {
     return found == m_Synced.end() ? nullptr : found->second.transform;
 }
 
-double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtime.transformTickRate); }
+double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtime.networkTickRate); }
 
 void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender,
                             PeerClock& clock) {
@@ -70,21 +70,7 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
 }
 
 void TransformSync::Send() {
-    const double interval = TickSeconds();
-    m_TickClock += m_Runtime.GetEngine().GetTime().deltaTime;
-    if (m_TickClock >= interval) {
-        // A long frame sends once, not a burst of catch-up ticks.
-        m_TickClock = std::fmod(m_TickClock, interval);
-        SendBatches(false);
-    } else if (m_RelayRestarted) {
-        // A client's object setting off is passed on in the frame it arrives: waiting for the tick
-        // would add up to a tick to what the other players see. Steady motion keeps to the tick.
-        SendBatches(true);
-    }
     m_RelayRestarted = false;
-}
-
-void TransformSync::SendBatches(bool restartsOnly) {
     if (m_Session.IsClient() && !m_Session.IsConnectedClient()) return;
     const FrameTime& time = m_Runtime.GetEngine().GetTime();
     const double now = time.time;
@@ -99,7 +85,6 @@ void TransformSync::SendBatches(bool restartsOnly) {
     std::vector<Outgoing> outgoing;
     for (const auto& [id, synced] : m_Synced) {
         NetworkTransform& sync = *synced.transform;
-        if (restartsOnly && !sync.RelayRestartPending()) continue;
         if (synced.object->OwnerClientId() == local) {
             if (auto entry = sync.BuildOwnerEntry(now, batchTime)) outgoing.push_back({*entry, std::nullopt});
         } else if (m_Session.IsServer()) {
@@ -145,7 +130,8 @@ void TransformSync::SendBatches(bool restartsOnly) {
 
 void TransformSync::Interpolate() {
     const double now = m_Runtime.GetEngine().GetTime().time;
-    const double delay = 2.0 * TickSeconds();
+    // Two ticks and the sender's fixed step: a state is up to a step older than its batch.
+    const double delay = 2.0 * TickSeconds() + m_Runtime.GetEngine().GetTime().fixedDeltaTime;
     const ClientId local = m_Session.LocalClientId();
     for (const auto& [id, synced] : m_Synced) {
         if (synced.object->OwnerClientId() != local) synced.transform->Interpolate(now, delay);

@@ -16,7 +16,7 @@ class SessionManager;
 class TrafficLog;
 
 // Transform synchronisation of the spawned objects that carry a NetworkTransform: owners'
-// states batched at the transform tick rate, the server's relay of client owners' states,
+// states batched at the network tick, the server's relay of client owners' states,
 // received states handed to their copies, and the copies' interpolation. Each object's
 // NetworkTransform is looked up once, when it spawns.
 class TransformSync {
@@ -29,11 +29,13 @@ public:
     void Clear() { m_Synced.clear(); }
     NetworkTransform* Find(NetworkObjectId id) const;
 
-    void Begin() { m_TickClock = 0.0; }
     // sender: the client a server heard it from; none when a client hears from the server.
     void OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock);
-    // Once a frame: the tick's batches, or at once the relays of objects that set off.
+    // At every network tick: the owned states that are due and the server's relays.
     void Send();
+    // Server: a client's object set off after standing still. Passing it on in the frame it
+    // arrives, rather than at the next tick, spares the other players up to a tick of delay.
+    bool RelayRestartPending() const { return m_RelayRestarted; }
     // Moves every copy this peer does not own to where its received states put it now.
     void Interpolate();
 
@@ -43,15 +45,12 @@ private:
         NetworkTransform* transform = nullptr;
     };
 
-    // restartsOnly: just the relays of client objects that have set off again after standing still.
-    void SendBatches(bool restartsOnly);
     double TickSeconds() const;
 
     NetworkRuntime& m_Runtime;
     SessionManager& m_Session;
     TrafficLog& m_Traffic;
     std::map<NetworkObjectId, Synced> m_Synced;
-    double m_TickClock = 0.0;
     bool m_RelayRestarted = false;
 };
 

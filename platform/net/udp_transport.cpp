@@ -21,6 +21,20 @@ bool Resolve(const std::string& text, std::uint16_t port, ENetAddress& out, std:
     return false;
 }
 
+// Moves every node of list to just before position (ENet's lists are circular, with a sentinel).
+void MoveAll(ENetList& list, ENetListIterator position) {
+    if (!enet_list_empty(&list)) enet_list_move(position, enet_list_front(&list), enet_list_back(&list));
+}
+
+// Frees held messages whose peer was reset meanwhile, as ENet frees a reset peer's own.
+void Discard(ENetList& outgoingCommands) {
+    while (!enet_list_empty(&outgoingCommands)) {
+        auto* command = static_cast<ENetOutgoingCommand*>(enet_list_remove(enet_list_begin(&outgoingCommands)));
+        if (command->packet != nullptr && --command->packet->referenceCount == 0) enet_packet_destroy(command->packet);
+        enet_free(command);
+    }
+}
+
 }  // namespace
 
 void UdpTransport::SetConnectionData(std::string address, std::uint16_t port, std::string listenAddress) {
@@ -122,6 +136,45 @@ void UdpTransport::LimitRetransmitTimeouts() {
             command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
         }
     }
+}
+
+int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
+    if (m_Host == nullptr) return 0;
+    m_Held.resize(m_Host->peerCount);
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        HeldQueue& held = m_Held[i];
+        enet_list_clear(&held.outgoingCommands);
+        held.connectId = peer.connectID;
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        MoveAll(peer.outgoingCommands, enet_list_end(&held.outgoingCommands));
+    }
+    const int result = enet_host_service(m_Host, &event, 0);
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        HeldQueue& held = m_Held[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.connectID != held.connectId) {
+            Discard(held.outgoingCommands);
+            continue;
+        }
+        // Ahead of what ENet queued meanwhile, as they were queued first.
+        MoveAll(held.outgoingCommands, enet_list_begin(&peer.outgoingCommands));
+    }
+    return result;
+}
+
+bool UdpTransport::HasQueued() const {
+    if (m_Host == nullptr) return false;
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (!enet_list_empty(&peer.outgoingCommands)) return true;
+    }
+    return false;
+}
+
+void UdpTransport::Flush() {
+    if (m_Host != nullptr) enet_host_flush(m_Host);
 }
 
 std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <enet/enet.h>
 
@@ -60,6 +61,15 @@ public:
     // such a stall to about a second. A vanished peer is then given up by the peer timeout's
     // ceiling, which must be set as short as the timeout wanted.
     void LimitRetransmitTimeouts();
+    // enet_host_service with no wait that reads what has arrived but holds back every queued
+    // message for the next Flush, so a tick's traffic goes to each peer as one datagram when it
+    // fits. What ENet sends by itself still goes: the acknowledgements of what just arrived,
+    // handshakes, pings, and a lost reliable message again once its timeout passes.
+    int ServiceHoldingQueued(ENetEvent& event);
+    // Whether any peer has messages waiting for Flush.
+    bool HasQueued() const;
+    // Sends everything queued, held back included.
+    void Flush();
 
     // The ENet host a server opens: its peers and the most of them one address may hold.
     std::size_t ServerPeerSlots() const { return maxConnections + kRefusalSlots + kHalfOpenSlots + 1; }
@@ -78,8 +88,14 @@ private:
     // The host's socket is not handed on to child processes (bot clients), so it never keeps
     // the port busy after this process goes; false, with the host closed, when that failed.
     bool Configure(std::string& error);
+    // One peer's queued messages while held back, and which connection they belong to.
+    struct HeldQueue {
+        ENetList outgoingCommands;
+        enet_uint32 connectId = 0;
+    };
 
     ENetHost* m_Host = nullptr;
+    std::vector<HeldQueue> m_Held;
     ENetPeer* m_ServerPeer = nullptr;
 };
 

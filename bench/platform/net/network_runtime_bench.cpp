@@ -70,7 +70,7 @@ void BM_TransformTick(benchmark::State& state) {
         clients.back()->transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
         clients.back()->runtime->StartClient();
     }
-    const double tick = 1.0 / host.runtime->transformTickRate;
+    const double tick = 1.0 / host.runtime->networkTickRate;
     auto stepAll = [&] {
         host.Step(tick);
         for (auto& client : clients) client->Step(tick);
@@ -111,7 +111,7 @@ void BM_TransformTick(benchmark::State& state) {
     double received = 0.0;
     for (int i = 0; i < kClients; ++i) received += clients[i]->transport->Host()->totalReceivedData - receivedBefore[i];
     state.counters["down_bytes_per_s_per_client"] = received / kClients / simulated;
-    state.counters["tick_hz"] = host.runtime->transformTickRate;
+    state.counters["tick_hz"] = host.runtime->networkTickRate;
     state.counters["moving_objects"] = kMovingObjects + kClients + 1;
 }
 BENCHMARK(BM_TransformTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);

@@ -2,13 +2,16 @@
 
 #include "net_test_harness.h"
 #include "platform/net/network_rigid_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
 
 namespace arena {
 namespace {
 
 using net_testing::NetPeer;
 using net_testing::StartHostWith;
+using net_testing::StepAll;
 using net_testing::StepUntil;
 
 TEST(NetworkRigidBodyTest, OnlyTheOwnersCopySimulates) {
@@ -34,6 +37,49 @@ TEST(NetworkRigidBodyTest, OnlyTheOwnersCopySimulates) {
 
     replicated.Despawn(false);
     EXPECT_FALSE(crate.GetComponent<RigidBody>()->isKinematic) << "a despawned object is a plain body again";
+}
+
+TEST(NetworkRigidBodyTest, ABallisticShotIsSentAtLaunchAndWhenItTurnsAndFliesOnTheCopyAlike) {
+    NetPeer host(false);
+    NetPeer client;
+    for (NetPeer* peer : {&host, &client}) {
+        peer->engine->AddSystem(std::make_unique<PhysicsWorld>(*peer->engine));
+        peer->Templates().Register(Template("Shot", [](SceneObject& object) {
+            object.AddComponent<ReplicatedObject>();
+            object.AddComponent<NetworkTransform>().ballistic = true;
+            object.AddComponent<RigidBody>().useGravity = false;
+            object.AddComponent<SphereCollider>().isTrigger = true;
+            object.AddComponent<NetworkRigidBody>();
+        }));
+    }
+    StartHostWith(host, {&client}, true);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
+    SceneObject& shot = host.engine->CreateInstance(*host.Templates().Find("Shot"));
+    shot.GetComponent<ReplicatedObject>()->Spawn(true);
+    const NetworkObjectId id = shot.GetComponent<ReplicatedObject>()->NetworkObjectId();
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->FindSpawned(id); }));
+    const Transform& copy = client.runtime->FindSpawned(id)->GetTransform();
+    RigidBody& body = *shot.GetComponent<RigidBody>();
+    // Copies play states back two ticks and a fixed step late; a ballistic copy is where the shot
+    // was then.
+    const double delay = 2.0 / host.runtime->networkTickRate + client.engine->GetTime().fixedDeltaTime;
+    const struct {
+        const char* name;
+        glm::vec3 velocity;
+    } legs[] = {{"launch", {6.0f, 0.0f, 2.0f}}, {"turn", {-1.0f, 0.5f, 5.0f}}, {"stop", {0.0f, 0.0f, 0.0f}}};
+    for (const auto& leg : legs) {
+        body.SetVelocity(leg.velocity);
+        const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
+        // The change and its repeats go out in the first ticks, so the copy flies on its own after.
+        StepAll({&host, &client}, 15);
+        const auto sentOnLeg = host.runtime->GetStats().transformEntriesSent - sentBefore;
+        StepAll({&host, &client}, 25);
+        EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, sentOnLeg + 1) << leg.name;
+        EXPECT_LE(sentOnLeg, static_cast<std::uint64_t>(NetworkTransform::kRepeats + 2)) << leg.name;
+        const glm::vec3 then = shot.transform.Position() - leg.velocity * static_cast<float>(delay);
+        EXPECT_LT(glm::distance(copy.Position(), then), 2.0f * NetworkTransform::kBallisticTolerance) << leg.name;
+    }
+    EXPECT_LT(glm::distance(copy.Position(), shot.transform.Position()), 0.01f);
 }
 
 }  // namespace

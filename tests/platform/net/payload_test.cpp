@@ -278,6 +278,33 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     EXPECT_FALSE(Decode(shortReader, decoded));
 }
 
+TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
+    using namespace net_protocol;
+    TransformEntry entry;
+    entry.networkObjectId = 300;
+    entry.flags = TransformEntry::kHasPosition | TransformEntry::kHasRotation | TransformEntry::kHasAge |
+                  TransformEntry::kHasVelocity;
+    ASSERT_TRUE(QuantizePosition(glm::vec3(1.5f, -2.0f, 40.0f), entry.position));
+    entry.rotation = 7;
+    entry.ageMs = -3;
+    ASSERT_TRUE(QuantizePosition(glm::vec3(12.0f, 0.0f, -0.5f), entry.velocity));
+    PayloadWriter writer;
+    Encode(writer, TransformBatch{5, {entry}});
+    const Bytes bytes = writer.Bytes();
+    const Bytes velocity = {0x00, 0x06, 0x00, 0x00, 0xC0, 0xFF};
+    ASSERT_GE(bytes.size(), velocity.size());
+    EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), velocity);
+    PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+    TransformBatch decoded;
+    ASSERT_TRUE(Decode(reader, decoded));
+    ASSERT_EQ(decoded.entries.size(), 1u);
+    EXPECT_EQ(decoded.entries[0].ageMs, -3);
+    EXPECT_EQ(DequantizePosition(decoded.entries[0].velocity), glm::vec3(12.0f, 0.0f, -0.5f));
+    EXPECT_EQ(EntryPosition(decoded.entries[0]), glm::vec3(1.5f, -2.0f, 40.0f));
+    PayloadReader shortReader(std::span<const std::uint8_t>(bytes).subspan(1, bytes.size() - 2));
+    EXPECT_FALSE(Decode(shortReader, decoded));
+}
+
 TEST(ProtocolTest, DisconnectDataCarriesTheReasonAboveTheVersion) {
     using namespace net_protocol;
     EXPECT_EQ(Encode(DisconnectData{DisconnectReason::NotApproved, 2}), 0x02000002u);

@@ -69,6 +69,53 @@ TEST_F(TransformSyncTest, ACharacterSettingOffIsRelayedAtOnceAndShownWithoutDela
     }
 }
 
+TEST_F(TransformSyncTest, TheServerSendsEachClientOneDatagramATickWithEverythingInOrder) {
+    Probe& ownOnFirst = *first.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Probe& ownOnHost = *host.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
+    Transform& tank = host.runtime->GetPlayerObject(0)->GetTransform();
+    const Transform& walkerOnSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    const Transform& tankOnFirst = first.runtime->GetPlayerObject(0)->GetTransform();
+    StepAll({&host, &first, &second}, 20);
+    ownOnFirst.calls.clear();
+    const std::size_t spawnedBefore = first.runtime->SpawnedObjects().size();
+    const enet_uint32 hostSentBefore = host.transport->Host()->totalSentPackets;
+    const enet_uint32 firstSentBefore = first.transport->Host()->totalSentPackets;
+    // A second of 10 ms frames, each with a call, a value change, a spawn, a despawn and motion.
+    constexpr int kFrames = 100;
+    std::vector<std::string> shows;
+    SceneObject* previous = nullptr;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        ownOnHost.SendClientRpc(kShowClientRpc, glm::vec3(static_cast<float>(frame), 0, 0));
+        ownOnHost.health.SetValue(100 + frame);
+        SceneObject& made = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+        made.GetComponent<ReplicatedObject>()->Spawn(true);
+        if (previous != nullptr) previous->GetComponent<ReplicatedObject>()->Despawn(true);
+        previous = &made;
+        walker.SetPosition(walker.Position() + glm::vec3(0.05f, 0, 0));
+        tank.SetPosition(tank.Position() + glm::vec3(0, 0, 0.05f));
+        shows.push_back("show " + std::to_string(static_cast<float>(frame)));
+        StepAll({&host, &first, &second}, 1, 0.01);
+    }
+    const enet_uint32 hostSent = host.transport->Host()->totalSentPackets - hostSentBefore;
+    const enet_uint32 firstSent = first.transport->Host()->totalSentPackets - firstSentBefore;
+    StepAll({&host, &first, &second}, 30);
+    // The ticks of the second, one more for the tick it started in, and one for an ENet ping.
+    const auto ticks = static_cast<enet_uint32>(kFrames * 0.01 * host.runtime->networkTickRate) + 2;
+    EXPECT_LE(hostSent, 2 * ticks);
+    // The client's own ticks, and ENet's acknowledgement of each reliable datagram it got.
+    EXPECT_LE(firstSent, 2 * ticks);
+    EXPECT_EQ(ownOnFirst.calls, shows);
+    ASSERT_GE(ownOnFirst.healthChanges.size(), static_cast<std::size_t>(kFrames));
+    for (std::size_t i = ownOnFirst.healthChanges.size() - kFrames; i + 1 < ownOnFirst.healthChanges.size(); ++i) {
+        EXPECT_EQ(ownOnFirst.healthChanges[i].second + 1, ownOnFirst.healthChanges[i + 1].second);
+    }
+    EXPECT_EQ(ownOnFirst.health.Value(), 100 + kFrames - 1);
+    EXPECT_EQ(first.runtime->SpawnedObjects().size(), spawnedBefore + 1);
+    EXPECT_LT(glm::distance(walkerOnSecond.Position(), walker.Position()), 0.01f);
+    EXPECT_LT(glm::distance(tankOnFirst.Position(), tank.Position()), 0.01f);
+}
+
 TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     SceneObject& enemy = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *enemy.GetComponent<ReplicatedObject>();
