@@ -59,11 +59,16 @@ void Engine::Tick() {
     ReleaseDestroyed();
 }
 
+std::chrono::nanoseconds Engine::UntilNextFixedStep() const {
+    const std::chrono::nanoseconds due = m_LastNow + kFixedStep - m_Accumulator;
+    return std::max(due - m_Clock->Now(), std::chrono::nanoseconds(0));
+}
+
 void Engine::RunPresentation() {
     for (const auto& system : m_Systems) system->BeforePresentation();
-    RunStartedHooks([](Component& component) { component.OnPresent(); });
+    RunStartedHooks(Component::kPresentHook, [](Component& component) { component.OnPresent(); });
     for (const auto& system : m_Systems) system->Render();
-    RunStartedHooks([](Component& component) { component.OnGuiPass(); });
+    RunStartedHooks(Component::kGuiPassHook, [](Component& component) { component.OnGuiPass(); });
     for (const auto& system : m_Systems) system->Present();
 }
 
@@ -78,7 +83,7 @@ void Engine::RunFixedStep() {
         for (const auto& object : m_Objects) object->transform.BeginFixedStep(m_FixedStepCount);
     }
     RunPendingStarts();
-    RunStartedHooks([](Component& component) { component.OnFixedStep(); });
+    RunStartedHooks(Component::kFixedStepHook, [](Component& component) { component.OnFixedStep(); });
     for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
     if (m_Presentation) {
         for (const auto& object : m_Objects) object->transform.EndFixedStep(m_FixedStepCount);
@@ -88,14 +93,14 @@ void Engine::RunFixedStep() {
 
 void Engine::RunFrameHooks() {
     RunPendingStarts();
-    RunStartedHooks([](Component& component) { component.OnFrame(); });
+    RunStartedHooks(Component::kFrameHook, [](Component& component) { component.OnFrame(); });
 }
 
 // Objects made by a hook are appended past the count taken first, so they wait for the next
 // pass; destroyed ones stay in place, marked, until the frame's end. Components added to a
 // visited object by a hook are reached by the index loop.
 template <class Hook>
-void Engine::RunStartedHooks(Hook hook) {
+void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
     const std::size_t count = m_Objects.size();
     for (std::size_t index = 0; index < count; ++index) {
         SceneObject* object = m_Objects[index].get();
@@ -103,6 +108,7 @@ void Engine::RunStartedHooks(Hook hook) {
         // A hook may disable, deactivate or destroy what the next one would reach.
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
+            if ((component.m_EmptyHooks & hookBit) != 0) continue;
             if (component.m_Started && component.enabled && !object->IsDestroyed() && object->ActiveInHierarchy()) {
                 hook(component);
             }

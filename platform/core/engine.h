@@ -53,6 +53,9 @@ public:
     int ExitCode() const { return m_ExitCode; }
 
     const FrameTime& GetTime() const { return m_Time; }
+    // Time from now to the next fixed step: an engine without presentation has nothing to do
+    // before it, so its frame loop sleeps that long.
+    std::chrono::nanoseconds UntilNextFixedStep() const;
     // False on an engine nobody watches: no presentation step, no GUI pass.
     bool RunsPresentation() const { return m_Presentation; }
     Clock& GetClock() { return *m_Clock; }
@@ -151,7 +154,7 @@ private:
     void RunFrameHooks();
     void RunPresentation();
     template <class Hook>
-    void RunStartedHooks(Hook hook);
+    void RunStartedHooks(std::uint8_t hookBit, Hook hook);
     void RunDelayedDestroys();
     void ReleaseDestroyed();
     void DestroyNow(SceneObject& object);

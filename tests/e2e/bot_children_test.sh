@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `--server --bots 2` starts two bot clients that join it, and they end when the server ends:
+# `--server --bots 2` starts two bot clients in one process, named after the game, that join it,
+# and they end when the server ends:
 # when it quits by itself, when it is asked to stop by SIGTERM, and when it is killed without a
 # chance to stop them.
 set -uo pipefail
@@ -13,7 +14,9 @@ for round in quits terminated killed; do
     start_server --bots 2 --quit-after "$lifetime" || fail "the server did not start"
     wait_for "$work/server.json" 15 '.clients == [1, 2]' || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
-    [ "$(wc -w <<<"$children")" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
+    [ "$(wc -w <<<"$children")" -eq 1 ] || fail "$round: expected one bot process, found '$children'"
+    name=$(cat "/proc/${children// /}/comm")
+    [ "$name" = "$(basename "$arena")" ] || fail "$round: the bot process is named '$name'"
     [ "$round" = terminated ] && kill -TERM "$server"
     [ "$round" = killed ] && kill -9 "$server"
     # A child that has ended but is not reaped yet counts as gone.
