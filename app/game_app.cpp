@@ -229,11 +229,16 @@ int GameApp::Run() {
             break;
         }
         running = false;
+        // A session just started has its first level to load in the next frame, at once.
+        bool loading = false;
         for (const auto& instance : m_Instances) {
             Engine& engine = *instance->engine;
             if (engine.QuitRequested()) continue;
             engine.Tick();
-            if (!instance->sessionStarted && !StartSession(*instance)) return 1;
+            if (!instance->sessionStarted) {
+                if (!StartSession(*instance)) return 1;
+                loading = true;
+            }
             if (!engine.QuitRequested()) running = true;
         }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
@@ -253,7 +258,7 @@ int GameApp::Run() {
         }
         // Without a window there is no vsync to pace the loop, and nothing to do between fixed
         // steps: the frame's network traffic and hooks ride along with each step.
-        if (m_Options.headless) {
+        if (m_Options.headless && !loading) {
             std::chrono::nanoseconds idle = Engine::kFixedStep;
             for (const auto& instance : m_Instances) idle = std::min(idle, instance->engine->UntilNextFixedStep());
             std::this_thread::sleep_for(idle);
