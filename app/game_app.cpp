@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,8 +43,17 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
     if (transport == nullptr) return false;
+    // The bots never take the last place a person could join in; a host's own player is one.
+    const int room = commandLine.maxPlayers - (commandLine.host ? 2 : 1);
+    const int count = std::min(commandLine.bots, std::max(room, 0));
+    if (count < commandLine.bots) {
+        engine.GetLog().Info("Starting " + std::to_string(count) + " of the " + std::to_string(commandLine.bots) +
+                             " bots asked for: the server takes " + std::to_string(commandLine.maxPlayers) +
+                             " players and keeps a place for a person");
+    }
+    if (count == 0) return true;
     BotClients::Options options;
-    options.count = commandLine.bots;
+    options.count = count;
     options.port = transport->BoundPort();
     options.prefsDirectory = commandLine.prefsDirectory;
     options.logFile = commandLine.logFile;
@@ -53,7 +63,7 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
         engine.GetLog().Error(error);
         return false;
     }
-    engine.GetLog().Info("Started " + std::to_string(commandLine.bots) + " bot clients in one process");
+    engine.GetLog().Info("Started " + std::to_string(count) + " bot clients in one process");
     return true;
 }
 
