@@ -113,6 +113,7 @@ private:
     mutable std::uint64_t m_ActiveInHierarchyVersion = 0;  // the engine's hierarchy version it holds for
     bool m_Destroyed = false;
     bool m_Building = false;
+    std::uint8_t m_HookLists = 0;  // the engine's hook lists this object is on, by hook bit
     std::shared_ptr<const int> m_Alive = std::make_shared<const int>(0);
     std::vector<std::unique_ptr<Component>> m_Components;
     struct FoundComponent {
