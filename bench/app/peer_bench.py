@@ -25,7 +25,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from process_bench import Session, cpu_seconds, children, densest_level, free_udp_port, print_table, rss_mb  # noqa: E402
+from process_bench import (  # noqa: E402
+    Session, children, cpu_seconds, densest_level, free_udp_port, rss_mb)
 
 BOTS = 4
 OPENARENA_SERVER = "/usr/games/openarena-server"
@@ -265,9 +266,12 @@ def main():
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
     print(f"\n{BOTS} bots, {seconds:.0f} s of play per run, servers pinned to core {cores[0]}, "
           f"bots and clients to core {cores[1]}")
-    print("  " + "  ".join(f"{cell:<{widths[0]}}" if i == 0 else f"{cell:>{widths[i]}}" for i, cell in enumerate(header)))
+    def line(cells):
+        return "  " + "  ".join(f"{cell:<{widths[0]}}" if i == 0 else f"{cell:>{widths[i]}}"
+                                for i, cell in enumerate(cells))
+    print(line(header))
     for row in rows:
-        print("  " + "  ".join(f"{cell:<{widths[0]}}" if i == 0 else f"{cell:>{widths[i]}}" for i, cell in enumerate(row)))
+        print(line(row))
     return 0
 
 

@@ -126,8 +126,9 @@ void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
                 }
             }
         }
-        const bool wanted = std::any_of(object->Components().begin(), object->Components().end(),
-                                        [hookBit](const auto& component) { return (component->m_EmptyHooks & hookBit) == 0; });
+        const bool wanted =
+            std::any_of(object->Components().begin(), object->Components().end(),
+                        [hookBit](const auto& component) { return (component->m_EmptyHooks & hookBit) == 0; });
         if (wanted) {
             list[kept++] = object;
         } else {
@@ -135,7 +136,8 @@ void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
         }
     }
     const std::size_t added = list.size() - count;
-    std::move(list.begin() + static_cast<std::ptrdiff_t>(count), list.end(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::move(list.begin() + static_cast<std::ptrdiff_t>(count), list.end(),
+              list.begin() + static_cast<std::ptrdiff_t>(kept));
     list.resize(kept + added);
     m_WalkingHook = kHooks;
     const std::vector<SceneObject*> later = std::move(m_HookObjectsLater);
