@@ -90,6 +90,8 @@ struct GameApp::Instance {
     UserSettings settings;
     StatusFile* status = nullptr;
     bool sessionStarted = false;
+    // The first frame, and the one after the session starts, in which its first level loads.
+    bool tickAtOnce = true;
     BotClients bots;
 };
 
@@ -239,15 +241,21 @@ int GameApp::Run() {
             break;
         }
         running = false;
-        // A session just started has its first level to load in the next frame, at once.
-        bool loading = false;
         for (const auto& instance : m_Instances) {
             Engine& engine = *instance->engine;
             if (engine.QuitRequested()) continue;
+            // Without a window an engine has nothing to do between its fixed steps; the engines
+            // of one process each keep to their own.
+            if (m_Options.headless && !instance->tickAtOnce && engine.UntilNextFixedStep().count() > 0) {
+                running = true;
+                continue;
+            }
+            instance->tickAtOnce = false;
             engine.Tick();
             if (!instance->sessionStarted) {
                 if (!StartSession(*instance)) return 1;
-                loading = true;
+                // Its first level loads in the next frame, at once.
+                instance->tickAtOnce = true;
             }
             if (!engine.QuitRequested()) running = true;
         }
@@ -266,11 +274,15 @@ int GameApp::Run() {
             }
             break;
         }
-        // Without a window there is no vsync to pace the loop, and nothing to do between fixed
-        // steps: the frame's network traffic and hooks ride along with each step.
-        if (m_Options.headless && !loading) {
+        // Without a window there is no vsync to pace the loop: it sleeps until an engine's next
+        // fixed step, whose frame carries the network traffic and hooks along.
+        if (m_Options.headless) {
             std::chrono::nanoseconds idle = Engine::kFixedStep;
-            for (const auto& instance : m_Instances) idle = std::min(idle, instance->engine->UntilNextFixedStep());
+            for (const auto& instance : m_Instances) {
+                if (instance->engine->QuitRequested()) continue;
+                idle = std::min(idle, instance->tickAtOnce ? std::chrono::nanoseconds(0)
+                                                           : instance->engine->UntilNextFixedStep());
+            }
             std::this_thread::sleep_for(idle);
         }
     }
