@@ -8,14 +8,15 @@
 
 namespace arena {
 
-// Bot players started beside a server or host: each a copy of this program joining it over
-// loopback with --bot. They end with this object, and with this process should it die first.
+// Bot players started beside a server or host: one copy of this program that plays them all,
+// each bot an engine of its own joining over loopback like any client. It ends with this
+// object, and with this process should it die first.
 class BotClients {
 public:
     struct Options {
         int count = 0;
         std::uint16_t port = 0;
-        // Each bot gets a subfolder or a suffixed file of these when they are set.
+        // Each bot gets a subfolder or a suffixed file of these when they are set (bot-1, ...).
         std::string prefsDirectory;
         std::string logFile;
         std::string dataDirectory;
@@ -26,17 +27,16 @@ public:
     BotClients& operator=(const BotClients&) = delete;
     ~BotClients();
 
-    // Returns false (with the reason in errorText) when a bot could not be started; those
-    // already started keep running.
+    // Returns false (with the reason in errorText) when the bots could not be started.
     bool Start(const Options& options, std::string& errorText);
     void StopAll();
-    std::size_t Count() const { return m_Children.size(); }
+    bool Running() const { return m_Child > 0; }
 
-    // The command line one bot runs with.
-    static std::vector<std::string> Arguments(const Options& options, int index);
+    // The command line the bots' process runs with.
+    static std::vector<std::string> Arguments(const Options& options);
 
 private:
-    std::vector<pid_t> m_Children;
+    pid_t m_Child = -1;
 };
 
 }  // namespace arena

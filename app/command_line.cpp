@@ -103,6 +103,9 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
     app.add_flag("--bot", bot, "A bot plays this client's controls");
     app.add_option("--bots", bots, "With --server or --host: also start this many bot clients")
         ->check(CLI::Range(0, kMostBots));
+    app.add_option("--bot-players", botPlayers,
+                   "With --connect: join with this many bot players from this one process (headless)")
+        ->check(CLI::Range(1, kMostPlayers));
     app.add_option("--max-players", maxPlayers, "The most players a server or host takes (default 16)")
         ->check(CLI::Range(1, kMostPlayers));
     app.add_option("--config", configFile,
@@ -141,6 +144,14 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         take("--seed", seed, config.seed);
     }
     if (server) headless = true;
+    if (botPlayers > 0) {
+        if (connectText.empty()) {
+            std::fprintf(stderr, "--bot-players needs --connect\n");
+            return 2;
+        }
+        bot = true;
+        headless = true;
+    }
     windowChosen = app.count("--size") + app.count("--fullscreen") + app.count("--windowed") > 0;
     if (bots > 0 && !server && !host) {
         std::fprintf(stderr, "--bots needs --server or --host\n");

@@ -42,6 +42,9 @@ struct CommandLine {
     // This client's controls are played by a bot; a server or host starts this many bot clients.
     bool bot = false;
     int bots = 0;
+    // With --connect: this process plays that many bots, each an engine of its own joining
+    // over the network like any client (0: the one player of --bot or of a person).
+    int botPlayers = 0;
     // A host goes on by itself a few seconds after a level ends, as a dedicated server always does.
     bool autoNext = false;
     // The most players a server or host takes, its own player included on a host.

@@ -1,8 +1,10 @@
 #include "app/game_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -26,7 +28,6 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
-#include "platform/input/input_state.h"
 #include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
@@ -37,17 +38,22 @@
 namespace arena {
 
 namespace {
-// Without a window there is no vsync to pace the loop; this keeps a server near 100 frames a
-// second instead of spinning a core.
-constexpr std::chrono::milliseconds kHeadlessFrame{10};
-
 // The bot clients join the session just started, on the port it is bound to.
 bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
     if (transport == nullptr) return false;
+    // The bots never take the last place a person could join in; a host's own player is one.
+    const int room = commandLine.maxPlayers - (commandLine.host ? 2 : 1);
+    const int count = std::min(commandLine.bots, std::max(room, 0));
+    if (count < commandLine.bots) {
+        engine.GetLog().Info("Starting " + std::to_string(count) + " of the " + std::to_string(commandLine.bots) +
+                             " bots asked for: the server takes " + std::to_string(commandLine.maxPlayers) +
+                             " players and keeps a place for a person");
+    }
+    if (count == 0) return true;
     BotClients::Options options;
-    options.count = commandLine.bots;
+    options.count = count;
     options.port = transport->BoundPort();
     options.prefsDirectory = commandLine.prefsDirectory;
     options.logFile = commandLine.logFile;
@@ -57,7 +63,7 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
         engine.GetLog().Error(error);
         return false;
     }
-    engine.GetLog().Info("Started " + std::to_string(bots.Count()) + " bot clients");
+    engine.GetLog().Info("Started " + std::to_string(count) + " bot clients in one process");
     return true;
 }
 
@@ -73,6 +79,22 @@ void SaveSettings(Engine& engine, UserSettings& settings) {
 }
 }  // namespace
 
+struct GameApp::Instance {
+    explicit Instance(CommandLine commandLine)
+        : options(std::move(commandLine)),
+          engine(std::make_unique<Engine>(EngineSettings(options))),
+          settings(UserSettings::DefaultPath("arena"), engine->GetLog()) {}
+
+    CommandLine options;
+    std::unique_ptr<Engine> engine;
+    UserSettings settings;
+    StatusFile* status = nullptr;
+    bool sessionStarted = false;
+    // The first frame, and the one after the session starts, in which its first level loads.
+    bool tickAtOnce = true;
+    BotClients bots;
+};
+
 EngineConfig GameApp::EngineSettings(const CommandLine& options) {
     EngineConfig config;
     config.seed = options.seed ? *options.seed : std::random_device{}();
@@ -85,121 +107,171 @@ EngineConfig GameApp::EngineSettings(const CommandLine& options) {
     return config;
 }
 
+std::vector<CommandLine> GameApp::EngineOptions(const CommandLine& options) {
+    if (options.botPlayers == 0) return {options};
+    std::vector<CommandLine> each;
+    for (int index = 0; index < options.botPlayers; ++index) {
+        CommandLine one = options;
+        const std::string name = "bot-" + std::to_string(index + 1);
+        if (!one.prefsDirectory.empty()) one.prefsDirectory += "/" + name;
+        if (!one.logFile.empty()) one.logFile += "." + name;
+        if (!one.statusFile.empty()) one.statusFile += "." + name;
+        // Repeatable runs stay repeatable, and the bots still play differently.
+        if (one.seed) *one.seed += static_cast<std::uint32_t>(index);
+        each.push_back(std::move(one));
+    }
+    return each;
+}
+
 GameApp::GameApp(CommandLine options) : m_Options(std::move(options)) {}
 
 GameApp::~GameApp() = default;
 
-int GameApp::Run() {
-    // Before the engine, whose audio and window layers start threads.
-    ShutdownSignals signals;
-    m_Engine = std::make_unique<Engine>(EngineSettings(m_Options));
-    Engine& engine = *m_Engine;
-
+std::optional<int> GameApp::Build(Instance& instance) {
+    const CommandLine& options = instance.options;
+    Engine& engine = *instance.engine;
     engine.GetLog().AddSink(std::make_shared<ConsoleLogSink>());
-    if (!m_Options.logFile.empty()) {
-        auto file = std::make_shared<FileLogSink>(m_Options.logFile);
+    if (!options.logFile.empty()) {
+        auto file = std::make_shared<FileLogSink>(options.logFile);
         if (!file->IsOpen()) {
-            engine.GetLog().Error("Cannot open log file " + m_Options.logFile);
+            engine.GetLog().Error("Cannot open log file " + options.logFile);
             return 2;
         }
         engine.GetLog().AddSink(file);
-        m_ConsoleRecord.AddSink(file);
+        if (options.server) m_ConsoleRecord.AddSink(file);
     }
 
     engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
     engine.AddSystem(std::make_unique<AudioSystem>(
-        engine, m_Options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
+        engine, options.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device));
 
-    UserSettings settings(UserSettings::DefaultPath("arena"), engine.GetLog());
-    PresentationOptions presentation;
-    presentation.headless = m_Options.headless;
-    presentation.glyphs = GameGlyphs();
-    presentation.window.fullscreen = m_Options.fullscreen;
-    presentation.window.width = m_Options.windowWidth;
-    presentation.window.height = m_Options.windowHeight;
-    if (!m_Options.headless) {
-        settings.Load();
-        if (!m_Options.windowChosen) {
-            presentation.window.fullscreen = settings.window.fullscreen;
-            presentation.window.width = settings.window.width;
-            presentation.window.height = settings.window.height;
+    UserSettings& settings = instance.settings;
+    // A dedicated server has no local player: nothing to show, no input to read.
+    if (!options.server) {
+        PresentationOptions presentation;
+        presentation.headless = options.headless;
+        presentation.glyphs = GameGlyphs();
+        presentation.window.fullscreen = options.fullscreen;
+        presentation.window.width = options.windowWidth;
+        presentation.window.height = options.windowHeight;
+        if (!options.headless) {
+            settings.Load();
+            if (!options.windowChosen) {
+                presentation.window.fullscreen = settings.window.fullscreen;
+                presentation.window.width = settings.window.width;
+                presentation.window.height = settings.window.height;
+            }
+            const std::optional<double> scale = options.renderScale ? options.renderScale : settings.window.renderScale;
+            if (scale) presentation.renderScale = static_cast<float>(*scale);
         }
-        const std::optional<double> scale = m_Options.renderScale ? m_Options.renderScale : settings.window.renderScale;
-        if (scale) presentation.renderScale = static_cast<float>(*scale);
+        auto display = PresentationSystem::Create(engine, presentation);
+        if (!display) return 1;  // the log says why
+        engine.AddSystem(std::move(display));
     }
-    auto display = PresentationSystem::Create(engine, presentation);
-    if (!display) return 1;  // the log says why
-    engine.AddSystem(std::move(display));
 
-    engine.PerEngine<LanDiscoveryOverrides>() = {m_Options.discoveryPort, m_Options.discoveryBroadcast};
+    engine.PerEngine<LanDiscoveryOverrides>() = {options.discoveryPort, options.discoveryBroadcast};
     StartMenuScene::Settings& menu = StartMenuScene::SettingsOf(engine);
-    menu.gamePort = m_Options.port;
+    menu.gamePort = options.port;
     // The name typed in the menu is saved as it changes, so a crash does not lose it.
     menu.nameChanged = [&settings](const std::string& name) {
         settings.playerName = name;
         settings.Save();
     };
     GameScenes::Register(engine);
-    if (m_Options.demoScene) {
+    if (options.demoScene) {
         engine.GetScenes().Register(DemoScene::kName, -1, DemoScene::Build);
         engine.GetScenes().LoadScene(DemoScene::kName);
+        instance.sessionStarted = true;
     } else {
         engine.GetScenes().LoadScene(0);
         CommandLineSession::ReturnToMenuWhenTheServerIsLost(engine);
     }
     // The launch scene made the network root object; its runtime sends the name with every join.
     if (NetworkRuntime* runtime = NetworkRuntime::Current(engine)) {
-        runtime->playerName = m_Options.playerName.value_or(settings.playerName);
+        runtime->playerName = options.playerName.value_or(settings.playerName);
     }
-    if (m_Options.bot) {
+    if (options.bot) {
         SceneObject& bot = engine.CreateObject("Player Bot");
         engine.MarkPersistent(bot);
         bot.AddComponent<PlayerBot>();
     }
-    engine.AddSystem(std::make_unique<AutoNextLevel>(engine, m_Options.autoNext));
+    engine.AddSystem(std::make_unique<AutoNextLevel>(engine, options.autoNext));
     SceneObject& overlay = engine.CreateObject(PerformanceOverlay::kObjectName);
     engine.MarkPersistent(overlay);
     overlay.AddComponent<PerformanceOverlay>();
-    if (!m_Options.headless) {
+    if (!options.server && !options.headless) {
         SettingsScreen::UseSettings(engine, &settings);
         SettingsScreen::ApplyAll(engine, settings);
     }
-    StatusFile* status = nullptr;
-    if (!m_Options.statusFile.empty()) {
-        status = &engine.AddSystem(std::make_unique<StatusFile>(engine, m_Options.statusFile));
+    if (!options.statusFile.empty()) {
+        instance.status = &engine.AddSystem(std::make_unique<StatusFile>(engine, options.statusFile));
+    }
+    return std::nullopt;
+}
+
+bool GameApp::StartSession(Instance& instance) {
+    instance.sessionStarted = true;
+    const CommandLine& options = instance.options;
+    Engine& engine = *instance.engine;
+    SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
+    if (options.startLevel && handler != nullptr) handler->SetLevel(*options.startLevel);
+    if (!CommandLineSession::Start(engine, options)) return false;
+    if (options.bots > 0 && !StartBots(engine, options, instance.bots)) return false;
+    if (options.server && ServerConsole::Suits(STDIN_FILENO)) {
+        engine.AddSystem(std::make_unique<ServerConsole>(engine, STDIN_FILENO, stdout, m_ConsoleRecord));
+        engine.GetLog().Info("The console reads commands from standard input (help lists them)");
+    }
+    return true;
+}
+
+int GameApp::Run() {
+    // Before the engines, whose audio and window layers start threads.
+    ShutdownSignals signals;
+    for (CommandLine& options : EngineOptions(m_Options)) {
+        m_Instances.push_back(std::make_unique<Instance>(std::move(options)));
+        if (const std::optional<int> failed = Build(*m_Instances.back())) return *failed;
     }
 
     const auto started = std::chrono::steady_clock::now();
-    bool sessionStarted = m_Options.demoScene;
-    BotClients bots;
-    while (!engine.QuitRequested()) {
-        const auto frameStart = std::chrono::steady_clock::now();
+    int exitCode = 0;
+    for (bool running = true; running;) {
         if (const std::optional<int> signal = signals.Received()) {
-            engine.GetLog().Info(std::string("Received ") + (*signal == SIGTERM ? "SIGTERM" : "SIGINT") +
-                                 ", shutting down");
-            // Tells every peer now instead of leaving them to their timeout.
-            if (NetworkRuntime* runtime = NetworkRuntime::Current(engine)) runtime->Shutdown();
+            for (const auto& instance : m_Instances) {
+                Engine& engine = *instance->engine;
+                engine.GetLog().Info(std::string("Received ") + (*signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                     ", shutting down");
+                // Tells every peer now instead of leaving them to their timeout.
+                if (NetworkRuntime* runtime = NetworkRuntime::Current(engine)) runtime->Shutdown();
+            }
             break;
         }
-        engine.Tick();
-        // After the first frame, in which the launch scene has opened the start menu.
-        if (!sessionStarted) {
-            sessionStarted = true;
-            SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);
-            if (m_Options.startLevel && handler != nullptr) handler->SetLevel(*m_Options.startLevel);
-            if (!CommandLineSession::Start(engine, m_Options)) return 1;
-            if (m_Options.bots > 0 && !StartBots(engine, m_Options, bots)) return 1;
-            if (m_Options.server && ServerConsole::Suits(STDIN_FILENO)) {
-                engine.AddSystem(std::make_unique<ServerConsole>(engine, STDIN_FILENO, stdout, m_ConsoleRecord));
-                engine.GetLog().Info("The console reads commands from standard input (help lists them)");
+        running = false;
+        for (const auto& instance : m_Instances) {
+            Engine& engine = *instance->engine;
+            if (engine.QuitRequested()) continue;
+            // Without a window an engine has nothing to do between its fixed steps; the engines
+            // of one process each keep to their own.
+            if (m_Options.headless && !instance->tickAtOnce && engine.UntilNextFixedStep().count() > 0) {
+                running = true;
+                continue;
             }
+            instance->tickAtOnce = false;
+            engine.Tick();
+            if (!instance->sessionStarted) {
+                if (!StartSession(*instance)) return 1;
+                // Its first level loads in the next frame, at once.
+                instance->tickAtOnce = true;
+            }
+            if (!engine.QuitRequested()) running = true;
         }
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
         if (m_Options.quitAfterSeconds && ran.count() >= *m_Options.quitAfterSeconds) {
             char line[64];
             std::snprintf(line, sizeof line, "Quitting after %g seconds of run time", *m_Options.quitAfterSeconds);
-            engine.GetLog().Info(line);
-            if (!m_Options.screenshotFile.empty()) {
+            for (const auto& instance : m_Instances) {
+                Engine& engine = *instance->engine;
+                engine.GetLog().Info(line);
+                if (m_Options.screenshotFile.empty()) continue;
                 if (auto* presentation = engine.GetSystem<PresentationSystem>()) {
                     presentation->RequestScreenshot(m_Options.screenshotFile);
                     engine.Tick();
@@ -207,11 +279,24 @@ int GameApp::Run() {
             }
             break;
         }
-        if (m_Options.headless) std::this_thread::sleep_until(frameStart + kHeadlessFrame);
+        // Without a window there is no vsync to pace the loop: it sleeps until an engine's next
+        // fixed step, whose frame carries the network traffic and hooks along.
+        if (m_Options.headless) {
+            std::chrono::nanoseconds idle = Engine::kFixedStep;
+            for (const auto& instance : m_Instances) {
+                if (instance->engine->QuitRequested()) continue;
+                idle = std::min(idle, instance->tickAtOnce ? std::chrono::nanoseconds(0)
+                                                           : instance->engine->UntilNextFixedStep());
+            }
+            std::this_thread::sleep_for(idle);
+        }
     }
-    if (status != nullptr) status->Write();
-    SaveSettings(engine, settings);
-    return engine.ExitCode();
+    for (const auto& instance : m_Instances) {
+        if (instance->status != nullptr) instance->status->Write();
+        SaveSettings(*instance->engine, instance->settings);
+        if (exitCode == 0) exitCode = instance->engine->ExitCode();
+    }
+    return exitCode;
 }
 
 }  // namespace arena

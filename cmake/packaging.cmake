@@ -14,7 +14,10 @@ set(CPACK_PACKAGE_CONTACT "Arena developers <arena@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The shared libraries it links, found by dpkg-shlibdeps; the font is loaded at run time.
+# The shared libraries it links, found by dpkg-shlibdeps; the font and the libraries bound on
+# first call are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei")
+get_property(ARENA_LAZY_PACKAGES GLOBAL PROPERTY ARENA_LAZY_PACKAGES)
+list(PREPEND ARENA_LAZY_PACKAGES fonts-wqy-microhei)
+list(JOIN ARENA_LAZY_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Benchmarks of the real executable: launch to start menu, a windowed client's frame times in a
-real match under Xvfb's software GL, and the resident memory of that client and of a dedicated
-server. Every process talks over 127.0.0.1 on free ports and is ended when the run ends.
+"""Benchmarks of the real executable: launch to start menu, a dedicated server's start to ready
+and its cost while it waits for players, the cost of the bots' process, a windowed client's frame
+times in a real match under Xvfb's software GL, and the resident memory of that client and of a
+dedicated server. Every process talks over 127.0.0.1 on free ports and is ended when the run ends.
 
-usage: process_bench.py ARENA {launch|frames|memory|match} [--seconds N]
+usage: process_bench.py ARENA {launch|bots|frames|memory|match} [--seconds N]
 (match runs one match and reports both frames and memory)
 """
 import argparse
@@ -22,6 +23,13 @@ LAUNCH_RUNS = 5
 LAUNCH_GOAL_MS = 1000.0
 FRAME_GOAL_MS = 16.7
 SERVER_MEMORY_GOAL_MB = 64.0
+SERVER_READY_GOAL_MS = 25.0
+SERVER_IDLE_CPU_GOAL = 1.0  # percent of one core
+SERVER_IDLE_MEMORY_GOAL_MB = 10.0
+IDLE_SECONDS = 10.0
+BOTS = 4
+BOTS_CPU_GOAL = 4.3  # percent of one core, all bots together
+BOTS_MEMORY_GOAL_MB = 20.0
 # Cells that are no cover: empty ground and the crystal.
 NOT_COVER = ("0", "11")
 
@@ -183,6 +191,81 @@ def launch(arena):
     print_table("Launch to start menu", rows)
 
 
+def server_arguments(session, port, *extra):
+    return ["--server", "--port", str(port), "--discovery-port", str(free_udp_port()),
+            "--status-file", os.path.join(session.work, "server.json"),
+            "--prefs", os.path.join(session.work, "server-prefs"), *extra]
+
+
+def cpu_percent_over(pids, seconds):
+    """The processes' CPU over the next seconds, in percent of one core."""
+    started = time.monotonic()
+    before = sum(cpu_seconds(pid) for pid in pids)
+    time.sleep(seconds)
+    return (sum(cpu_seconds(pid) for pid in pids) - before) / (time.monotonic() - started) * 100.0
+
+
+def server_idle(arena):
+    """A dedicated server from process start to its first level loaded and waiting, then its CPU
+    and memory while nobody joins."""
+    ready_ms = []
+    for _ in range(LAUNCH_RUNS):
+        session = Session(arena)
+        try:
+            started = time.monotonic()
+            process = session.start("server", server_arguments(session, free_udp_port()), stdout=subprocess.PIPE)
+            for line in process.stdout:
+                if "Loaded scene InGame" in line:
+                    ready_ms.append((time.monotonic() - started) * 1000.0)
+                    break
+            if process.poll() is None and len(ready_ms) == LAUNCH_RUNS:
+                # Kept reading, so a full pipe never stalls it.
+                subprocess.Popen(["cat"], stdin=process.stdout, stdout=subprocess.DEVNULL)
+                time.sleep(1.0)
+                idle_cpu = cpu_percent_over([process.pid], IDLE_SECONDS)
+                idle_rss = rss_mb(process.pid)
+        finally:
+            session.close()
+    if len(ready_ms) != LAUNCH_RUNS:
+        print_table("Dedicated server", [("start to ready", "not ready", f"<= {SERVER_READY_GOAL_MS:.0f} ms", False)])
+        return
+    median = statistics.median(ready_ms)
+    print_table(f"Dedicated server: process start to its first level loaded (median of {LAUNCH_RUNS}), then "
+                f"{IDLE_SECONDS:.0f} s waiting for a player", [
+                    ("start to ready (median)", f"{median:.1f} ms", f"<= {SERVER_READY_GOAL_MS:.0f} ms",
+                     median <= SERVER_READY_GOAL_MS),
+                    ("start to ready (worst)", f"{max(ready_ms):.1f} ms", "-", None),
+                    ("CPU while idle (one core = 100%)", f"{idle_cpu:.2f}%", f"<= {SERVER_IDLE_CPU_GOAL:.0f}%",
+                     idle_cpu <= SERVER_IDLE_CPU_GOAL),
+                    ("resident memory while idle", f"{idle_rss[0]:.1f} MiB", f"<= {SERVER_IDLE_MEMORY_GOAL_MB:.0f} MiB",
+                     idle_rss[0] <= SERVER_IDLE_MEMORY_GOAL_MB)])
+
+
+def bots(arena, seconds):
+    """The process of a dedicated server's --bots in a match: its CPU and memory, all bots together."""
+    session = Session(arena)
+    try:
+        server = session.start("server", server_arguments(session, free_udp_port(), "--bots", str(BOTS), "--seed", "7"))
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            status = session.status("server")
+            if status and len(status["clients"]) == BOTS and status["scene"] == "InGame":
+                break
+            time.sleep(0.2)
+        else:
+            raise RuntimeError("the server and its bots did not start a match")
+        processes = children(server.pid)
+        time.sleep(2.0)
+        cpu = cpu_percent_over(processes, seconds)
+        memory = sum(rss_mb(pid)[0] for pid in processes)
+        print_table(f"{BOTS} bots of --bots in {seconds:.0f} s of a match ({len(processes)} process)", [
+            ("CPU of the bots (one core = 100%)", f"{cpu:.2f}%", f"<= {BOTS_CPU_GOAL}%", cpu <= BOTS_CPU_GOAL),
+            ("resident memory of the bots", f"{memory:.1f} MiB", f"<= {BOTS_MEMORY_GOAL_MB:.0f} MiB",
+             memory <= BOTS_MEMORY_GOAL_MB)])
+    finally:
+        session.close()
+
+
 def match(arena, seconds, report_frames, report_memory):
     """A dedicated server on the densest level with three bot clients, and one windowed bot client
     at 1280x720 under Xvfb; frame times from the client's status file, memory from /proc."""
@@ -266,11 +349,14 @@ def match(arena, seconds, report_frames, report_memory):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("arena")
-    parser.add_argument("item", choices=["launch", "frames", "memory", "match"])
+    parser.add_argument("item", choices=["launch", "bots", "frames", "memory", "match"])
     parser.add_argument("--seconds", type=float, default=30.0, help="time measured in the match")
     options = parser.parse_args()
     if options.item == "launch":
         launch(options.arena)
+        server_idle(options.arena)
+    elif options.item == "bots":
+        bots(options.arena, options.seconds)
     else:
         match(options.arena, options.seconds, options.item in ("frames", "match"), options.item in ("memory", "match"))
     return 0

@@ -13,7 +13,7 @@ float SoundSource::EffectivePitch() const { return std::max(pitch, kMinPitch); }
 double SoundSource::Now() const { return GetEngine().GetTime().time; }
 
 void SoundSource::Play() {
-    if (!clip || clip->Samples().empty() || !IsActiveAndEnabled()) return;
+    if (!clip || clip->SampleCount() == 0 || !IsActiveAndEnabled()) return;
     m_Playing = true;
     m_PlayingClip = clip;
     m_Position = 0.0;

@@ -29,15 +29,15 @@ float WaveAt(SoundSynth::Wave wave, double phase) {
 }  // namespace
 
 SoundSynth::SoundSynth(double seconds, std::uint32_t seed, int sampleRate)
-    : m_SampleRate(sampleRate), m_NoiseState(seed == 0 ? 0x9E3779B9u : seed) {
+    : m_SampleRate(sampleRate), m_Seed(seed == 0 ? 0x9E3779B9u : seed), m_NoiseState(m_Seed) {
     if (sampleRate <= 0 || seconds <= 0.0) throw std::invalid_argument("SoundSynth: empty buffer");
-    m_Mix.assign(static_cast<std::size_t>(std::lround(seconds * sampleRate)), 0.0f);
+    m_Length = static_cast<std::size_t>(std::lround(seconds * sampleRate));
 }
 
 void SoundSynth::VoiceRange(double start, double duration, std::size_t& first, std::size_t& last) const {
     const auto clamp = [this](double seconds) {
         const double index = std::round(std::max(0.0, seconds) * m_SampleRate);
-        return static_cast<std::size_t>(std::min(index, static_cast<double>(m_Mix.size())));
+        return static_cast<std::size_t>(std::min(index, static_cast<double>(m_Length)));
     };
     first = clamp(start);
     last = clamp(start + duration);
@@ -78,6 +78,22 @@ float SoundSynth::NextNoise() {
 
 void SoundSynth::Tone(double start, double duration, Wave wave, float fromHz, float toHz, float amplitude,
                       Envelope envelope) {
+    m_Voices.push_back({false, start, duration, wave, fromHz, toHz, amplitude, envelope});
+}
+
+void SoundSynth::Noise(double start, double duration, float fromCutoffHz, float toCutoffHz, float amplitude,
+                       Envelope envelope) {
+    m_Voices.push_back({true, start, duration, Wave::Sine, fromCutoffHz, toCutoffHz, amplitude, envelope});
+}
+
+void SoundSynth::MixTone(const Voice& voice) {
+    const double start = voice.start;
+    const double duration = voice.duration;
+    const Wave wave = voice.wave;
+    const float fromHz = voice.from;
+    const float toHz = voice.to;
+    const float amplitude = voice.amplitude;
+    const Envelope& envelope = voice.envelope;
     std::size_t first = 0;
     std::size_t last = 0;
     VoiceRange(start, duration, first, last);
@@ -94,8 +110,13 @@ void SoundSynth::Tone(double start, double duration, Wave wave, float fromHz, fl
     }
 }
 
-void SoundSynth::Noise(double start, double duration, float fromCutoffHz, float toCutoffHz, float amplitude,
-                       Envelope envelope) {
+void SoundSynth::MixNoise(const Voice& voice) {
+    const double start = voice.start;
+    const double duration = voice.duration;
+    const float fromCutoffHz = voice.from;
+    const float toCutoffHz = voice.to;
+    const float amplitude = voice.amplitude;
+    const Envelope& envelope = voice.envelope;
     std::size_t first = 0;
     std::size_t last = 0;
     VoiceRange(start, duration, first, last);
@@ -139,6 +160,20 @@ float SoundSynth::MidiToHz(int midiNote) {
 }
 
 std::shared_ptr<const SoundClip> SoundSynth::Finish(std::string name, float peak) const {
+    return std::make_shared<const SoundClip>(std::move(name), m_SampleRate, m_Length,
+                                             [synth = *this, peak]() mutable { return synth.Render(peak); });
+}
+
+std::vector<std::int16_t> SoundSynth::Render(float peak) {
+    m_Mix.assign(m_Length, 0.0f);
+    m_NoiseState = m_Seed;
+    for (const Voice& voice : m_Voices) {
+        if (voice.noise) {
+            MixNoise(voice);
+        } else {
+            MixTone(voice);
+        }
+    }
     float loudest = 0.0f;
     for (float sample : m_Mix) loudest = std::max(loudest, std::abs(sample));
     const float scale = loudest > 0.0f ? std::clamp(peak, 0.0f, 1.0f) * 32767.0f / loudest : 0.0f;
@@ -146,7 +181,7 @@ std::shared_ptr<const SoundClip> SoundSynth::Finish(std::string name, float peak
     std::transform(m_Mix.begin(), m_Mix.end(), samples.begin(), [scale](float sample) {
         return static_cast<std::int16_t>(std::clamp(std::lround(sample * scale), -32767L, 32767L));
     });
-    return std::make_shared<const SoundClip>(std::move(name), m_SampleRate, std::move(samples));
+    return samples;
 }
 
 }  // namespace arena

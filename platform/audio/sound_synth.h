@@ -10,7 +10,8 @@
 namespace arena {
 
 // Mixes oscillator and noise voices into a buffer and turns it into a clip. Everything is
-// computed from the arguments and the seed, so the same calls give the same samples.
+// computed from the arguments and the seed, so the same calls give the same samples. The voices
+// are only noted as they come; the clip mixes them when its samples are first asked for.
 class SoundSynth {
 public:
     static constexpr int kSampleRate = 22050;
@@ -46,6 +47,19 @@ public:
     std::shared_ptr<const SoundClip> Finish(std::string name, float peak) const;
 
 private:
+    struct Voice {
+        bool noise = false;
+        double start = 0.0;
+        double duration = 0.0;
+        Wave wave = Wave::Sine;
+        float from = 0.0f;  // Hz of a tone, cutoff of noise
+        float to = 0.0f;
+        float amplitude = 0.0f;
+        Envelope envelope;
+    };
+    std::vector<std::int16_t> Render(float peak);
+    void MixTone(const Voice& voice);
+    void MixNoise(const Voice& voice);
     // Index range [first, last) of a voice, clipped to the buffer.
     void VoiceRange(double start, double duration, std::size_t& first, std::size_t& last) const;
     // The envelope's level for each of a voice's count samples.
@@ -53,7 +67,10 @@ private:
     float NextNoise();
 
     int m_SampleRate;
+    std::uint32_t m_Seed;
     std::uint32_t m_NoiseState;
+    std::size_t m_Length;  // samples
+    std::vector<Voice> m_Voices;
     std::vector<float> m_Mix;
     std::vector<float> m_Envelope;
 };

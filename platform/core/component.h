@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/core/ref.h"
@@ -34,13 +35,15 @@ public:
     virtual void OnCreate() {}
     // Once, before the first frame or fixed step in which the component is active.
     virtual void OnStart() {}
-    virtual void OnFrame() {}
-    virtual void OnFixedStep() {}
+    // The empty defaults of the per-frame hooks note that they were reached, so the engine skips
+    // them from then on instead of calling an empty function for every component every frame.
+    virtual void OnFrame() { m_EmptyHooks |= kFrameHook; }
+    virtual void OnFixedStep() { m_EmptyHooks |= kFixedStepHook; }
     // The presentation step, after the frame's fixed steps and frame hooks: camera, overhead
     // displays and whatever only shows the state. Never runs on an engine without presentation.
-    virtual void OnPresent() {}
+    virtual void OnPresent() { m_EmptyHooks |= kPresentHook; }
     // Inside the GUI frame of the presentation step.
-    virtual void OnGuiPass() {}
+    virtual void OnGuiPass() { m_EmptyHooks |= kGuiPassHook; }
     virtual void OnTriggerContact(Collider& /*other*/) {}
     virtual void OnCollisionContact(const Collision& /*collision*/) {}
     virtual void OnControllerContact(const ControllerContact& /*contact*/) {}
@@ -58,7 +61,9 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    enum Hook : std::uint8_t { kFrameHook = 1, kFixedStepHook = 2, kPresentHook = 4, kGuiPassHook = 8 };
     SceneObject* m_Object = nullptr;
+    std::uint8_t m_EmptyHooks = 0;  // the Hook bits whose default ran
     bool m_Created = false;
     bool m_Started = false;
 };

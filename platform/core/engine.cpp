@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/core/real_clock.h"
 
@@ -18,6 +19,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     DestroySceneObjects(false);
+    for (std::vector<SceneObject*>& list : m_HookObjects) list.clear();
     m_Released.clear();
     m_Objects.clear();
     // Last added goes first; while a system goes, GetSystem finds only the ones still there.
@@ -59,11 +61,16 @@ void Engine::Tick() {
     ReleaseDestroyed();
 }
 
+std::chrono::nanoseconds Engine::UntilNextFixedStep() const {
+    const std::chrono::nanoseconds due = m_LastNow + kFixedStep - m_Accumulator;
+    return std::max(due - m_Clock->Now(), std::chrono::nanoseconds(0));
+}
+
 void Engine::RunPresentation() {
     for (const auto& system : m_Systems) system->BeforePresentation();
-    RunStartedHooks([](Component& component) { component.OnPresent(); });
+    RunStartedHooks(Component::kPresentHook, [](Component& component) { component.OnPresent(); });
     for (const auto& system : m_Systems) system->Render();
-    RunStartedHooks([](Component& component) { component.OnGuiPass(); });
+    RunStartedHooks(Component::kGuiPassHook, [](Component& component) { component.OnGuiPass(); });
     for (const auto& system : m_Systems) system->Present();
 }
 
@@ -78,7 +85,7 @@ void Engine::RunFixedStep() {
         for (const auto& object : m_Objects) object->transform.BeginFixedStep(m_FixedStepCount);
     }
     RunPendingStarts();
-    RunStartedHooks([](Component& component) { component.OnFixedStep(); });
+    RunStartedHooks(Component::kFixedStepHook, [](Component& component) { component.OnFixedStep(); });
     for (const auto& system : m_Systems) system->FixedStep(m_Time.fixedDeltaTime);
     if (m_Presentation) {
         for (const auto& object : m_Objects) object->transform.EndFixedStep(m_FixedStepCount);
@@ -88,30 +95,93 @@ void Engine::RunFixedStep() {
 
 void Engine::RunFrameHooks() {
     RunPendingStarts();
-    RunStartedHooks([](Component& component) { component.OnFrame(); });
+    RunStartedHooks(Component::kFrameHook, [](Component& component) { component.OnFrame(); });
 }
 
 // Objects made by a hook are appended past the count taken first, so they wait for the next
 // pass; destroyed ones stay in place, marked, until the frame's end. Components added to a
-// visited object by a hook are reached by the index loop.
+// visited object by a hook are reached by the index loop. Components added by a hook have not
+// started, so an object that comes back to the list only after the pass misses nothing.
 template <class Hook>
-void Engine::RunStartedHooks(Hook hook) {
-    const std::size_t count = m_Objects.size();
+void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
+    const auto listIndex = static_cast<std::size_t>(std::countr_zero(hookBit));
+    std::vector<SceneObject*>& list = m_HookObjects[listIndex];
+    m_WalkingHook = listIndex;
+    const std::size_t count = list.size();
+    std::size_t kept = 0;
     for (std::size_t index = 0; index < count; ++index) {
-        SceneObject* object = m_Objects[index].get();
-        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-        // A hook may disable, deactivate or destroy what the next one would reach.
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            Component& component = *object->Components()[i];
-            if (component.m_Started && component.enabled && !object->IsDestroyed() && object->ActiveInHierarchy()) {
-                hook(component);
+        SceneObject* object = list[index];
+        if (object->IsDestroyed()) {
+            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
+            continue;
+        }
+        if (object->ActiveInHierarchy()) {
+            // A hook may disable, deactivate or destroy what the next one would reach.
+            for (std::size_t i = 0; i < object->Components().size(); ++i) {
+                Component& component = *object->Components()[i];
+                if ((component.m_EmptyHooks & hookBit) != 0) continue;
+                if (component.m_Started && component.enabled && !object->IsDestroyed() &&
+                    object->ActiveInHierarchy()) {
+                    hook(component);
+                }
             }
+        }
+        const bool wanted =
+            std::any_of(object->Components().begin(), object->Components().end(),
+                        [hookBit](const auto& component) { return (component->m_EmptyHooks & hookBit) == 0; });
+        if (wanted) {
+            list[kept++] = object;
+        } else {
+            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
+        }
+    }
+    const std::size_t added = list.size() - count;
+    std::move(list.begin() + static_cast<std::ptrdiff_t>(count), list.end(),
+              list.begin() + static_cast<std::ptrdiff_t>(kept));
+    list.resize(kept + added);
+    m_WalkingHook = kHooks;
+    const std::vector<SceneObject*> later = std::move(m_HookObjectsLater);
+    m_HookObjectsLater.clear();
+    for (SceneObject* object : later) {
+        if (object->IsDestroyed()) {
+            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
+            continue;
+        }
+        const auto at = std::upper_bound(list.begin(), list.end(), object->Id(),
+                                         [](ObjectId id, const SceneObject* listed) { return id < listed->Id(); });
+        list.insert(at, object);
+    }
+}
+
+void Engine::ListForHooks(SceneObject& object) {
+    // An engine nobody watches never walks the presentation hooks.
+    const std::size_t hooks = m_Presentation ? kHooks : 2;
+    for (std::size_t hook = 0; hook < hooks; ++hook) {
+        const auto bit = static_cast<std::uint8_t>(1u << hook);
+        if ((object.m_HookLists & bit) != 0) continue;
+        object.m_HookLists |= bit;
+        std::vector<SceneObject*>& list = m_HookObjects[hook];
+        // Ids grow with creation, so a new object goes at the end, which a pass may take too.
+        if (list.empty() || list.back()->Id() < object.Id()) {
+            list.push_back(&object);
+        } else if (hook == m_WalkingHook) {
+            m_HookObjectsLater.push_back(&object);
+        } else {
+            const auto at = std::upper_bound(list.begin(), list.end(), object.Id(),
+                                             [](ObjectId id, const SceneObject* listed) { return id < listed->Id(); });
+            list.insert(at, &object);
         }
     }
 }
 
 void Engine::RunPendingStarts() {
+    if (m_PendingAdded == m_PendingSettledAdded && m_HierarchyVersion == m_PendingSettledVersion &&
+        std::none_of(m_PendingOnEnabled.begin(), m_PendingOnEnabled.end(),
+                     [](const Component* component) { return component->enabled; })) {
+        return;
+    }
     // Inactive components stay pending; components made by an OnStart start in this pass.
+    m_PendingOnEnabled.clear();
     for (std::size_t i = 0; i < m_PendingStart.size();) {
         Component* component = m_PendingStart[i];
         if (component->Object().IsDestroyed()) {
@@ -119,6 +189,9 @@ void Engine::RunPendingStarts() {
             continue;
         }
         if (!component->IsActiveAndEnabled()) {
+            if (!component->enabled && !component->Object().IsDestroyed() && component->Object().ActiveInHierarchy()) {
+                m_PendingOnEnabled.push_back(component);
+            }
             ++i;
             continue;
         }
@@ -126,6 +199,8 @@ void Engine::RunPendingStarts() {
         component->m_Started = true;
         component->OnStart();
     }
+    m_PendingSettledAdded = m_PendingAdded;
+    m_PendingSettledVersion = m_HierarchyVersion;
 }
 
 void Engine::RunDelayedDestroys() {
@@ -144,6 +219,9 @@ void Engine::RunDelayedDestroys() {
 void Engine::ReleaseDestroyed() {
     if (!m_HasDestroyed) return;
     m_HasDestroyed = false;
+    for (std::vector<SceneObject*>& list : m_HookObjects) {
+        std::erase_if(list, [](const SceneObject* object) { return object->IsDestroyed(); });
+    }
     auto firstDead = std::stable_partition(m_Objects.begin(), m_Objects.end(),
                                            [](const auto& object) { return !object->IsDestroyed(); });
     std::move(firstDead, m_Objects.end(), std::back_inserter(m_Released));
@@ -191,6 +269,7 @@ void Engine::OnComponentAttached(Component& component) {
     }
     component.m_Created = true;
     m_PendingStart.push_back(&component);
+    ++m_PendingAdded;
     component.OnCreate();
 }
 
@@ -218,6 +297,7 @@ void Engine::DestroyNow(SceneObject& object) {
         for (const auto& component : dying->Components()) {
             m_Routines.StopOwner(*component, true);
             std::erase(m_PendingStart, component.get());
+            std::erase(m_PendingOnEnabled, component.get());
             std::erase(m_PendingCreate, component.get());
             if (component->m_Created) component->OnDestroyed();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,9 @@ public:
     int ExitCode() const { return m_ExitCode; }
 
     const FrameTime& GetTime() const { return m_Time; }
+    // Time from now to the next fixed step: an engine without presentation has nothing to do
+    // before it, so its frame loop sleeps that long.
+    std::chrono::nanoseconds UntilNextFixedStep() const;
     // False on an engine nobody watches: no presentation step, no GUI pass.
     bool RunsPresentation() const { return m_Presentation; }
     Clock& GetClock() { return *m_Clock; }
@@ -147,11 +151,13 @@ private:
     void Register(std::unique_ptr<SceneObject> object, Transform* parent);
     void OnComponentAttached(Component& component);
     void RunPendingStarts();
+    // Puts the object back on the list of every hook, for the component it just got.
+    void ListForHooks(SceneObject& object);
     void RunFixedStep();
     void RunFrameHooks();
     void RunPresentation();
     template <class Hook>
-    void RunStartedHooks(Hook hook);
+    void RunStartedHooks(std::uint8_t hookBit, Hook hook);
     void RunDelayedDestroys();
     void ReleaseDestroyed();
     void DestroyNow(SceneObject& object);
@@ -179,6 +185,21 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_Objects;
     std::unordered_map<ObjectId, SceneObject*> m_ById;
     std::vector<Component*> m_PendingStart;
+    // A pass over the pending starts that starts nothing changes nothing, so the next one is
+    // skipped until a component is added, an active flag or parent changes, or one of the
+    // pending components that wait only for their enabled flag (which changes unseen) has it.
+    std::uint64_t m_PendingAdded = 0;
+    std::uint64_t m_PendingSettledAdded = ~std::uint64_t{0};
+    std::uint64_t m_PendingSettledVersion = 0;
+    std::vector<Component*> m_PendingOnEnabled;
+    // Per hook (frame, fixed step, present, GUI pass; the bit order of Component's hooks), the
+    // objects with a component that may still want it, in creation order: an object whose
+    // components all left that hook at its default drops out until it gets another component.
+    static constexpr std::size_t kHooks = 4;
+    std::array<std::vector<SceneObject*>, kHooks> m_HookObjects;
+    // Objects to go back on the list being walked, at their place, once the pass has ended.
+    std::vector<SceneObject*> m_HookObjectsLater;
+    std::size_t m_WalkingHook = kHooks;
     std::vector<Component*> m_PendingCreate;
     std::vector<std::unique_ptr<SceneObject>> m_Released;
     struct DelayedDestroy {

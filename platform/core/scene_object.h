@@ -11,6 +11,7 @@
 #include "platform/core/object_id.h"
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
+#include "platform/core/type_slot.h"
 
 namespace arena {
 
@@ -58,12 +59,19 @@ public:
         return added;
     }
 
+    // The first component that is a T; the answer is kept until a component is added.
     template <class T>
     T* GetComponent() const {
-        for (const auto& component : m_Components) {
-            if (auto* match = dynamic_cast<T*>(component.get())) return match;
+        const std::size_t slot = TypeSlot::Of<T>();
+        for (const FoundComponent& found : m_Found) {
+            if (found.slot == slot) return static_cast<T*>(found.component);
         }
-        return nullptr;
+        T* match = nullptr;
+        for (const auto& component : m_Components) {
+            if ((match = dynamic_cast<T*>(component.get())) != nullptr) break;
+        }
+        m_Found.push_back({slot, match});
+        return match;
     }
 
     template <class T>
@@ -105,8 +113,14 @@ private:
     mutable std::uint64_t m_ActiveInHierarchyVersion = 0;  // the engine's hierarchy version it holds for
     bool m_Destroyed = false;
     bool m_Building = false;
+    std::uint8_t m_HookLists = 0;  // the engine's hook lists this object is on, by hook bit
     std::shared_ptr<const int> m_Alive = std::make_shared<const int>(0);
     std::vector<std::unique_ptr<Component>> m_Components;
+    struct FoundComponent {
+        std::size_t slot;  // TypeSlot of the type asked for
+        void* component;   // the T* GetComponent<T> found, or null
+    };
+    mutable std::vector<FoundComponent> m_Found;
 };
 
 // A weak reference to a live scene object or component (null stays null).

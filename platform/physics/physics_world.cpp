@@ -100,10 +100,21 @@ void Tell(const Ref<Collider>& receiver, const Ref<Collider>& other, const Hook&
 }
 }  // namespace
 
+namespace {
+// Bullet's default pools hold 4096 contacts and pair algorithms, about 4 MiB laid out up front
+// in every world; a level touches a few hundred, and past the pool Bullet allocates as it goes.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo sizes;
+    sizes.m_defaultMaxPersistentManifoldPoolSize = 512;
+    sizes.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return sizes;
+}
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : m_Engine(engine),
       m_Filter(std::make_unique<PairFilter>(*this)),
-      m_Configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      m_Configuration(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       m_Dispatcher(std::make_unique<btCollisionDispatcher>(m_Configuration.get())),
       m_Broadphase(std::make_unique<btDbvtBroadphase>()),
       m_Solver(std::make_unique<btSequentialImpulseConstraintSolver>()),

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `--server --bots 2` starts two bot clients that join it, and they end when the server ends:
+# `--server --bots 2` starts two bot clients in one process, named after the game, that join it,
+# and they end when the server ends:
 # when it quits by itself, when it is asked to stop by SIGTERM, and when it is killed without a
 # chance to stop them.
 set -uo pipefail
@@ -16,14 +17,14 @@ for round in quits terminated killed; do
     start_server --bots 2 --quit-after "$lifetime" || fail "the server did not start"
     wait_for "$work/server.json" 15 '.clients == [1, 2]' || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
-    [ "$(wc -w <<<"$children")" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
-    # The bots hold none of the server's sockets, so its game and discovery ports go with it, and
-    # they show under the game's name.
-    for child in $children; do
-        [ "$(cat "/proc/$child/comm")" = "$(basename "$arena")" ] || fail "$round: bot $child is listed as $(cat "/proc/$child/comm")"
-        shared=$(comm -12 <(sockets "$server") <(sockets "$child"))
-        [ -z "$shared" ] || fail "$round: bot $child holds the server's sockets $shared"
-    done
+    [ "$(wc -w <<<"$children")" -eq 1 ] || fail "$round: expected one bot process, found '$children'"
+    child=${children// /}
+    # The bots show under the game's name and hold none of the server's sockets, so its game and
+    # discovery ports go with it.
+    name=$(cat "/proc/$child/comm")
+    [ "$name" = "$(basename "$arena")" ] || fail "$round: the bot process is named '$name'"
+    shared=$(comm -12 <(sockets "$server") <(sockets "$child"))
+    [ -z "$shared" ] || fail "$round: the bot process holds the server's sockets $shared"
     [ "$round" = terminated ] && kill -TERM "$server"
     [ "$round" = killed ] && kill -9 "$server"
     # A child that has ended but is not reaped yet counts as gone.

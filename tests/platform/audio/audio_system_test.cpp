@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/audio/sound_library.h"
 #include "platform/audio/sound_source.h"
@@ -32,6 +33,27 @@ TEST(AudioSystemTest, HeadlessOpensNoDeviceAndSaysSo) {
     EXPECT_TRUE(world.log->ContainsSubstring("Audio: 18 clips ready in "));
     EXPECT_EQ(world.log->Count(LogLevel::Error), 0);
     ExpectExplosionPlaysOnGameTime(world);
+}
+
+// A silent engine plays every clip on game time without ever mixing one; asked for its samples,
+// a clip mixes exactly the length it announced.
+TEST(AudioSystemTest, SilentEngineMixesNoClip) {
+    testing::ManualEngine world;
+    Engine& engine = *world.engine;
+    engine.AddSystem(std::make_unique<AudioSystem>(engine, AudioSystem::Output::Silent));
+    const std::vector<std::shared_ptr<const SoundClip>> clips = engine.PerEngine<SoundLibrary>().All();
+    for (const auto& clip : clips) {
+        auto& source = engine.CreateObject(clip->Name()).AddComponent<SoundSource>();
+        source.clip = clip;
+        source.Play();
+        EXPECT_TRUE(source.IsPlaying()) << clip->Name();
+    }
+    world.Run(0.5);
+    for (const auto& clip : clips) EXPECT_FALSE(clip->Rendered()) << clip->Name();
+    const auto& explosion = engine.PerEngine<SoundLibrary>().explosion;
+    EXPECT_EQ(explosion->Samples().size(), explosion->SampleCount());
+    EXPECT_TRUE(explosion->Rendered());
+    EXPECT_NEAR(explosion->Length(), 1.3, 1e-3);
 }
 
 TEST(AudioSystemTest, DeviceThatCannotOpenFallsBackToSilenceWithAnInformationLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,104 @@ TEST(FrameLoop, FixedStepsComeFromTheAccumulator) {
         EXPECT_EQ(counter.fixedSteps, total) << "after a frame of " << c.frame;
     }
     EXPECT_EQ(counter.frames, static_cast<int>(cases.size()));
+}
+
+// The loop of an engine without presentation sleeps until the next step; ticking then gives one.
+TEST(FrameLoop, TheNextFixedStepIsDueWhenItSays) {
+    ManualEngine m;
+    Counter& counter = m.engine->CreateObject("counter").AddComponent<Counter>();
+    const std::vector<std::chrono::nanoseconds> frames = {std::chrono::milliseconds(7), std::chrono::milliseconds(31),
+                                                          std::chrono::milliseconds(20), std::chrono::milliseconds(1)};
+    for (const std::chrono::nanoseconds frame : frames) {
+        m.clock->Advance(frame);
+        m.engine->Tick();
+        const std::chrono::nanoseconds wait = m.engine->UntilNextFixedStep();
+        EXPECT_GT(wait, std::chrono::nanoseconds(0));
+        EXPECT_LE(wait, Engine::kFixedStep);
+        const int steps = counter.fixedSteps;
+        m.clock->Advance(wait - std::chrono::nanoseconds(1));
+        EXPECT_EQ(m.engine->UntilNextFixedStep(), std::chrono::nanoseconds(1));
+        m.clock->Advance(std::chrono::nanoseconds(1));
+        m.engine->Tick();
+        EXPECT_EQ(counter.fixedSteps, steps + 1) << "after a frame of " << frame.count() << " ns";
+    }
+}
+
+// Components that leave a hook at its default are passed over from then on; those next to them,
+// and those added later, also to an object whose components all were passed over and also from
+// inside a hook, still get every call.
+TEST(FrameLoop, EmptyHooksAreSkippedAndTheRestStillRun) {
+    struct Adder : Component {
+        SceneObject* target = nullptr;
+        Counter* added = nullptr;
+        void OnFrame() override {
+            if (added == nullptr) added = &target->AddComponent<Counter>();
+        }
+    };
+    ManualEngine m;
+    SceneObject& quiet = m.engine->CreateObject("quiet");
+    quiet.AddComponent<Component>();
+    SceneObject& quietToo = m.engine->CreateObject("quiet too");
+    quietToo.AddComponent<Component>();
+    SceneObject& mixed = m.engine->CreateObject("mixed");
+    mixed.AddComponent<Component>();
+    Counter& first = mixed.AddComponent<Counter>();
+    for (int i = 0; i < 3; ++i) m.Step(0.02);
+    Counter& later = mixed.AddComponent<Counter>();
+    Counter& woken = quiet.AddComponent<Counter>();
+    Adder& adder = m.engine->CreateObject("adder").AddComponent<Adder>();
+    adder.target = &quietToo;
+    for (int i = 0; i < 3; ++i) m.Step(0.02);
+    EXPECT_EQ(first.frames, 6);
+    EXPECT_EQ(first.fixedSteps, 6);
+    for (const Counter* counter : {&later, &woken}) {
+        EXPECT_EQ(counter->frames, 3);
+        EXPECT_EQ(counter->fixedSteps, 3);
+    }
+    // Added in the first of those frames, started in the next.
+    ASSERT_NE(adder.added, nullptr);
+    EXPECT_EQ(adder.added->frames, 2);
+    EXPECT_EQ(adder.added->fixedSteps, 2);
+}
+
+// A component waiting to start, for its enabled flag or for its object to become active, starts
+// in the first frame after that changes, however many frames it waited through.
+TEST(FrameLoop, PendingComponentsStartOnceTheyMay) {
+    struct Case {
+        const char* what;
+        bool disabled;
+        bool inactive;
+    };
+    for (const Case& c : {Case{"disabled", true, false}, Case{"inactive", false, true}, Case{"both", true, true}}) {
+        ManualEngine m;
+        SceneObject& object = m.engine->CreateObject(c.what);
+        Counter& counter = object.AddComponent<Counter>();
+        counter.enabled = !c.disabled;
+        object.SetActive(!c.inactive);
+        for (int i = 0; i < 5; ++i) m.Step(0.02);
+        EXPECT_FALSE(counter.HasStarted()) << c.what;
+        counter.enabled = true;
+        m.Step(0.02);
+        EXPECT_EQ(counter.HasStarted(), !c.inactive) << c.what;
+        object.SetActive(true);
+        m.Step(0.02);
+        EXPECT_TRUE(counter.HasStarted()) << c.what;
+    }
+}
+
+// A kept answer, found or not, gives way to a component added later.
+TEST(Components, GetComponentSeesComponentsAddedAfterALookup) {
+    ManualEngine m;
+    SceneObject& object = m.engine->CreateObject("holder");
+    EXPECT_EQ(object.GetComponent<Counter>(), nullptr);
+    Component& plain = object.AddComponent<Component>();
+    EXPECT_EQ(object.GetComponent<Component>(), &plain);
+    EXPECT_EQ(object.GetComponent<Counter>(), nullptr);
+    Counter& counter = object.AddComponent<Counter>();
+    EXPECT_EQ(object.GetComponent<Counter>(), &counter);
+    EXPECT_EQ(object.GetComponent<Component>(), &plain);
+    object.AddComponent<Counter>();
+    EXPECT_EQ(object.GetComponent<Counter>(), &counter);
 }
 
 TEST(FrameLoop, OneSecondOfOddFramesGivesFiftyStepsAndTheTimeAdds) {
