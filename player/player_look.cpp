@@ -7,18 +7,21 @@
 namespace arena {
 
 namespace {
-// Far apart in hue, so that neighbours in joining order never look alike.
+// Far from the enemies' red and purple, from the floor's green and from the yellow that marks
+// the dead; neighbours in joining order far apart from each other too.
 constexpr std::array<glm::vec4, 8> kPalette{{
-    {0.20f, 0.45f, 0.90f, 1.0f},  // blue
-    {0.90f, 0.30f, 0.20f, 1.0f},  // red
-    {0.25f, 0.75f, 0.30f, 1.0f},  // green
-    {0.95f, 0.65f, 0.10f, 1.0f},  // orange
-    {0.65f, 0.30f, 0.85f, 1.0f},  // purple
-    {0.10f, 0.75f, 0.80f, 1.0f},  // cyan
-    {0.90f, 0.40f, 0.65f, 1.0f},  // pink
-    {0.55f, 0.55f, 0.20f, 1.0f},  // olive
+    {0.05f, 0.50f, 1.00f, 1.0f},  // blue
+    {1.00f, 0.60f, 0.00f, 1.0f},  // amber
+    {0.93f, 0.93f, 0.96f, 1.0f},  // white
+    {0.10f, 0.80f, 0.85f, 1.0f},  // cyan
+    {0.62f, 0.95f, 0.15f, 1.0f},  // lime
+    {0.55f, 0.80f, 1.00f, 1.0f},  // sky
+    {0.00f, 0.42f, 0.62f, 1.0f},  // steel
+    {0.55f, 1.00f, 0.75f, 1.0f},  // mint
 }};
 }  // namespace
+
+std::span<const glm::vec4> PlayerLook::Palette() { return kPalette; }
 
 glm::vec4 PlayerLook::ColourOf(ClientId owner) { return kPalette[owner % kPalette.size()]; }
 

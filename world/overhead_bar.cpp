@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/gui_pass.h"
 
 namespace arena {
@@ -31,15 +32,24 @@ OverheadBar::OverheadBar(Engine& engine, const glm::vec3& worldPosition) {
     m_Point = glm::vec2(point.x, point.y);
     m_Engine = &engine;
     m_Gui = &GuiPass::Of(engine);
+
+    // Beyond the full-size distance the label shrinks as the object's image does.
+    const float distance = std::max(point.z, kFullSizeDistance);
+    const float far = std::min(distance, kFarthestDistance);
+    const float shrink = kFullSizeDistance / far;
+    const float canvas = Canvas(m_Gui->ScreenWidth(), m_Gui->ScreenHeight()).Scale();
+    m_Scale = std::max(canvas * shrink, kSmallestNameFontSize / kNameFontSize);
+    const float depth = (far - kFullSizeDistance) / (kFarthestDistance - kFullSizeDistance);
+    m_Alpha = 1.0f + depth * (kFarthestAlpha - 1.0f);
 }
 
-float OverheadBar::NameWidth(std::string_view name) {
+float OverheadBar::NameWidth(std::string_view name, float fontSize) {
     // Latin letters average about half the font size; every other script's take a full square.
     float width = 0.0f;
     for (const char byte : name) {
         const auto unit = static_cast<unsigned char>(byte);
-        if (unit < 0x80) width += 0.55f * kNameFontSize;
-        else if ((unit & 0xC0) != 0x80) width += kNameFontSize;
+        if (unit < 0x80) width += 0.55f * fontSize;
+        else if ((unit & 0xC0) != 0x80) width += fontSize;
     }
     return width;
 }
@@ -55,8 +65,10 @@ void OverheadBar::StackClear(const glm::vec2& nameOffset, std::string_view name,
     }
     const glm::vec2 nameAt = Anchor(nameOffset);
     const glm::vec2 barAt = Anchor(barOffset);
-    std::array<GuiRect, 2> parts{GuiRect{nameAt.x, nameAt.y, NameWidth(name), kNameHeight},
-                                 GuiRect{barAt.x + frame.corner.x, barAt.y + frame.corner.y, frame.width, kFrameHeight}};
+    const float s = m_Scale;
+    std::array<GuiRect, 2> parts{GuiRect{nameAt.x, nameAt.y, NameWidth(name, kNameFontSize * s), kNameHeight * s},
+                                 GuiRect{barAt.x + frame.corner.x * s, barAt.y + frame.corner.y * s, frame.width * s,
+                                         kFrameHeight * s}};
     // Each round clears the lowest of what is in the way; a few neighbours need a few rounds.
     for (std::size_t round = 0; round <= layout.taken.size(); ++round) {
         float raise = 0.0f;
@@ -75,16 +87,16 @@ void OverheadBar::StackClear(const glm::vec2& nameOffset, std::string_view name,
 }
 
 glm::vec2 OverheadBar::Anchor(const glm::vec2& offset) const {
-    return {m_Point.x + offset.x, m_Gui->ScreenHeight() - (m_Point.y + offset.y) - m_Lift};
+    return {m_Point.x + offset.x * m_Scale, m_Gui->ScreenHeight() - (m_Point.y + offset.y * m_Scale) - m_Lift};
 }
 
 void OverheadBar::DrawName(const glm::vec2& offset, std::string_view name, const glm::vec4& colour) const {
     if (!Visible()) return;
     const glm::vec2 at = Anchor(offset);
     TextStyle style;
-    style.fontSize = kNameFontSize;
-    style.color = colour;
-    m_Gui->Label(GuiRect{at.x, at.y, kNameWidth, kNameHeight}, name, style);
+    style.fontSize = kNameFontSize * m_Scale;
+    style.color = glm::vec4(glm::vec3(colour), colour.a * m_Alpha);
+    m_Gui->Label(GuiRect{at.x, at.y, kNameWidth * m_Scale, kNameHeight * m_Scale}, name, style);
 }
 
 void OverheadBar::DrawHealth(const glm::vec2& offset, const Frame& frame, std::int32_t health,
@@ -92,14 +104,16 @@ void OverheadBar::DrawHealth(const glm::vec2& offset, const Frame& frame, std::i
                              const std::shared_ptr<const Texture>& fillTexture) const {
     if (!Visible()) return;
     const glm::vec2 at = Anchor(offset);
-    // The inner corner is found first, so the fill sits exactly one pixel inside the frame.
-    const glm::vec2 inner = frame.corner + glm::vec2(1.0f);
-    m_Gui->SetColor(kFrameTint);
-    m_Gui->DrawTexture(GuiRect{at.x + frame.corner.x, at.y + frame.corner.y, frame.width, kFrameHeight}, frameTexture);
-    m_Gui->SetColor(kFillTint);
+    const float s = m_Scale;
+    // The inner corner is found first, so the fill sits exactly one (scaled) pixel inside the frame.
+    const glm::vec2 corner = at + frame.corner * s;
+    const glm::vec2 inner = corner + glm::vec2(s);
+    const auto faded = [this](const glm::vec4& tint) { return glm::vec4(glm::vec3(tint), tint.a * m_Alpha); };
+    m_Gui->SetColor(faded(kFrameTint));
+    m_Gui->DrawTexture(GuiRect{corner.x, corner.y, frame.width * s, kFrameHeight * s}, frameTexture);
+    m_Gui->SetColor(faded(kFillTint));
     m_Gui->DrawTexture(
-        GuiRect{at.x + inner.x, at.y + inner.y, static_cast<float>(health) * kPixelsPerHealth, kFillHeight},
-        fillTexture);
+        GuiRect{inner.x, inner.y, static_cast<float>(health) * kPixelsPerHealth * s, kFillHeight * s}, fillTexture);
 }
 
 }  // namespace arena

@@ -30,8 +30,14 @@ glm::mat4 Camera::ViewMatrix() const {
     return glm::inverse(pose);
 }
 
+float Camera::VerticalFieldOfView(float aspect) const {
+    if (aspect <= 0.0f || aspect >= kReferenceAspect) return fieldOfView;
+    const float halfTan = std::tan(0.5f * glm::radians(fieldOfView)) * kReferenceAspect / aspect;
+    return glm::degrees(2.0f * std::atan(halfTan));
+}
+
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
+    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, const Screen& screen) const {

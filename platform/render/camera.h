@@ -15,7 +15,10 @@ class Camera : public Component {
 public:
     static constexpr const char* kMainCameraTag = "MainCamera";
 
-    float fieldOfView = 60.0f;  // vertical, degrees
+    // Vertical, degrees, on screens at least as wide as the reference aspect; on narrower ones
+    // the vertical angle opens so that the horizontal one stays the reference's.
+    float fieldOfView = 60.0f;
+    static constexpr float kReferenceAspect = 16.0f / 9.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
@@ -24,7 +27,10 @@ public:
     static Camera* Main(Engine& engine);
 
     glm::mat4 ViewMatrix() const;
+    // The one projection for drawing and for placing things on the screen.
     glm::mat4 ProjectionMatrix(float aspect) const;
+    // The vertical field of view, in degrees, on a screen of this aspect.
+    float VerticalFieldOfView(float aspect) const;
 
     // Pixels from the left and from the bottom of the screen; z is the distance in front of
     // the camera (negative behind it).

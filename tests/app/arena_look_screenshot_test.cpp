@@ -22,6 +22,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/render/screenshot.h"
+#include "platform/ui/gui_pass.h"
 #include "platform/ui/presentation_system.h"
 #include "player/player_move.h"
 #include "scene_flow/scene_transition_handler.h"
@@ -184,6 +185,23 @@ TEST_P(ArenaLookScreenshotTest, SpawnHitCarriedChipBlastAndWreck) {
     clientOnServer->TakeDamage(PlayerMove::kFullHealth);
     Run(1.5);
     Capture("dead_tank");
+
+    // The host's tank at the far wall: its name reads smaller and fainter than the near one's.
+    hostTank.SetPosition({1.5f, hostTank.Position().y, arena_geometry::kHalfSize - 1.0f});
+    Run(1.0);
+    Capture("far_label");
+    const auto labelOf = [this](const char* name) -> const GuiPass::Command* {
+        for (const GuiPass::Command& command : GuiPass::Of(*client.engine).Commands()) {
+            if (command.kind == GuiPass::Command::Kind::Label && command.text == name) return &command;
+        }
+        return nullptr;
+    };
+    const GuiPass::Command* near = labelOf("Player 1");
+    const GuiPass::Command* far = labelOf("Player 0");
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    EXPECT_LT(far->fontSize, near->fontSize);
+    EXPECT_LT(far->color.a, near->color.a);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, ArenaLookScreenshotTest,

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/render/camera.h"
+#include "platform/render/screen.h"
 #include "platform/render/texture.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/gui_pass.h"
 #include "tests/platform/core/manual_engine.h"
 #include "world/overhead_bar.h"
@@ -80,6 +85,75 @@ TEST(OverheadBar, PutsTheNameLabelAtItsOwnOffsetInThirtyPixelTextAndTheDefaultFr
     const float top = height - (scene.point.y + barOffset.y);
     ExpectRect(commands[1].rect, left - 1.0f, top - 1.0f, 82.0f, 15.0f);
     ExpectRect(commands[2].rect, left, top, 80.0f, 13.0f);
+}
+
+// What one label and bar come out as, drawn for an object straight ahead of the camera.
+struct DrawnLabel {
+    GuiPass::Command name;
+    GuiPass::Command frame;
+    float lift = 0.0f;  // from the object's screen point to the name's top, in screen pixels
+};
+
+DrawnLabel DrawAt(Scene& scene, float distance) {
+    const glm::vec3 object(0.0f, 0.0f, distance);
+    const OverheadBar overhead(*scene.m.engine, object);
+    overhead.DrawName({-60.0f, 90.0f}, "Player 0", glm::vec4(1.0f));
+    overhead.DrawHealth({-40.0f, 60.0f}, {.width = 82.0f}, 10, nullptr, nullptr);
+    const auto& commands = scene.Gui().Commands();
+    EXPECT_GE(commands.size(), 3u);
+    const float pointFromTop = scene.Gui().ScreenHeight() - Camera::Main(*scene.m.engine)->WorldToScreenPoint(object).y;
+    const DrawnLabel drawn{commands[commands.size() - 3], commands[commands.size() - 2],
+                           pointFromTop - commands[commands.size() - 3].rect.y};
+    return drawn;
+}
+
+// Near labels are whole; farther ones are smaller and fainter, but never unreadable.
+TEST(OverheadBar, FartherLabelsAreSmallerAndFainterDownToAReadableSize) {
+    Scene scene;
+    const float distances[] = {5.0f, OverheadBar::kFullSizeDistance, 22.0f, 26.0f, OverheadBar::kFarthestDistance, 60.0f};
+    DrawnLabel previous = DrawAt(scene, distances[0]);
+    EXPECT_EQ(previous.name.fontSize, OverheadBar::kNameFontSize);
+    EXPECT_EQ(previous.name.color.a, 1.0f);
+    for (std::size_t i = 1; i < std::size(distances); ++i) {
+        const DrawnLabel drawn = DrawAt(scene, distances[i]);
+        const bool fartherThanFullSize = distances[i] > OverheadBar::kFullSizeDistance;
+        const bool stillShrinking = distances[i - 1] < OverheadBar::kFarthestDistance && fartherThanFullSize;
+        const char* what = stillShrinking ? "shrinks" : "keeps its size";
+        if (stillShrinking) {
+            EXPECT_LT(drawn.name.fontSize, previous.name.fontSize) << distances[i] << " " << what;
+            EXPECT_LT(drawn.name.color.a, previous.name.color.a) << distances[i];
+            EXPECT_LT(drawn.frame.color.a, previous.frame.color.a) << distances[i];
+            EXPECT_LT(drawn.frame.rect.width, previous.frame.rect.width) << distances[i];
+            EXPECT_LT(drawn.lift, previous.lift) << distances[i] << ": the label stays close over a small object";
+        } else {
+            EXPECT_EQ(drawn.name.fontSize, previous.name.fontSize) << distances[i] << " " << what;
+            EXPECT_EQ(drawn.name.color.a, previous.name.color.a) << distances[i];
+        }
+        EXPECT_GE(drawn.name.fontSize, OverheadBar::kSmallestNameFontSize);
+        EXPECT_GE(drawn.name.color.a, OverheadBar::kFarthestAlpha);
+        previous = drawn;
+    }
+}
+
+// Like the rest of the interface, labels follow the window's size: the same label on a smaller
+// window is smaller by the canvas's scale, and never below the readable size.
+TEST(OverheadBar, LabelsScaleWithTheWindowLikeTheInterface) {
+    Scene scene;
+    const DrawnLabel reference = DrawAt(scene, 8.0f);
+    for (const Screen size : {Screen{800, 500}, Screen{1920, 1080}, Screen{3840, 2160}, Screen{720, 1280}}) {
+        Screen::Of(*scene.m.engine) = size;
+        scene.m.Step();
+        const DrawnLabel drawn = DrawAt(scene, 8.0f);
+        const float canvas = Canvas(static_cast<float>(size.width), static_cast<float>(size.height)).Scale();
+        const float expected = std::max(canvas, OverheadBar::kSmallestNameFontSize / OverheadBar::kNameFontSize);
+        EXPECT_FLOAT_EQ(drawn.name.fontSize, reference.name.fontSize * expected) << size.width << "x" << size.height;
+        EXPECT_FLOAT_EQ(drawn.name.rect.height, reference.name.rect.height * expected);
+        EXPECT_FLOAT_EQ(drawn.frame.rect.width, reference.frame.rect.width * expected);
+        EXPECT_NEAR(drawn.lift, reference.lift * expected, 1e-3f);
+    }
+    Screen::Of(*scene.m.engine) = Screen{800, 500};
+    scene.m.Step();
+    EXPECT_LT(DrawAt(scene, 8.0f).name.fontSize, reference.name.fontSize);
 }
 
 TEST(OverheadBar, DrawsNothingWithoutAMainCamera) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/render/render_list.h"
 #include "platform/render/screen.h"
 #include "tests/platform/core/manual_engine.h"
 
@@ -55,6 +56,65 @@ TEST(CameraTest, TiltedAndMovedCameraCentresWhatItLooksAt) {
     // is to the right.
     EXPECT_GT(camera.WorldToScreenPoint({0.0f, 0.0f, 3.0f}, screen).y, 300.0f);
     EXPECT_GT(camera.WorldToScreenPoint({3.0f, 0.0f, 0.0f}, screen).x, 400.0f);
+}
+
+// A game's camera high behind a 13-unit-wide floor, looking down at 45 degrees.
+struct ArenaView {
+    ArenaView() {
+        SceneObject& object = world.engine->CreateObject("camera");
+        camera = &object.AddComponent<Camera>();
+        camera->fieldOfView = 50.0f;
+        object.transform.SetPosition({0.0f, 11.0f, -12.0f});
+        object.transform.SetEulerAngles({45.0f, 0.0f, 0.0f});
+    }
+    // Where the point lands as a share of the screen's width and height.
+    glm::vec2 Share(const glm::vec3& world, const Screen& screen) const {
+        const glm::vec3 point = camera->WorldToScreenPoint(world, screen);
+        return {point.x / static_cast<float>(screen.width), point.y / static_cast<float>(screen.height)};
+    }
+    testing::ManualEngine world;
+    Camera* camera = nullptr;
+};
+
+constexpr float kSideEdge = 6.5f;
+
+// A narrow screen keeps the reference's horizontal view, so the floor's sides stay in view in
+// portrait exactly where they are in landscape; a wider screen keeps the vertical view instead.
+TEST(CameraTest, NarrowScreensKeepTheHorizontalViewOfTheReferenceAspect) {
+    const ArenaView view;
+    const Screen landscape{1280, 720};
+    for (const Screen& narrow : {Screen{720, 1280}, Screen{800, 600}, Screen{500, 800}}) {
+        for (const glm::vec3 edge : {glm::vec3(-kSideEdge, 0.0f, 0.0f), glm::vec3(kSideEdge, 0.0f, 0.0f),
+                                     glm::vec3(kSideEdge, 0.0f, kSideEdge), glm::vec3(-kSideEdge, 0.0f, -kSideEdge)}) {
+            const glm::vec2 wide = view.Share(edge, landscape);
+            const glm::vec2 tall = view.Share(edge, narrow);
+            EXPECT_GT(wide.x, 0.0f);
+            EXPECT_LT(wide.x, 1.0f);
+            EXPECT_NEAR(tall.x, wide.x, 1e-4f) << narrow.width << "x" << narrow.height << " at x " << edge.x;
+            EXPECT_GT(tall.y, 0.0f);
+            EXPECT_LT(tall.y, 1.0f);
+        }
+    }
+    EXPECT_GT(view.camera->VerticalFieldOfView(720.0f / 1280.0f), 100.0f);
+    const glm::vec3 high(0.0f, 3.0f, 4.0f);
+    EXPECT_NEAR(view.Share(high, Screen{2560, 1080}).y, view.Share(high, landscape).y, 1e-4f);
+    EXPECT_FLOAT_EQ(view.camera->VerticalFieldOfView(2560.0f / 1080.0f), 50.0f);
+}
+
+// What is drawn and what is placed on the screen go through one projection, so a label sits on
+// its object on every shape of screen.
+TEST(CameraTest, ScreenPointsLandWhereTheDrawnSceneIs) {
+    ArenaView view;
+    view.camera->Object().tag = Camera::kMainCameraTag;
+    const glm::vec3 world(kSideEdge, 0.5f, 3.0f);
+    for (const Screen& screen : {Screen{1280, 720}, Screen{720, 1280}, Screen{800, 500}}) {
+        const RenderList drawn = RenderList::Gather(*view.world.engine, screen);
+        ASSERT_TRUE(drawn.hasCamera);
+        const glm::vec4 clip = drawn.projection * drawn.view * glm::vec4(world, 1.0f);
+        const glm::vec3 point = view.camera->WorldToScreenPoint(world, screen);
+        EXPECT_NEAR(point.x, (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(screen.width), 0.01f);
+        EXPECT_NEAR(point.y, (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(screen.height), 0.01f);
+    }
 }
 
 TEST(CameraTest, MainPrefersTheTaggedActiveCamera) {
