@@ -56,6 +56,9 @@ constexpr const char* kVolumeNames[] = {"master", "music", "effects"};
 constexpr TextId kVolumeTexts[] = {"settings.volume_master"_text, "settings.volume_music"_text,
                                    "settings.volume_effects"_text};
 constexpr std::pair<int, int> kWindowSizes[] = {{960, 540}, {1280, 720}, {1600, 900}, {1920, 1080}};
+// Keys that always do their own thing (frame-rate line, full screen, screenshot): a rebind
+// passes over them, so a screenshot taken while a key waits does not bind the screenshot key.
+constexpr SDL_Scancode kKeptKeys[] = {SDL_SCANCODE_F3, SDL_SCANCODE_F11, SDL_SCANCODE_F12};
 
 struct Home {
     UserSettings* settings = nullptr;
@@ -507,7 +510,8 @@ void SettingsScreen::OnFrame() {
             if (leaves) {
                 m_Waiting.reset();
                 Refresh();
-            } else if (key != m_Waiting->gamepad) {
+            } else if (key != m_Waiting->gamepad &&
+                       !(key && std::find(std::begin(kKeptKeys), std::end(kKeptKeys), edge.code) != std::end(kKeptKeys))) {
                 Rebind(edge.code);
             }
         } else if (leaves) {

@@ -195,7 +195,7 @@ TEST(Joining, ToAPortWhereNothingListensShowsConnectingThenTheTimeoutThenAUsable
     client.m.Step();
     EXPECT_EQ(ActiveScene(client), "StartMenu");
     EXPECT_TRUE(NoticeShown(client));
-    EXPECT_EQ(NoticeText(client), "连接超时：127.0.0.1 没有回应");
+    EXPECT_EQ(NoticeText(client), "连接超时：127.0.0.1:" + std::to_string(port) + " 没有回应") << "where it was tried, as the progress said";
     EXPECT_FALSE(client.Shown(StartMenuScene::kJoinProgress));
     EXPECT_TRUE(client.Shown(StartMenuScene::kDirectConnectPanel));
     EXPECT_TRUE(client.Shown(StartMenuScene::kDirectConnectBackground));

@@ -118,6 +118,12 @@ TEST_F(SettingsScreenTest, AKeyIsReboundByPressingItAndAKeyBoundTwiceIsShown) {
     EXPECT_EQ(fire.caption, "Space");
     fire.Click();
     EXPECT_EQ(fire.caption, TextTable::Of(engine()).Get("settings.press_key"_text));
+    // The frame-rate, full-screen and screenshot keys keep their work; the row waits on.
+    for (const SDL_Scancode kept : {SDL_SCANCODE_F3, SDL_SCANCODE_F11, SDL_SCANCODE_F12}) {
+        Press(kept);
+        EXPECT_EQ(settings->controls.fire, SDL_SCANCODE_SPACE) << SDL_GetScancodeName(kept);
+        EXPECT_EQ(fire.caption, TextTable::Of(engine()).Get("settings.press_key"_text)) << SDL_GetScancodeName(kept);
+    }
     Press(SDL_SCANCODE_K);
     EXPECT_EQ(fire.caption, "K");
     EXPECT_EQ(settings->controls.fire, SDL_SCANCODE_K);
