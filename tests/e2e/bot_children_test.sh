@@ -14,6 +14,12 @@ for round in quits terminated killed; do
     wait_for "$work/server.json" 15 '.clients == [1, 2]' || fail "$round: the bots did not join"
     children=$(pgrep -P "$server" | tr '\n' ' ')
     [ "$(wc -w <<<"$children")" -eq 2 ] || fail "$round: expected two bot processes, found '$children'"
+    # A bot holding a copy of the server's sockets would keep its port taken after it stops.
+    sockets() { find "/proc/$1/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | sort -u; }
+    for child in $children; do
+        shared=$(comm -12 <(sockets "$server") <(sockets "$child"))
+        [ -z "$shared" ] || fail "$round: bot $child holds the server's sockets $shared"
+    done
     [ "$round" = terminated ] && kill -TERM "$server"
     [ "$round" = killed ] && kill -9 "$server"
     # A child that has ended but is not reaped yet counts as gone.
