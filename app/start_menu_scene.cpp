@@ -249,6 +249,7 @@ void StartMenuScene::Build(Engine& engine) {
     menu.m_HighScoreText = MakeRef(&score);
     menu.m_Dropdowm = MakeRef(&servers);
     menu.m_RoomStatus = MakeRef(&roomStatus);
+    menu.m_Notice = MakeRef(&notice);
 
     // The direct-connect panel: its manager sits on an object that is always active, so it
     // starts with the scene; the panel itself opens over the multiplayer panel's place.

@@ -353,5 +353,18 @@ TEST(GamePortOption, TheMenuHostsAndHelpsOnThePortTheCommandLineGave) {
     ASSERT_TRUE(RunAll({&host, &client}, [&] { return ActiveScene(client) == "InGame"; }));
 }
 
+TEST(GamePortOption, StartGameOnAPortInUseTellsThePlayerAndTheMenuStays) {
+    testing::PortBlocker taken;
+    ASSERT_TRUE(taken.Bound());
+    MenuScene host([&](Engine& engine) { StartMenuScene::SettingsOf(engine).gamePort = taken.Port(); });
+    host.ButtonOn(StartMenuScene::kMainPanel, "StartGame").Click();
+    host.m.Step();
+    EXPECT_FALSE(host.runtime->IsListening());
+    EXPECT_EQ(ActiveScene(host), "StartMenu");
+    EXPECT_TRUE(host.Shown(StartMenuScene::kMainPanel));
+    EXPECT_TRUE(NoticeShown(host)) << "not a silent press";
+    EXPECT_EQ(NoticeText(host), "无法在端口 " + std::to_string(taken.Port()) + " 上开服");
+}
+
 }  // namespace
 }  // namespace arena
