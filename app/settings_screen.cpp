@@ -162,6 +162,14 @@ void SettingsScreen::ApplyAll(Engine& engine, UserSettings& settings) {
     TranslatedText::ApplyAll(engine);
 }
 
+void SettingsScreen::TakeWindowState(Engine& engine, UserSettings& settings) {
+    const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
+    const Window* window = presentation != nullptr ? presentation->GetWindow() : nullptr;
+    if (window == nullptr) return;
+    settings.window.fullscreen = window->IsFullscreen();
+    if (!settings.window.fullscreen) window->DrawableSize(settings.window.width, settings.window.height);
+}
+
 SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClosed) {
     UserSettings* settings = SettingsOf(engine);
     if (settings == nullptr) {
@@ -169,6 +177,7 @@ SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClo
         return nullptr;
     }
     if (SettingsScreen* open = engine.FindFirst<SettingsScreen>()) return open;
+    TakeWindowState(engine, *settings);
     SettingsScreen& screen = engine.CreateObject(kObjectName).AddComponent<SettingsScreen>();
     screen.m_Settings = settings;
     screen.m_OnClosed = std::move(onClosed);

@@ -19,6 +19,7 @@
 #include "platform/input/input_state.h"
 #include "platform/ui/drop_down.h"
 #include "platform/ui/label.h"
+#include "platform/ui/presentation_system.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_controls.h"
@@ -300,6 +301,37 @@ TEST_F(SettingsScreenTest, FromTheInGameMenuEscapeComesBackToThatMenu) {
     EXPECT_TRUE(menu->IsOpen()) << "one Escape closes the screen only";
     Press(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(menu->IsOpen());
+}
+
+// A window sized by the command line, unlike the saved settings: the screen shows the window.
+TEST(SettingsScreenWindow, TheDisplayPageShowsTheWindowAsItIs) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb for a window";
+    MenuScene scene([](Engine& engine) {
+        PresentationOptions options;
+        options.window.vsync = false;
+        options.window.width = 800;
+        options.window.height = 500;
+        auto system = PresentationSystem::Create(engine, options);
+        if (system) engine.AddSystem(std::move(system));
+    });
+    if (scene.engine().GetSystem<PresentationSystem>() == nullptr) GTEST_SKIP() << "no OpenGL 3.3 window on this display";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "arena-settings-screen-window";
+    std::filesystem::remove_all(folder);
+    UserSettings settings(folder / "settings.json", scene.engine().GetLog());
+    ASSERT_EQ(settings.window.width, 1280);
+    SettingsScreen::UseSettings(scene.engine(), &settings);
+    scene.ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+    SettingsScreen* screen = scene.engine().FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    SceneObject* sizes = Named(scene.engine(), SettingsScreen::kWindowSize);
+    ASSERT_NE(sizes, nullptr);
+    const DropDown& dropDown = *sizes->GetComponent<DropDown>();
+    ASSERT_GE(dropDown.Value(), 0);
+    EXPECT_EQ(dropDown.Options()[static_cast<std::size_t>(dropDown.Value())], "800 x 500");
+    EXPECT_FALSE(settings.window.fullscreen);
+    screen->Close();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
