@@ -178,6 +178,8 @@ SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClo
     }
     if (SettingsScreen* open = engine.FindFirst<SettingsScreen>()) return open;
     TakeWindowState(engine, *settings);
+    // F3 may have switched the frame-rate line since.
+    if (const PerformanceOverlay* overlay = engine.FindFirst<PerformanceOverlay>()) settings->frameRateOverlay = overlay->shown;
     SettingsScreen& screen = engine.CreateObject(kObjectName).AddComponent<SettingsScreen>();
     screen.m_Settings = settings;
     screen.m_OnClosed = std::move(onClosed);

@@ -264,6 +264,15 @@ TEST_F(SettingsScreenTest, ThePlayerNameAndTheDisplayChoicesTakeEffectAndComeBac
     EXPECT_TRUE(settings->frameRateOverlay);
     EXPECT_TRUE(overlay.shown);
     EXPECT_NE(frameRate.caption, off);
+    // Switched off by its key while the screen was closed, the line shows off when it opens again.
+    Widget<Button>(SettingsScreen::kBack).Click();
+    overlay.shown = false;
+    OpenFromTheMenu();
+    Widget<Button>("Tab.display").Click();
+    EXPECT_FALSE(settings->frameRateOverlay);
+    EXPECT_EQ(Widget<Button>(SettingsScreen::kFrameRate).caption, off);
+    Widget<Button>(SettingsScreen::kFrameRate).Click();
+    EXPECT_TRUE(overlay.shown);
     Widget<Slider>(SettingsScreen::kRenderScale).SetValue(0.62f);
     EXPECT_EQ(settings->window.renderScale, 0.6) << "in steps of five percent";
     Widget<DropDown>(SettingsScreen::kWindowSize).Select(3);
