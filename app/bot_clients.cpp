@@ -64,6 +64,9 @@ bool BotClients::Start(const Options& options, std::string& errorText) {
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
         }
+        // Nothing else of the parent's: a bot holding the server's sockets would keep the game
+        // port taken after the server stops, and the next match could not listen.
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -67,14 +67,11 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
     return true;
 }
 
-// The size is the windowed one: a full-screen window keeps the size it returns to. The keys are
-// written too, so the file shows every binding a player may change.
+// The keys are written too, so the file shows every binding a player may change.
 void SaveSettings(Engine& engine, UserSettings& settings) {
     const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
-    const Window* window = presentation != nullptr ? presentation->GetWindow() : nullptr;
-    if (window == nullptr) return;
-    settings.window.fullscreen = window->IsFullscreen();
-    if (!settings.window.fullscreen) window->DrawableSize(settings.window.width, settings.window.height);
+    if (presentation == nullptr || presentation->GetWindow() == nullptr) return;
+    SettingsScreen::TakeWindowState(engine, settings);
     settings.Save();
 }
 }  // namespace

@@ -56,6 +56,9 @@ constexpr const char* kVolumeNames[] = {"master", "music", "effects"};
 constexpr TextId kVolumeTexts[] = {"settings.volume_master"_text, "settings.volume_music"_text,
                                    "settings.volume_effects"_text};
 constexpr std::pair<int, int> kWindowSizes[] = {{960, 540}, {1280, 720}, {1600, 900}, {1920, 1080}};
+// Keys that always do their own thing (frame-rate line, full screen, screenshot): a rebind
+// passes over them, so a screenshot taken while a key waits does not bind the screenshot key.
+constexpr SDL_Scancode kKeptKeys[] = {SDL_SCANCODE_F3, SDL_SCANCODE_F11, SDL_SCANCODE_F12};
 
 struct Home {
     UserSettings* settings = nullptr;
@@ -159,6 +162,14 @@ void SettingsScreen::ApplyAll(Engine& engine, UserSettings& settings) {
     TranslatedText::ApplyAll(engine);
 }
 
+void SettingsScreen::TakeWindowState(Engine& engine, UserSettings& settings) {
+    const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
+    const Window* window = presentation != nullptr ? presentation->GetWindow() : nullptr;
+    if (window == nullptr) return;
+    settings.window.fullscreen = window->IsFullscreen();
+    if (!settings.window.fullscreen) window->DrawableSize(settings.window.width, settings.window.height);
+}
+
 SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClosed) {
     UserSettings* settings = SettingsOf(engine);
     if (settings == nullptr) {
@@ -166,6 +177,9 @@ SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClo
         return nullptr;
     }
     if (SettingsScreen* open = engine.FindFirst<SettingsScreen>()) return open;
+    TakeWindowState(engine, *settings);
+    // F3 may have switched the frame-rate line since.
+    if (const PerformanceOverlay* overlay = engine.FindFirst<PerformanceOverlay>()) settings->frameRateOverlay = overlay->shown;
     SettingsScreen& screen = engine.CreateObject(kObjectName).AddComponent<SettingsScreen>();
     screen.m_Settings = settings;
     screen.m_OnClosed = std::move(onClosed);
@@ -507,7 +521,8 @@ void SettingsScreen::OnFrame() {
             if (leaves) {
                 m_Waiting.reset();
                 Refresh();
-            } else if (key != m_Waiting->gamepad) {
+            } else if (key != m_Waiting->gamepad &&
+                       !(key && std::find(std::begin(kKeptKeys), std::end(kKeptKeys), edge.code) != std::end(kKeptKeys))) {
                 Rebind(edge.code);
             }
         } else if (leaves) {

@@ -48,6 +48,9 @@ public:
     // Puts the settings into effect on the engine: bindings, volumes, language, frame-rate
     // overlay, and the window's state when there is a window.
     static void ApplyAll(Engine& engine, UserSettings& settings);
+    // The window as it is (a size from the command line, F11) into the settings; the size kept
+    // is the windowed one, which a full-screen window returns to.
+    static void TakeWindowState(Engine& engine, UserSettings& settings);
 
     // Builds the screen over the current scene; onClosed runs once it has closed.
     static SettingsScreen* Open(Engine& engine, std::function<void()> onClosed);

@@ -130,8 +130,12 @@ StartMenuScene::Settings& StartMenuScene::SettingsOf(Engine& engine) { return en
 void StartMenuScene::NoteConnectionLost(Engine& engine, const SessionEnd& end) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     const UdpTransport* transport = runtime != nullptr ? runtime->GetTransport() : nullptr;
-    const std::string text = MenuNotice::TextFor(TextTable::Of(engine), end, transport != nullptr ? transport->connectionData.address : "",
-                                                 runtime != nullptr ? runtime->protocolVersion : 0);
+    // Named as the join's progress named it, port and all: the port is often what was wrong.
+    const std::string where = transport != nullptr ? transport->connectionData.address + ":" +
+                                                         std::to_string(transport->connectionData.port)
+                                                   : "";
+    const std::string text =
+        MenuNotice::TextFor(TextTable::Of(engine), end, where, runtime != nullptr ? runtime->protocolVersion : 0);
     if (text.empty()) return;
     if (MenuNotice* shown = engine.FindFirst<MenuNotice>();
         shown != nullptr && engine.GetScenes().ActiveSceneName() == GameScenes::kStartMenu) {
@@ -245,6 +249,7 @@ void StartMenuScene::Build(Engine& engine) {
     menu.m_HighScoreText = MakeRef(&score);
     menu.m_Dropdowm = MakeRef(&servers);
     menu.m_RoomStatus = MakeRef(&roomStatus);
+    menu.m_Notice = MakeRef(&notice);
 
     // The direct-connect panel: its manager sits on an object that is always active, so it
     // starts with the scene; the panel itself opens over the multiplayer panel's place.

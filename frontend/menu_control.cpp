@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontend/menu_notice.h"
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/udp_transport.h"
@@ -202,6 +203,9 @@ void MenuControl::StartLocalGame() {
     transport->SetConnectionData("127.0.0.1", hostPort, "0.0.0.0");
     if (!runtime->StartHost()) {
         log.Error("Failed to start host.");
+        if (MenuNotice* notice = m_Notice.Get()) {
+            notice->Show(TextTable::Of(engine).Format(kCannotHostText, {std::to_string(hostPort)}));
+        }
         return;
     }
     SceneTransitionHandler* handler = SceneTransitionHandler::sceneTransitionHandler(engine);

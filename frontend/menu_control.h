@@ -18,6 +18,7 @@ namespace arena {
 class DropDown;
 class ImagePanel;
 class Label;
+class MenuNotice;
 class NetworkRuntime;
 
 // Drives the start menu: three panels on a navigation stack, the best score, the servers that
@@ -47,6 +48,9 @@ public:
     Ref<DropDown> m_Dropdowm;
     // The room list's line under the drop-down: searching, how many were found, what to do.
     Ref<Label> m_RoomStatus;
+    // Tells the player why hosting did not start.
+    Ref<MenuNotice> m_Notice;
+    static constexpr TextId kCannotHostText = "direct.cannot_serve"_text;
     std::string m_InGameSceneName = "InGame";
     // The port a hosted game listens on; the command line's --port changes it.
     std::uint16_t hostPort = kHostPort;

@@ -195,7 +195,7 @@ TEST(Joining, ToAPortWhereNothingListensShowsConnectingThenTheTimeoutThenAUsable
     client.m.Step();
     EXPECT_EQ(ActiveScene(client), "StartMenu");
     EXPECT_TRUE(NoticeShown(client));
-    EXPECT_EQ(NoticeText(client), "连接超时：127.0.0.1 没有回应");
+    EXPECT_EQ(NoticeText(client), "连接超时：127.0.0.1:" + std::to_string(port) + " 没有回应") << "where it was tried, as the progress said";
     EXPECT_FALSE(client.Shown(StartMenuScene::kJoinProgress));
     EXPECT_TRUE(client.Shown(StartMenuScene::kDirectConnectPanel));
     EXPECT_TRUE(client.Shown(StartMenuScene::kDirectConnectBackground));
@@ -371,6 +371,19 @@ TEST(GamePortOption, TheMenuHostsAndHelpsOnThePortTheCommandLineGave) {
     Join(client, "localhost");
     EXPECT_EQ(client.transport->connectionData.port, kPort);
     ASSERT_TRUE(RunAll({&host, &client}, [&] { return ActiveScene(client) == "InGame"; }));
+}
+
+TEST(GamePortOption, StartGameOnAPortInUseTellsThePlayerAndTheMenuStays) {
+    testing::PortBlocker taken;
+    ASSERT_TRUE(taken.Bound());
+    MenuScene host([&](Engine& engine) { StartMenuScene::SettingsOf(engine).gamePort = taken.Port(); });
+    host.ButtonOn(StartMenuScene::kMainPanel, "StartGame").Click();
+    host.m.Step();
+    EXPECT_FALSE(host.runtime->IsListening());
+    EXPECT_EQ(ActiveScene(host), "StartMenu");
+    EXPECT_TRUE(host.Shown(StartMenuScene::kMainPanel));
+    EXPECT_TRUE(NoticeShown(host)) << "not a silent press";
+    EXPECT_EQ(NoticeText(host), "无法在端口 " + std::to_string(taken.Port()) + " 上开服");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/input/input_state.h"
 #include "platform/ui/drop_down.h"
 #include "platform/ui/label.h"
+#include "platform/ui/presentation_system.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_controls.h"
@@ -118,6 +119,12 @@ TEST_F(SettingsScreenTest, AKeyIsReboundByPressingItAndAKeyBoundTwiceIsShown) {
     EXPECT_EQ(fire.caption, "Space");
     fire.Click();
     EXPECT_EQ(fire.caption, TextTable::Of(engine()).Get("settings.press_key"_text));
+    // The frame-rate, full-screen and screenshot keys keep their work; the row waits on.
+    for (const SDL_Scancode kept : {SDL_SCANCODE_F3, SDL_SCANCODE_F11, SDL_SCANCODE_F12}) {
+        Press(kept);
+        EXPECT_EQ(settings->controls.fire, SDL_SCANCODE_SPACE) << SDL_GetScancodeName(kept);
+        EXPECT_EQ(fire.caption, TextTable::Of(engine()).Get("settings.press_key"_text)) << SDL_GetScancodeName(kept);
+    }
     Press(SDL_SCANCODE_K);
     EXPECT_EQ(fire.caption, "K");
     EXPECT_EQ(settings->controls.fire, SDL_SCANCODE_K);
@@ -257,6 +264,15 @@ TEST_F(SettingsScreenTest, ThePlayerNameAndTheDisplayChoicesTakeEffectAndComeBac
     EXPECT_TRUE(settings->frameRateOverlay);
     EXPECT_TRUE(overlay.shown);
     EXPECT_NE(frameRate.caption, off);
+    // Switched off by its key while the screen was closed, the line shows off when it opens again.
+    Widget<Button>(SettingsScreen::kBack).Click();
+    overlay.shown = false;
+    OpenFromTheMenu();
+    Widget<Button>("Tab.display").Click();
+    EXPECT_FALSE(settings->frameRateOverlay);
+    EXPECT_EQ(Widget<Button>(SettingsScreen::kFrameRate).caption, off);
+    Widget<Button>(SettingsScreen::kFrameRate).Click();
+    EXPECT_TRUE(overlay.shown);
     Widget<Slider>(SettingsScreen::kRenderScale).SetValue(0.62f);
     EXPECT_EQ(settings->window.renderScale, 0.6) << "in steps of five percent";
     Widget<DropDown>(SettingsScreen::kWindowSize).Select(3);
@@ -294,6 +310,37 @@ TEST_F(SettingsScreenTest, FromTheInGameMenuEscapeComesBackToThatMenu) {
     EXPECT_TRUE(menu->IsOpen()) << "one Escape closes the screen only";
     Press(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(menu->IsOpen());
+}
+
+// A window sized by the command line, unlike the saved settings: the screen shows the window.
+TEST(SettingsScreenWindow, TheDisplayPageShowsTheWindowAsItIs) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb for a window";
+    MenuScene scene([](Engine& engine) {
+        PresentationOptions options;
+        options.window.vsync = false;
+        options.window.width = 800;
+        options.window.height = 500;
+        auto system = PresentationSystem::Create(engine, options);
+        if (system) engine.AddSystem(std::move(system));
+    });
+    if (scene.engine().GetSystem<PresentationSystem>() == nullptr) GTEST_SKIP() << "no OpenGL 3.3 window on this display";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "arena-settings-screen-window";
+    std::filesystem::remove_all(folder);
+    UserSettings settings(folder / "settings.json", scene.engine().GetLog());
+    ASSERT_EQ(settings.window.width, 1280);
+    SettingsScreen::UseSettings(scene.engine(), &settings);
+    scene.ButtonOn(StartMenuScene::kMainPanel, StartMenuScene::kOpenSettings).Click();
+    SettingsScreen* screen = scene.engine().FindFirst<SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->ShowPage(SettingsScreen::Page::Display);
+    SceneObject* sizes = Named(scene.engine(), SettingsScreen::kWindowSize);
+    ASSERT_NE(sizes, nullptr);
+    const DropDown& dropDown = *sizes->GetComponent<DropDown>();
+    ASSERT_GE(dropDown.Value(), 0);
+    EXPECT_EQ(dropDown.Options()[static_cast<std::size_t>(dropDown.Value())], "800 x 500");
+    EXPECT_FALSE(settings.window.fullscreen);
+    screen->Close();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
