@@ -11,20 +11,28 @@ using player_testing::PlayerPeer;
 using player_testing::StepAll;
 using player_testing::StepUntil;
 
+// A host and a joined client, the host counting the client's fire requests.
+class PlayerFireRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(player_testing::JoinArena(host, client));
+        StepAll({&host, &client}, 10);
+        host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
+            player_calls::kFireServerRpc, true,
+            [this](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
+                ++requests;
+                self.FireServerRpc(pos, rota, type);
+            });
+    }
+
+    PlayerPeer host{true};
+    PlayerPeer client{true};
+    int requests = 0;
+};
+
 // The server answers a client's fire request a little later; a press meanwhile waits for the
 // shot instead of asking again for one the server would refuse.
-TEST(PlayerFireRequest, AClientAsksOnceAndAPressMeanwhileWaitsForItsShot) {
-    PlayerPeer host(true);
-    PlayerPeer client(true);
-    ASSERT_TRUE(player_testing::JoinArena(host, client));
-    StepAll({&host, &client}, 10);
-    int requests = 0;
-    host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-        player_calls::kFireServerRpc, true,
-        [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
-            ++requests;
-            self.FireServerRpc(pos, rota, type);
-        });
+TEST_F(PlayerFireRequest, AClientAsksOnceAndAPressMeanwhileWaitsForItsShot) {
     PlayerMove& own = *client.Character(1);
     // The client alone runs frames: its request is out, the server has not answered yet.
     client.FireButton().pressed = true;
@@ -43,18 +51,7 @@ TEST(PlayerFireRequest, AClientAsksOnceAndAPressMeanwhileWaitsForItsShot) {
 
 // Once the owner has reported its shot's end, the next press asks at once: the report goes
 // ahead of the request, so the server has ended the shot when the request comes.
-TEST(PlayerFireRequest, AReportedEndFreesTheNextShotBeforeTheServerAnswers) {
-    PlayerPeer host(true);
-    PlayerPeer client(true);
-    ASSERT_TRUE(player_testing::JoinArena(host, client));
-    StepAll({&host, &client}, 10);
-    int requests = 0;
-    host.engine->PerEngine<RemoteCallTable>().ReplaceServerRpc<PlayerMove, glm::vec3, glm::vec3, std::int32_t>(
-        player_calls::kFireServerRpc, true,
-        [&](PlayerMove& self, const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
-            ++requests;
-            self.FireServerRpc(pos, rota, type);
-        });
+TEST_F(PlayerFireRequest, AReportedEndFreesTheNextShotBeforeTheServerAnswers) {
     PlayerMove& own = *client.Character(1);
     client.FireButton().pressed = true;
     ASSERT_TRUE(StepUntil({&host, &client}, [&] { return own.m_MyBullet.Get() != nullptr && own.m_FireSentAt < 0.0; }));
@@ -76,11 +73,7 @@ TEST(PlayerFireRequest, AReportedEndFreesTheNextShotBeforeTheServerAnswers) {
 }
 
 // A request the server never answers holds the button only a while.
-TEST(PlayerFireRequest, AnUnansweredRequestFreesThePressAfterAWhile) {
-    PlayerPeer host;
-    PlayerPeer client;
-    ASSERT_TRUE(player_testing::JoinArena(host, client));
-    StepAll({&host, &client}, 10);
+TEST_F(PlayerFireRequest, AnUnansweredRequestFreesThePressAfterAWhile) {
     PlayerMove& own = *client.Character(1);
     const double sentAt = client.engine->GetTime().time;
     own.m_FireSentAt = sentAt;
