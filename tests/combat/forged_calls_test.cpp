@@ -47,8 +47,8 @@ protected:
         }));
         victimId = victim.runtime->LocalClientId();
         hostileId = hostilePeer.runtime->LocalClientId();
-        OwnCharacter(victim)->GetTransform().SetPosition(kVictimAt);
-        hostile.Character()->GetTransform().SetPosition(kHostileAt);
+        test_support::PlaceOwned(server, victim, OwnCharacter(victim)->NetworkObjectId(), kVictimAt);
+        test_support::PlaceOwned(server, hostilePeer, hostile.Character()->NetworkObjectId(), kHostileAt);
         ASSERT_TRUE(Until([&] {
             return glm::distance(ServerVictim().GetTransform().Position(), kVictimAt) < 0.01f &&
                    glm::distance(ServerHostile().GetTransform().Position(), kHostileAt) < 0.01f;
@@ -115,7 +115,7 @@ protected:
         hostile.Send(own, kDestroyPrizeServerRpc, std::uint64_t{apple});
         hostile.Send(own, kSetHealthServerRpc, claimedHealth);
         ASSERT_TRUE(Until([&] { return server.runtime->FindSpawned(apple) == nullptr; }));
-        own.GetTransform().SetPosition(kHostileAt);
+        test_support::PlaceOwned(server, hostilePeer, own.NetworkObjectId(), kHostileAt);
         ASSERT_TRUE(Until([&] { return glm::distance(ServerHostile().GetTransform().Position(), kHostileAt) < 0.01f; }));
     }
 
