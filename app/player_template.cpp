@@ -89,9 +89,9 @@ Template MakePlayerTemplate(const Template* bulletPrefab, const Template* missil
             if (Animator* target = pose.Get()) target->Play(state);
         };
         // The server refuses an owner's state that walks faster than the boosted character can.
+        using Tuning = PlayerTemplateTuning;
         object.AddComponent<NetworkTransform>().maxSpeed =
-            (PlayerTemplateTuning::kMoveSpeed + PlayerTemplateTuning::kBoostSpeed * PlayerTemplateTuning::kOverlappingBoosts) *
-            engine.GetTime().fixedDeltaTime;
+            (Tuning::kMoveSpeed + Tuning::kBoostSpeed * Tuning::kOverlappingBoosts) * engine.GetTime().fixedDeltaTime;
 
         SoundSource& fireAudio = AddSound(object, sounds.fire, false);
         SoundSource& damageAudio = AddSound(object, sounds.damage, false);

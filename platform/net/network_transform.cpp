@@ -350,12 +350,9 @@ std::string NetworkTransform::CheckOwnerEntry(const TransformEntry& entry, doubl
         const float moved = glm::distance(position, m_PlausiblePosition);
         if (moved <= reach) {
             m_Allowance = reach - moved;
-        } else if (m_Placement) {
-            const float fromPlacement = glm::distance(position, *m_Placement);
-            const float placementReach =
-                slack + maxSpeed * static_cast<float>(std::max(0.0, stateTime - m_PlacementTime));
-            if (!(fromPlacement <= placementReach)) return "it moves faster than it can";
-            m_Allowance = std::min(slack, placementReach - fromPlacement);
+        } else if (m_Placement && glm::distance(position, *m_Placement) <= slack) {
+            // The owner's first states after the jump are sent at once, so they are close to it.
+            m_Allowance = slack - glm::distance(position, *m_Placement);
             m_Placement.reset();
         } else {
             return "it moves faster than it can";

@@ -94,7 +94,7 @@ public:
     // Server: sends the owner back to the last plausible pose (not more often than kCorrectionSeconds).
     void CorrectOwner(double now);
     // Server: the owner has been told to jump to position (a placement the server made through
-    // a call of its own); a state there within kPlacementSeconds is no implausible move.
+    // a call of its own); a state there (within the slack) in kPlacementSeconds is no implausible move.
     void ExpectPlacement(const glm::vec3& position);
 
 private:

@@ -84,7 +84,9 @@ inline void PlaceOwned(const GamePeer& server, const GamePeer& owner, NetworkObj
     if (ReplicatedObject* copy = server.runtime->FindSpawned(id)) {
         if (auto* sync = copy->Object().GetComponent<NetworkTransform>()) sync->ExpectPlacement(position);
     }
-    if (ReplicatedObject* own = owner.runtime->FindSpawned(id)) own->GetTransform().Teleport(position, own->GetTransform().Rotation());
+    if (ReplicatedObject* own = owner.runtime->FindSpawned(id)) {
+        own->GetTransform().Teleport(position, own->GetTransform().Rotation());
+    }
 }
 
 // Steps every peer in turn, one frame each, with a short real pause so datagrams move on.
