@@ -344,12 +344,12 @@ std::string NetworkTransform::CheckOwnerEntry(const TransformEntry& entry, doubl
             return "it flies faster than it can";
         }
         if (m_Placement && now - m_PlacementTime > kPlacementSeconds) m_Placement.reset();
-        // What the time since the last plausible state covers, with what is left of the slack.
-        const float reach =
-            std::min(slack, m_Allowance + maxSpeed * static_cast<float>(std::max(0.0, stateTime - m_PlausibleTime)));
+        // What the time since the last plausible state covers, with what is left of the slack:
+        // over any span the owner gains no more than the slack on its speed, however often it sends.
+        const float reach = m_Allowance + maxSpeed * static_cast<float>(std::max(0.0, stateTime - m_PlausibleTime));
         const float moved = glm::distance(position, m_PlausiblePosition);
         if (moved <= reach) {
-            m_Allowance = reach - moved;
+            m_Allowance = std::min(slack, reach - moved);
         } else if (m_Placement && glm::distance(position, *m_Placement) <= slack) {
             // The owner's first states after the jump are sent at once, so they are close to it.
             m_Allowance = slack - glm::distance(position, *m_Placement);

@@ -458,8 +458,10 @@ TEST_F(ForgedCalls, AForgedPoseIsNotAppliedNorRelayedAndTheOwnerIsSentBack) {
         for (int frame = 0; frame < forgery.frames + 50; ++frame) {
             if (frame < forgery.frames) forgery.forge(own.GetTransform());
             Steps(1);
-            // As far as the character can have walked: written so that a position that is not a number fails.
-            const float walkable = slack + topSpeed * 0.02f * static_cast<float>(frame + 1);
+            // As far as the character can have walked since its last state (a keyframe at most
+            // before): written so that a position that is not a number fails.
+            const float walkable =
+                slack + topSpeed * (static_cast<float>(NetworkTransform::kKeyframeSeconds) + 0.02f * static_cast<float>(frame + 1));
             const float fromStart = glm::distance(onServer.Position(), kHostileAt);
             ASSERT_TRUE(fromStart <= walkable) << "frame " << frame;
             ASSERT_TRUE(glm::distance(onVictim.Position(), kHostileAt) <= walkable) << "frame " << frame;
@@ -495,6 +497,25 @@ TEST_F(ForgedCalls, AForgedPoseIsNotAppliedNorRelayedAndTheOwnerIsSentBack) {
     ASSERT_NE(shotOnVictim, nullptr);
     EXPECT_LT(glm::distance(shotOnVictim->GetTransform().Position(), shotAt), 0.01f);
     EXPECT_EQ(LinesContaining(server, "Refused a transform"), 1u);
+}
+
+// A shot sends no state between leaving the muzzle and ending at the far wall, a second on:
+// the whole flight is in its speed, not in the slack.
+TEST_F(ForgedCalls, AShotFlyingAcrossTheArenaIsNeverRefused) {
+    server.log->Clear();
+    hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f), 1);
+    ASSERT_TRUE(Until([&] { return hostile.Projectile() != nullptr; }));
+    const NetworkObjectId id = hostile.Projectile()->NetworkObjectId();
+    const Transform& onServer = server.runtime->FindSpawned(id)->GetTransform();
+    const glm::vec3 muzzle = onServer.Position();
+    float farthest = 0.0f;
+    ASSERT_TRUE(Until([&] {
+        if (server.runtime->FindSpawned(id) == nullptr) return true;
+        farthest = std::max(farthest, glm::distance(onServer.Position(), muzzle));
+        return false;
+    }));
+    EXPECT_GT(farthest, 8.0f) << "it crossed the arena";
+    EXPECT_FALSE(server.log->ContainsSubstring("Refused"));
 }
 
 // The spawn the server sends moves the character farther than it walks: it is no refused move.
