@@ -92,6 +92,8 @@ Template BulletTemplate() {
         object.AddComponent<ShapeRenderer>(Shape::Sphere, glm::vec4(1.0f, 0.9f, 0.25f, 1.0f)).castShadows = false;
         PlayerBullet& bullet = object.AddComponent<PlayerBullet>();
         bullet.m_BulletType = BulletType::general;
+        // The server refuses an owner's state that flies faster than the shot does.
+        object.GetComponent<NetworkTransform>()->maxSpeed = bullet.moveSpeed;
         bullet._hitAudioPrefab = object.GetEngine().GetTemplates().Find(kHitAudio);
     });
 }
@@ -111,6 +113,8 @@ Template MissileTemplate() {
         flight.volume = 0.6f;
         PlayerBullet& missile = object.AddComponent<PlayerBullet>();
         missile.m_BulletType = BulletType::missile;
+        // The server refuses an owner's state that flies faster than the shot does.
+        object.GetComponent<NetworkTransform>()->maxSpeed = missile.moveSpeed;
         missile._hitAudioPrefab = object.GetEngine().GetTemplates().Find(kHitAudio);
         missile.rocketAudio = MakeRef(&flight);
     });

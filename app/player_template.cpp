@@ -88,7 +88,10 @@ Template MakePlayerTemplate(const Template* bulletPrefab, const Template* missil
         animatorLink.play = [pose](const std::string& state) {
             if (Animator* target = pose.Get()) target->Play(state);
         };
-        object.AddComponent<NetworkTransform>();
+        // The server refuses an owner's state that walks faster than the boosted character can.
+        using Tuning = PlayerTemplateTuning;
+        object.AddComponent<NetworkTransform>().maxSpeed =
+            (Tuning::kMoveSpeed + Tuning::kBoostSpeed * Tuning::kOverlappingBoosts) * engine.GetTime().fixedDeltaTime;
 
         SoundSource& fireAudio = AddSound(object, sounds.fire, false);
         SoundSource& damageAudio = AddSound(object, sounds.damage, false);

@@ -9,6 +9,9 @@ struct PlayerTemplateTuning {
     static constexpr const char* kName = "Player";
     // The controller walks _speed x step length units per second: 125 x 0.02 s = 2.5 u/s.
     static constexpr float kMoveSpeed = 125.0f;
+    // What a cola adds to kMoveSpeed for a while; two may overlap.
+    static constexpr float kBoostSpeed = 30.0f;
+    static constexpr int kOverlappingBoosts = 2;
     static constexpr float kPitchRange = 0.1f;
     static constexpr float kControllerRadius = 0.4f;
     static constexpr float kControllerHeight = 1.2f;

@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/net/network_animator_link.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/network_transform.h"
 #include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
 #include "platform/physics/character_controller.h"
@@ -140,7 +141,9 @@ void PlayerMove::OnGameStart() {
     if (rules == nullptr) return;
     if (IsServer()) {
         if (SceneObject* point = rules->ConsumeNextSpawnPoint()) {
-            SendClientRpcTo(player_calls::kSetSpawnClientRpc, m_OwnerRPCParams, point->transform.Position());
+            const glm::vec3 spawn = point->transform.Position();
+            if (NetworkTransform* sync = Object().GetComponent<NetworkTransform>()) sync->ExpectPlacement(spawn);
+            SendClientRpcTo(player_calls::kSetSpawnClientRpc, m_OwnerRPCParams, spawn);
         }
     }
     if (IsOwner()) rules->OwnScoreChanged(Score.Value());

@@ -309,8 +309,9 @@ bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
     if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
     if ((entry.flags & TransformEntry::kHasPosition) != 0) {
         if ((entry.flags & TransformEntry::kFullPosition) != 0) {
+            // Whether it is a number, and in bounds, its receiver judges: the server answers
+            // a client owner's bad state by sending the owner back.
             if (!reader.ReadVector3(entry.fullPosition)) return false;
-            if (!Finite(entry.fullPosition)) return reader.Fail();
         } else {
             for (std::int16_t& axis : entry.position) {
                 std::uint16_t raw = 0;
@@ -322,7 +323,6 @@ bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
     if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
     if ((entry.flags & TransformEntry::kHasScale) != 0) {
         if (!reader.ReadVector3(entry.scale)) return false;
-        if (!Finite(entry.scale)) return reader.Fail();
     }
     if ((entry.flags & TransformEntry::kHasAge) != 0) {
         std::uint8_t age = 0;

@@ -1,10 +1,15 @@
 #include "platform/net/network_transform.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/template.h"
 #include "platform/core/transform.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/net/client_rpc_params.h"
+#include "platform/net/remote_call_table.h"
 #include "platform/net/replicated_object.h"
 
 namespace arena {
@@ -13,7 +18,29 @@ namespace {
 constexpr std::size_t kMaxBufferedStates = 32;
 constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
+// A velocity on the position grid may be this much longer than the one it stands for.
+constexpr float kVelocityGrid = 1.0f / 64.0f;
+
+bool Bounded(const glm::vec3& value) {
+    // Written so that a value that is not a number is out of bounds.
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(value[i]) <= NetworkTransform::kMaxCoordinate)) return false;
+    }
+    return true;
+}
 }  // namespace
+
+const std::uint32_t NetworkTransform::kCorrectMessageId = Template::IdOf("NetworkTransform.Correct");
+
+void NetworkTransform::OnCreate() {
+    RemoteCallTable& calls = GetEngine().PerEngine<RemoteCallTable>();
+    if (calls.Contains(kCorrectMessageId)) return;
+    // The rotation travels packed as in transform entries.
+    calls.RegisterClientRpc<NetworkTransform, glm::vec3, std::uint32_t>(
+        kCorrectMessageId, [](NetworkTransform& self, const glm::vec3& position, std::uint32_t rotation) {
+            self.ApplyCorrection(position, net_protocol::DequantizeRotation(rotation));
+        });
+}
 
 glm::vec3 NetworkTransform::CurrentPosition() const {
     const Transform& transform = GetTransform();
@@ -72,6 +99,10 @@ void NetworkTransform::StartOverHere() {
     m_RelayRestart = false;
     m_ReceivedMoveTime = now;
     m_LastRelayTime = now;
+    // The server measures the owner's first state from where the spawn hooks leave the object.
+    m_CheckStarted = false;
+    m_Placement.reset();
+    m_Correcting = false;
 }
 
 bool NetworkTransform::BallisticVelocity(std::int16_t out[3]) const {
@@ -271,6 +302,87 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
         m_Buffer.push_back(state);
     }
     while (m_Buffer.size() > kMaxBufferedStates) m_Buffer.pop_front();
+}
+
+std::string NetworkTransform::Malformed(const TransformEntry& entry) {
+    // A rotation is three components of a fixed range on the wire, always a number.
+    if ((entry.flags & TransformEntry::kHasPosition) != 0 && !Bounded(net_protocol::EntryPosition(entry))) {
+        return "its position is not a number or out of bounds";
+    }
+    if ((entry.flags & TransformEntry::kHasScale) != 0 && !Bounded(entry.scale)) {
+        return "its scale is not a number or out of bounds";
+    }
+    return {};
+}
+
+std::string NetworkTransform::CheckOwnerEntry(const TransformEntry& entry, double stateTime, double now) {
+    const Transform& transform = GetTransform();
+    const float slack = maxSpeed * static_cast<float>(kSpeedSlackSeconds) + kSpeedSlackDistance;
+    if (!m_CheckStarted) {
+        m_CheckStarted = true;
+        m_PlausiblePosition = transform.Position();
+        m_PlausibleRotation = transform.Rotation();
+        m_PlausibleTime = stateTime;
+        m_Allowance = slack;
+    }
+    std::string problem = Malformed(entry);
+    if (!problem.empty()) return problem;
+    const Transform* parent = (entry.flags & TransformEntry::kLocalSpace) != 0 ? transform.Parent() : nullptr;
+    glm::vec3 position = m_PlausiblePosition;
+    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
+        position = net_protocol::EntryPosition(entry);
+        if (parent != nullptr) position = parent->TransformPoint(position);
+    }
+    glm::quat rotation = m_PlausibleRotation;
+    if ((entry.flags & TransformEntry::kHasRotation) != 0) {
+        rotation = net_protocol::DequantizeRotation(entry.rotation);
+        if (parent != nullptr) rotation = parent->Rotation() * rotation;
+    }
+    if (maxSpeed > 0.0f) {
+        if ((entry.flags & TransformEntry::kHasVelocity) != 0 &&
+            glm::length(net_protocol::DequantizePosition(entry.velocity)) > maxSpeed + kVelocityGrid) {
+            return "it flies faster than it can";
+        }
+        if (m_Placement && now - m_PlacementTime > kPlacementSeconds) m_Placement.reset();
+        // What the time since the last plausible state covers, with what is left of the slack:
+        // over any span the owner gains no more than the slack on its speed, however often it sends.
+        const float reach = m_Allowance + maxSpeed * static_cast<float>(std::max(0.0, stateTime - m_PlausibleTime));
+        const float moved = glm::distance(position, m_PlausiblePosition);
+        if (moved <= reach) {
+            m_Allowance = std::min(slack, reach - moved);
+        } else if (m_Placement && glm::distance(position, *m_Placement) <= slack) {
+            // The owner's first states after the jump are sent at once, so they are close to it.
+            m_Allowance = slack - glm::distance(position, *m_Placement);
+            m_Placement.reset();
+        } else {
+            return "it moves faster than it can";
+        }
+    }
+    m_PlausiblePosition = position;
+    m_PlausibleRotation = rotation;
+    m_PlausibleTime = std::max(m_PlausibleTime, stateTime);
+    m_Correcting = false;
+    return {};
+}
+
+void NetworkTransform::CorrectOwner(double now) {
+    if (m_Correcting && now - m_CorrectionTime < kCorrectionSeconds) return;
+    m_Correcting = true;
+    m_CorrectionTime = now;
+    ClientRpcParams owner;
+    owner.targetClientIds = std::vector<ClientId>{OwnerClientId()};
+    SendClientRpcTo(kCorrectMessageId, owner, m_PlausiblePosition, net_protocol::QuantizeRotation(m_PlausibleRotation));
+}
+
+void NetworkTransform::ExpectPlacement(const glm::vec3& position) {
+    m_Placement = position;
+    m_PlacementTime = GetEngine().GetTime().time;
+}
+
+void NetworkTransform::ApplyCorrection(const glm::vec3& position, const glm::quat& rotation) {
+    // Only the owner moves the object; a copy follows the states the server relays.
+    if (!IsOwner()) return;
+    GetTransform().Teleport(position, rotation);
 }
 
 void NetworkTransform::Interpolate(double now, double delaySeconds) {

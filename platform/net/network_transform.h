@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -29,6 +30,11 @@ class RigidBody;
 // A ballistic object (a projectile) flies straight on its rigid body: its states carry the body's
 // velocity, the copies fly on from the last state, and the owner sends a new state only when the
 // flight leaves the path the copies follow (a hit, a turn), not every tick.
+//
+// The server takes a client owner's states as claims: one that is not a number, lies beyond
+// kMaxCoordinate, or moves (or flies) faster than maxSpeed allows is neither applied nor
+// relayed, and the owner is sent back to the last plausible pose. The owner's own jump flag
+// buys no free move: only a placement the server made (the spawn, ExpectPlacement) does.
 class NetworkTransform : public NetComponent {
 public:
     // After a change a state is sent this many more times, so a lost datagram does not leave
@@ -40,12 +46,29 @@ public:
     // How far a ballistic object may stray from the path its copies fly before it is corrected.
     static constexpr float kBallisticTolerance = 0.05f;
 
+    // Farther from the origin on any axis, a position or scale is refused.
+    static constexpr float kMaxCoordinate = 1.0e4f;
+    // Room for the owner's timing (states bunched by the link, a sender clock estimate that
+    // shifts) on top of what its speed covers: the reach never goes beyond
+    // maxSpeed x kSpeedSlackSeconds + kSpeedSlackDistance ahead of the time passed.
+    static constexpr double kSpeedSlackSeconds = 0.5;
+    static constexpr float kSpeedSlackDistance = 1.0f;
+    // How long the owner has to take up a placement the server made.
+    static constexpr double kPlacementSeconds = 5.0;
+    // The owner is sent back at most this often while its states stay refused.
+    static constexpr double kCorrectionSeconds = 1.0;
+    static const std::uint32_t kCorrectMessageId;
+
     bool inLocalSpace = false;
     bool interpolate = true;
     bool ballistic = false;
+    // Server, for an object a client owns: the fastest the owner may move it (and fly it), in
+    // units a second; 0 leaves its speed unchecked.
+    float maxSpeed = 0.0f;
 
     void SetInLocalSpace(bool local) { inLocalSpace = local; }
 
+    void OnCreate() override;
     void OnNetSpawn() override;
     // The pose as it stands is where the object starts over: nothing sent, received or
     // buffered before counts, and it is drawn there at once.
@@ -63,6 +86,17 @@ public:
     // Server: a state that sets a relayed object off again is waiting to be passed on.
     bool RelayRestartPending() const { return m_RelayRestart; }
 
+    // Why a received state cannot stand whoever sent it (not a number, out of bounds); empty if it can.
+    static std::string Malformed(const net_protocol::TransformEntry& entry);
+    // Server, for a state from the client owner: why it is refused, or empty when it is
+    // plausible, which makes it the pose later states are measured from.
+    std::string CheckOwnerEntry(const net_protocol::TransformEntry& entry, double stateTime, double now);
+    // Server: sends the owner back to the last plausible pose (not more often than kCorrectionSeconds).
+    void CorrectOwner(double now);
+    // Server: the owner has been told to jump to position (a placement the server made through
+    // a call of its own); a state there (within the slack) in kPlacementSeconds is no implausible move.
+    void ExpectPlacement(const glm::vec3& position);
+
 private:
     struct State {
         double time = 0.0;
@@ -73,6 +107,8 @@ private:
     };
 
     void Apply(const glm::vec3& position, const glm::quat& rotation);
+    // Owner: the server's correction.
+    void ApplyCorrection(const glm::vec3& position, const glm::quat& rotation);
     net_protocol::TransformEntry MakeEntry(std::uint8_t flags, double now, double batchTime) const;
     // Ballistic owner: the body's velocity on the position grid, or false when it has none to send.
     bool BallisticVelocity(std::int16_t out[3]) const;
@@ -121,6 +157,19 @@ private:
     int m_RelayScalesLeft = 0;
     // When the received position last changed.
     double m_ReceivedMoveTime = 0.0;
+
+    // Server: the last plausible pose of a client owner's states, in the world, and what the
+    // owner may still move beyond its speed (up to the slack) from there.
+    bool m_CheckStarted = false;
+    glm::vec3 m_PlausiblePosition{0.0f};
+    glm::quat m_PlausibleRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    double m_PlausibleTime = 0.0;
+    float m_Allowance = 0.0f;
+    std::optional<glm::vec3> m_Placement;
+    double m_PlacementTime = 0.0;
+    // The states are refused since this correction went out.
+    bool m_Correcting = false;
+    double m_CorrectionTime = 0.0;
 };
 
 }  // namespace arena

@@ -62,8 +62,26 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
             continue;
         }
         NetworkTransform& sync = *found->second.transform;
+        const double entryTime = stateTime - entry.ageMs / 1000.0;
+        if (sender) {
+            // The owner's state is a claim: a refused one changes nothing here nor on the other
+            // peers, and the owner is sent back to where the server last found it plausible.
+            const std::string refusal = sync.CheckOwnerEntry(entry, entryTime, now);
+            if (!refusal.empty()) {
+                ++m_Traffic.Counts().droppedMessages;
+                m_Traffic.GetLog().WarningLimited("Refused a transform", "Refused a transform from " + from +
+                                                                             " for object " +
+                                                                             std::to_string(entry.networkObjectId) +
+                                                                             ": " + refusal);
+                sync.CorrectOwner(now);
+                continue;
+            }
+        } else if (const std::string malformed = NetworkTransform::Malformed(entry); !malformed.empty()) {
+            if (problem.empty()) problem = malformed;
+            continue;
+        }
         ++m_Traffic.Counts().transformEntriesReceived;
-        sync.ReceiveEntry(entry, stateTime - entry.ageMs / 1000.0, tick);
+        sync.ReceiveEntry(entry, entryTime, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
     if (!problem.empty()) m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, problem);

@@ -210,9 +210,9 @@ struct HostAndClient {
                    client.Character(1) != nullptr && client.runtime->IsConnectedClient();
         });
         if (!ready) return false;
-        // Owners place their own characters; the others follow.
+        // Owners place their own characters, the client's as the server placed it; the others follow.
         host.Character(0)->GetTransform().SetPosition(glm::vec3(-5.0f, 0.0f, -5.0f));
-        client.Character(1)->GetTransform().SetPosition(glm::vec3(5.0f, 0.0f, -5.0f));
+        PlaceOwned(host, client, client.Character(1)->NetworkObjectId(), glm::vec3(5.0f, 0.0f, -5.0f));
         return Until([&] {
             return glm::length(host.Character(1)->GetTransform().Position() - glm::vec3(5.0f, 0.0f, -5.0f)) < 0.01f &&
                    glm::length(client.Character(0)->GetTransform().Position() - glm::vec3(-5.0f, 0.0f, -5.0f)) < 0.01f;

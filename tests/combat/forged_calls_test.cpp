@@ -47,8 +47,8 @@ protected:
         }));
         victimId = victim.runtime->LocalClientId();
         hostileId = hostilePeer.runtime->LocalClientId();
-        OwnCharacter(victim)->GetTransform().SetPosition(kVictimAt);
-        hostile.Character()->GetTransform().SetPosition(kHostileAt);
+        test_support::PlaceOwned(server, victim, OwnCharacter(victim)->NetworkObjectId(), kVictimAt);
+        test_support::PlaceOwned(server, hostilePeer, hostile.Character()->NetworkObjectId(), kHostileAt);
         ASSERT_TRUE(Until([&] {
             return glm::distance(ServerVictim().GetTransform().Position(), kVictimAt) < 0.01f &&
                    glm::distance(ServerHostile().GetTransform().Position(), kHostileAt) < 0.01f;
@@ -115,7 +115,7 @@ protected:
         hostile.Send(own, kDestroyPrizeServerRpc, std::uint64_t{apple});
         hostile.Send(own, kSetHealthServerRpc, claimedHealth);
         ASSERT_TRUE(Until([&] { return server.runtime->FindSpawned(apple) == nullptr; }));
-        own.GetTransform().SetPosition(kHostileAt);
+        test_support::PlaceOwned(server, hostilePeer, own.NetworkObjectId(), kHostileAt);
         ASSERT_TRUE(Until([&] { return glm::distance(ServerHostile().GetTransform().Position(), kHostileAt) < 0.01f; }));
     }
 
@@ -413,6 +413,123 @@ TEST_F(ForgedCalls, AProjectileItsOwnerNeverReportsOnEndsAfterItsLifetime) {
     EXPECT_TRUE(Until([&] { return hostile.Projectile() == nullptr; })) << "taken back on its owner's peer too";
     hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f), 1);
     EXPECT_TRUE(Until([&] { return hostile.Projectile() != nullptr; })) << "and its character may fire again";
+}
+
+std::size_t LinesContaining(const CombatPeer& peer, const std::string& text) {
+    std::size_t count = 0;
+    for (const auto& line : peer.log->lines) count += line.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// A transform the owner sends is a claim too: a forged one moves nothing on the server nor on the
+// victim's screen, writes one line, and the owner finds itself sent back.
+TEST_F(ForgedCalls, AForgedPoseIsNotAppliedNorRelayedAndTheOwnerIsSentBack) {
+    PlayerMove& own = *hostile.Character();
+    const NetworkObjectId id = own.NetworkObjectId();
+    const Transform& onServer = ServerHostile().GetTransform();
+    ASSERT_TRUE(Until([&] { return victim.runtime->FindSpawned(id) != nullptr; }));
+    const Transform& onVictim = victim.runtime->FindSpawned(id)->GetTransform();
+    const float topSpeed = own.Object().GetComponent<NetworkTransform>()->maxSpeed;
+    const float slack =
+        topSpeed * static_cast<float>(NetworkTransform::kSpeedSlackSeconds) + NetworkTransform::kSpeedSlackDistance;
+    struct PoseForgery {
+        const char* what;
+        int frames;
+        std::function<void(Transform&)> forge;  // each frame
+    };
+    const std::vector<PoseForgery> forgeries{
+        {"a jump to 3e38", 1, [](Transform& t) { t.SetPosition({3e38f, 0.0f, -5.0f}); }},
+        {"a position that is not a number", 1, [](Transform& t) { t.SetPosition({kNaN, 0.0f, -5.0f}); }},
+        {"a 50-unit jump flagged as a jump", 1,
+         [](Transform& t) { t.Teleport(kHostileAt + glm::vec3(0.0f, 0.0f, 50.0f), t.Rotation()); }},
+        // Across the arena, inside its walls.
+        {"a second's glide at three times the top speed", 50,
+         [&](Transform& t) { t.SetPosition(t.Position() + glm::vec3(0.0f, 0.0f, 3.0f * topSpeed * 0.02f)); }},
+    };
+    for (const PoseForgery& forgery : forgeries) {
+        SCOPED_TRACE(forgery.what);
+        // The last case's held lines counted out, and a second later on the log's clock, so
+        // this case's line is written at once.
+        logSeconds += 2.0;
+        Steps(1);
+        logSeconds += 2.0;
+        server.log->Clear();
+        float farthest = 0.0f;
+        for (int frame = 0; frame < forgery.frames + 50; ++frame) {
+            if (frame < forgery.frames) forgery.forge(own.GetTransform());
+            Steps(1);
+            // As far as the character can have walked since its last state (a keyframe at most
+            // before): written so that a position that is not a number fails.
+            const float walkable =
+                slack + topSpeed * (static_cast<float>(NetworkTransform::kKeyframeSeconds) + 0.02f * static_cast<float>(frame + 1));
+            const float fromStart = glm::distance(onServer.Position(), kHostileAt);
+            ASSERT_TRUE(fromStart <= walkable) << "frame " << frame;
+            ASSERT_TRUE(glm::distance(onVictim.Position(), kHostileAt) <= walkable) << "frame " << frame;
+            farthest = std::max(farthest, fromStart);
+        }
+        EXPECT_EQ(LinesContaining(server, "Refused a transform"), 1u) << "one line, however many states";
+        // Sent back to the last plausible pose, where the server's copy stands.
+        EXPECT_TRUE(Until([&] { return glm::distance(own.GetTransform().Position(), onServer.Position()) < 0.01f; }));
+        EXPECT_LT(farthest, 3.0f * topSpeed * 0.02f * static_cast<float>(forgery.frames)) << "the glide was cut short";
+        test_support::PlaceOwned(server, hostilePeer, id, kHostileAt);
+        ASSERT_TRUE(Until([&] { return glm::distance(onServer.Position(), kHostileAt) < 0.01f; }));
+    }
+    // A shot flown faster than shots fly stays where the server last found it.
+    hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f), 1);
+    ASSERT_TRUE(Until([&] { return hostile.Projectile() != nullptr; }));
+    hostile.HoldProjectile();
+    Steps(5);
+    ASSERT_NE(hostile.Projectile(), nullptr);
+    PlayerBullet& shot = *hostile.Projectile();
+    const Transform& shotOnServer = server.runtime->FindSpawned(shot.NetworkObjectId())->GetTransform();
+    const glm::vec3 shotAt = shot.GetTransform().Position();
+    ASSERT_TRUE(Until([&] { return glm::distance(shotOnServer.Position(), shotAt) < 0.01f; }));
+    logSeconds += 2.0;
+    Steps(1);
+    logSeconds += 2.0;
+    server.log->Clear();
+    shot.Object().GetComponent<RigidBody>()->SetVelocity(shot.GetTransform().Forward() * (4.0f * shot.moveSpeed));
+    // Short of the wall ahead, where it would end.
+    Steps(8);
+    ASSERT_NE(server.runtime->FindSpawned(shot.NetworkObjectId()), nullptr);
+    EXPECT_LT(glm::distance(shotOnServer.Position(), shotAt), 0.01f);
+    const ReplicatedObject* shotOnVictim = victim.runtime->FindSpawned(shot.NetworkObjectId());
+    ASSERT_NE(shotOnVictim, nullptr);
+    EXPECT_LT(glm::distance(shotOnVictim->GetTransform().Position(), shotAt), 0.01f);
+    EXPECT_EQ(LinesContaining(server, "Refused a transform"), 1u);
+}
+
+// A shot sends no state between leaving the muzzle and ending at the far wall, a second on:
+// the whole flight is in its speed, not in the slack.
+TEST_F(ForgedCalls, AShotFlyingAcrossTheArenaIsNeverRefused) {
+    server.log->Clear();
+    hostile.Fire(hostile.Character()->gun->transform.Position(), glm::vec3(0.0f), 1);
+    ASSERT_TRUE(Until([&] { return hostile.Projectile() != nullptr; }));
+    const NetworkObjectId id = hostile.Projectile()->NetworkObjectId();
+    const Transform& onServer = server.runtime->FindSpawned(id)->GetTransform();
+    const glm::vec3 muzzle = onServer.Position();
+    float farthest = 0.0f;
+    ASSERT_TRUE(Until([&] {
+        if (server.runtime->FindSpawned(id) == nullptr) return true;
+        farthest = std::max(farthest, glm::distance(onServer.Position(), muzzle));
+        return false;
+    }));
+    EXPECT_GT(farthest, 8.0f) << "it crossed the arena";
+    EXPECT_FALSE(server.log->ContainsSubstring("Refused"));
+}
+
+// The spawn the server sends moves the character farther than it walks: it is no refused move.
+TEST_F(ForgedCalls, ASpawnTheServerSendsIsTakenUp) {
+    SceneObject& point = server.engine->CreateObject("Player Spawn Point");
+    point.transform.SetPosition(kVictimAt + glm::vec3(8.0f, 0.0f, 0.0f));
+    server.Match().m_SpawnPoints.push_back(point.SelfRef());
+    server.log->Clear();
+    ServerVictim().OnGameStart();
+    const glm::vec3 spawn = point.transform.Position();
+    ASSERT_TRUE(Until([&] { return glm::distance(ServerVictim().GetTransform().Position(), spawn) < 0.01f; }));
+    Steps(60);
+    EXPECT_LT(glm::distance(OwnCharacter(victim)->GetTransform().Position(), spawn), 0.01f);
+    EXPECT_FALSE(server.log->ContainsSubstring("Refused"));
 }
 
 // The extremes of a 32-bit amount neither heal an enemy nor wrap its health around.

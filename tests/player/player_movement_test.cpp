@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/sound_source.h"
@@ -150,6 +151,36 @@ TEST(PlayerMovementTest, TheOwnersWalkReachesEveryOtherPeerWithTheRunFlag) {
     // Remote copies play no footsteps of their own.
     EXPECT_FALSE(seen.moveAudio->IsPlaying());
     EXPECT_EQ(host.Errors() + client.Errors(), 0);
+}
+
+// The server takes a client's character walking flat out, boosted by two colas at once, as the
+// walk it is: the top speed its template gives the check covers it, turns and all.
+TEST(ClientMovementTest, AClientWalkingFlatOutWithTwoBoostsIsNeverRefused) {
+    PlayerPeer host;
+    PlayerPeer client;
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
+    PlayerMove& walker = *client.Character(1);
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] {
+        return glm::distance(host.Character(1)->GetTransform().Position(), walker.GetTransform().Position()) < 0.01f;
+    }));
+    // What two colas add while both last.
+    walker.m_MoveSpeed += 2.0f * 30.0f;
+    const glm::vec2 sticks[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {-1.0f, 0.0f}};
+    const glm::vec3 start = walker.GetTransform().Position();
+    float farthest = 0.0f;
+    for (const glm::vec2& stick : sticks) {
+        HoldStick(client.Stick(), stick);
+        for (int frame = 0; frame < 40; ++frame) {
+            player_testing::StepAll({&host, &client});
+            farthest = std::max(farthest, glm::distance(walker.GetTransform().Position(), start));
+        }
+    }
+    ReleaseStick(client.Stick());
+    EXPECT_GT(farthest, 2.5f) << "it walked at its boosted speed";
+    EXPECT_TRUE(StepUntil({&host, &client}, [&] {
+        return glm::distance(host.Character(1)->GetTransform().Position(), walker.GetTransform().Position()) < 0.01f;
+    }));
+    EXPECT_FALSE(host.log->ContainsSubstring("Refused a transform"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/manual_clock.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/network_transform.h"
+#include "platform/net/replicated_object.h"
 #include "platform/net/udp_transport.h"
 #include "platform/physics/physics_world.h"
 
@@ -75,6 +77,17 @@ struct GamePeer {
     UdpTransport* transport = nullptr;
     NetworkRuntime* runtime = nullptr;
 };
+
+// Moves an object a client owns as a placement of the server's: the server expects the jump (as
+// it does a spawn it sends) and the owner makes it; its states there are then no refused move.
+inline void PlaceOwned(const GamePeer& server, const GamePeer& owner, NetworkObjectId id, const glm::vec3& position) {
+    if (ReplicatedObject* copy = server.runtime->FindSpawned(id)) {
+        if (auto* sync = copy->Object().GetComponent<NetworkTransform>()) sync->ExpectPlacement(position);
+    }
+    if (ReplicatedObject* own = owner.runtime->FindSpawned(id)) {
+        own->GetTransform().Teleport(position, own->GetTransform().Rotation());
+    }
+}
 
 // Steps every peer in turn, one frame each, with a short real pause so datagrams move on.
 inline void StepAll(std::initializer_list<GamePeer*> peers, int frames = 1, double seconds = 0.02) {

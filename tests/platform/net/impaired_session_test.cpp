@@ -136,5 +136,24 @@ TEST_F(ImpairedSessionTest, CallsArriveOnceAndInOrderAndValuesEndEqualBothWays) 
     }
 }
 
+// States bunched and held back by the link, a sender clock estimate that moves with the delays:
+// an owner walking at the top speed the server allows it, turning, is never refused.
+TEST_F(ImpairedSessionTest, AnOwnerWalkingAtItsTopSpeedIsNeverRefused) {
+    constexpr float kTopSpeed = 3.7f;
+    constexpr double kStep = 0.02;
+    host.runtime->GetPlayerObject(1)->Object().GetComponent<NetworkTransform>()->maxSpeed = kTopSpeed;
+    Transform& walker = client.runtime->GetPlayerObject(1)->GetTransform();
+    const glm::vec3 headings[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
+    for (int frame = 0; frame < 500; ++frame) {
+        walker.SetPosition(walker.Position() + headings[(frame / 60) % 4] * (kTopSpeed * static_cast<float>(kStep)));
+        Pump();
+    }
+    const glm::vec3 end = walker.Position();
+    const Transform& onServer = host.runtime->GetPlayerObject(1)->GetTransform();
+    EXPECT_TRUE(PumpUntil([&] { return glm::distance(onServer.Position(), end) < 0.01f; }));
+    EXPECT_EQ(host.CountLinesContaining("Refused a transform"), 0u);
+    EXPECT_GT(relay.Counters(Direction::ToServer).dropped, 0u);
+}
+
 }  // namespace
 }  // namespace arena
