@@ -656,7 +656,7 @@ void GlRenderer::MakeSceneTarget() {
     glBindTexture(GL_TEXTURE_2D, m_SceneColor);
     // Without mipmaps a texture is only complete with a filter that does not use them.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glGenRenderbuffers(1, &m_SceneDepth);
     glGenVertexArrays(1, &m_PresentArray);
     m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
