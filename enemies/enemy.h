@@ -85,6 +85,10 @@ public:
                     std::uint64_t playerId);
     void Death();
     void AddScore(std::uint64_t playerId);
+    // Server: beyond the walls or below the floor nobody can shoot it, so it is counted as
+    // killed, crediting nobody and dropping no prize out there, and removed at once; else the
+    // level could never be cleared.
+    void LeaveArena();
     // Client: what runs when the death call reaches this peer.
     void EnemyDeathClientRpc();
 

@@ -6,6 +6,7 @@
 
 #include "enemies/enemy_calls.h"
 #include "platform/core/engine.h"
+#include "platform/net/replicated_object.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "rules/game_names.h"
@@ -48,6 +49,14 @@ void Enemy::Death() {
     if (RigidBody* body = _Rigidbody.Get()) body->isKinematic = true;
     SendClientRpc(enemy_calls::kEnemyDeathClientRpc);
     engine.Destroy(Object(), kDestroyDelay);
+}
+
+void Enemy::LeaveArena() {
+    if (m_Death) return;
+    Health.SetValue(0);
+    m_Death = true;
+    if (MatchRules* rules = MatchRules::Current(GetEngine())) rules->EnemyKilled();
+    if (ReplicatedObject* replicated = Replicated()) replicated->Despawn(true);
 }
 
 // The kill counts toward the level also when the shooter has left; the rules credit the

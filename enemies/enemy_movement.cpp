@@ -7,6 +7,7 @@
 #include "platform/physics/collision.h"
 #include "platform/physics/rigid_body.h"
 #include "rules/game_names.h"
+#include "world/out_of_arena_remover.h"
 
 namespace arena {
 
@@ -16,6 +17,10 @@ const glm::vec3 kWorldUp(0.0f, 1.0f, 0.0f);
 
 void Enemy::OnFixedStep() {
     if (!IsServer() || m_Death) return;
+    if (OutOfArenaRemover::IsOutside(GetTransform().Position())) {
+        LeaveArena();
+        return;
+    }
     const float step = GetEngine().GetTime().fixedDeltaTime;
     if (!m_IsTurnPalyer) {
         Wander(step);

@@ -35,13 +35,14 @@ void ServerEnemySpawnPoints::SpawnEnemy() {
     if (m_SpawnPoints.empty() || m_EnemyPrefab.empty()) return;
     Engine& engine = GetEngine();
     engine.GetLog().Info("SpawnEnemy");
-    _enemyNum += 1;
     if (m_Point < 0 || static_cast<std::size_t>(m_Point) >= m_SpawnPoints.size()) m_Point = 0;
     SceneObject* point = m_SpawnPoints[static_cast<std::size_t>(m_Point)].Get();
     m_Point = static_cast<std::size_t>(m_Point) + 1 >= m_SpawnPoints.size() ? 0 : m_Point + 1;
     const int kind = engine.GetRandom().Range(0, static_cast<int>(m_EnemyPrefab.size()));
     const Template* prefab = m_EnemyPrefab[static_cast<std::size_t>(kind)];
+    // Only an enemy that really appears counts toward the level's thirty.
     if (point == nullptr || prefab == nullptr) return;
+    _enemyNum += 1;
     const glm::vec3 position = point->transform.Position();
     SceneObject& enemy = engine.CreateInstance(*prefab, position, QuatFromEuler({0.0f, kSpawnTurnDegrees, 0.0f}));
     enemy.transform.SetPosition(position);

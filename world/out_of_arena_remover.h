@@ -6,7 +6,8 @@ namespace arena {
 
 // Server: a spawned world object that has left the arena (pushed or blown over a wall, or
 // fallen through the floor) is despawned and destroyed everywhere, so nobody keeps
-// simulating and replicating it for the rest of the match.
+// simulating and replicating it for the rest of the match. Enemies apply the same bounds
+// themselves, as they must also be counted off the level.
 class OutOfArenaRemover : public NetComponent {
 public:
     // How far beyond a wall's outer face, and below the floor, counts as gone.

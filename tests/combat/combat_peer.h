@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/combat_templates.h"
@@ -26,6 +27,7 @@
 #include "player/player_move.h"
 #include "pools/game_object_pool.h"
 #include "pools/network_object_pool.h"
+#include "rules/game_names.h"
 #include "tests/support/game_peer.h"
 #include "world/crystal.h"
 #include "world/eat_able.h"
@@ -47,7 +49,8 @@ inline std::string PrizeName(Prize prize) { return "Test Prize " + std::to_strin
 // One peer of a match: physics, the real character (standing as a damageable shooter),
 // projectile, effect and enemy templates, test chips, crystals and prizes, and a "Match" scene
 // with floor, camera, match controller (standing as the match rules), both pools, the effects
-// object and (when asked) an enemy spawner over three points.
+// object and (when asked) an enemy spawner over three points inside the arena's walls, which
+// keep its wandering enemies in as in the game.
 struct CombatOptions {
     bool spawner = false;
 };
@@ -141,6 +144,21 @@ struct CombatPeer : test_support::GamePeer {
                 SceneObject& point = built.CreateObject("Enemy Spawn Point");
                 point.transform.localPosition = at;
                 points.push_back(&point);
+            }
+            const float thickness = arena_geometry::kWallThickness;
+            const float offset = arena_geometry::kHalfSize + 0.5f * thickness;
+            const float length = 2.0f * arena_geometry::kHalfSize + 2.0f * thickness;
+            const float height = 1.2f;
+            const glm::vec3 alongX(length, height, thickness);
+            const glm::vec3 alongZ(thickness, height, length);
+            for (const auto& [position, size] : {std::pair{glm::vec3(0.0f, 0.5f * height, offset), alongX},
+                                                 std::pair{glm::vec3(0.0f, 0.5f * height, -offset), alongX},
+                                                 std::pair{glm::vec3(offset, 0.5f * height, 0.0f), alongZ},
+                                                 std::pair{glm::vec3(-offset, 0.5f * height, 0.0f), alongZ}}) {
+                SceneObject& wall = built.CreateObject("Wall");
+                wall.tag = tags::kWall;
+                wall.transform.localPosition = position;
+                wall.AddComponent<BoxCollider>().size = size;
             }
             SceneObject& spawner = built.CreateObject("EnemySpawn");
             BuildEnemySpawner(spawner, points);

@@ -55,7 +55,10 @@ protected:
         }));
 
         ReplicatedObject& grunt = server.Spawn(enemy_templates::kGrunt, {0.0f, 0.0f, 4.0f});
-        grunt.Object().GetComponent<Enemy>()->m_BulletPrefab = nullptr;
+        // Neither firing nor wandering: it stays where a case puts it, inside the arena.
+        Enemy& still = *grunt.Object().GetComponent<Enemy>();
+        still.m_BulletPrefab = nullptr;
+        still.m_MoveFore = 0.0f;
         enemy = grunt.NetworkObjectId();
         crystal = server.Spawn(combat_testing::kCrystal1, {-4.0f, 0.5f, 3.0f}).NetworkObjectId();
         chip = server.Spawn(combat_testing::kChip, {-3.0f, 0.5f, 3.0f}).NetworkObjectId();
@@ -82,14 +85,15 @@ protected:
     }
     void Steps(int frames) { test_support::StepAll({&server, &victim, &hostilePeer}, frames); }
 
-    // A bullet of the hostile client's own, fired by the rules from its muzzle and held still.
+    // A bullet of the hostile client's own, fired by the rules from its muzzle into the arena (along
+    // +z, so what its flight reaches lies inside) and held still.
     PlayerBullet& FreshShot(BulletType type = BulletType::general) {
         if (PlayerBullet* old = hostile.Projectile()) {
             if (PlayerBullet* serverCopy = server.CopyOf<PlayerBullet>(old->NetworkObjectId())) serverCopy->DespawnBullet();
             EXPECT_TRUE(Until([&] { return hostile.Projectile() == nullptr; }));
         }
         const glm::vec3 muzzle = hostile.Character()->gun->transform.Position();
-        hostile.Fire(muzzle, glm::vec3(0.0f, 180.0f, 0.0f), static_cast<std::int32_t>(type));
+        hostile.Fire(muzzle, glm::vec3(0.0f), static_cast<std::int32_t>(type));
         EXPECT_TRUE(Until([&] { return hostile.Projectile() != nullptr; }));
         hostile.HoldProjectile();
         Steps(5);
@@ -181,7 +185,7 @@ TEST_F(ForgedCalls, EveryForgedCallIsRefusedChangesNothingAndIsLoggedOnce) {
         {"a hit on an enemy on the line of fire, farther than the shot can have flown yet", "Refused HitEnemyServerRpc",
          [&](const HostileClient& h, PlayerBullet& shot, PlayerMove&, const ForgedCalls&) {
              const PlayerBullet& copy = *server.CopyOf<PlayerBullet>(shot.NetworkObjectId());
-             const glm::vec3 farAt = copy.GetTransform().Position() + copy.GetTransform().Forward() * 15.0f;
+             const glm::vec3 farAt = copy.GetTransform().Position() + copy.GetTransform().Forward() * 10.0f;
              Object(server, enemy).transform.SetPosition(farAt);
              h.Send(shot, kHitEnemyServerRpc, std::uint64_t{enemy}, std::int32_t{2}, farAt, kHostileAt, glm::vec3(0.0f),
                     ownCharacter);

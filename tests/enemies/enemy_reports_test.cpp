@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "rules/damageable.h"
+#include "rules/game_names.h"
 #include "tests/combat/combat_peer.h"
 #include "tests/combat/recording_rules.h"
+#include "world/out_of_arena_remover.h"
 
 namespace arena {
 namespace {
@@ -100,6 +102,36 @@ TEST(EnemyReports, TheSpawnerKeepsTenAliveByTheRulesKillCountAndSendsNoneWithout
     ASSERT_EQ(MatchRules::Current(*host.engine), nullptr);
     stepFor(5.0);
     EXPECT_EQ(spawner->_enemyNum, 13);
+}
+
+// Where an enemy may end up, and whether that is out of reach: beyond a wall's outer face by
+// more than the margin, or fallen below the floor; just within the margin it stays.
+TEST(EnemyReports, OneGoneBeyondTheArenaIsCountedOffTheLevelOnceAndRemovedOneAtTheWallsStays) {
+    constexpr float kOuter = arena_geometry::kHalfSize + arena_geometry::kWallThickness + OutOfArenaRemover::kBeyondWall;
+    const struct {
+        glm::vec3 at;
+        bool gone;
+    } cases[] = {
+        {{kOuter + 0.5f, 0.0f, 0.0f}, true},
+        {{0.0f, 0.0f, -kOuter - 0.5f}, true},
+        {{-kOuter - 3.0f, -40.0f, kOuter + 3.0f}, true},
+        {{1.0f, -OutOfArenaRemover::kBelowFloor - 1.0f, 2.0f}, true},
+        {{kOuter - 0.5f, 0.0f, -kOuter + 0.5f}, false},
+    };
+    for (const auto& c : cases) {
+        CombatPeer host;
+        ASSERT_TRUE(host.runtime->StartHost());
+        GameManager& match = host.Match();
+        ReplicatedObject& replicated = host.Spawn(enemy_templates::kGrunt, {1.0f, 0.0f, 2.0f}, 180.0f);
+        const NetworkObjectId id = replicated.NetworkObjectId();
+        host.Step();
+        replicated.Object().transform.SetPosition(c.at);
+        for (int step = 0; step < 10; ++step) host.Step();
+        const int counted = c.gone ? 1 : 0;
+        EXPECT_EQ(match.GetEnemyDeathNum(), counted) << c.at.x << " " << c.at.y << " " << c.at.z;
+        EXPECT_EQ(match._enemyNum.Value(), GameManager::kKillsPerLevel - counted);
+        EXPECT_EQ(host.runtime->FindSpawned(id) == nullptr, c.gone);
+    }
 }
 
 }  // namespace

@@ -125,6 +125,15 @@ TEST(ServerEnemySpawnPoints, SendsThirtyPerLevelAndNoMoreUntilCleared) {
     EXPECT_EQ(level.spawner->_enemyNum, 0);
 }
 
+TEST(ServerEnemySpawnPoints, APointThatIsGoneIsPassedOverAndCountsNoEnemy) {
+    Level level;
+    level.host.engine->Destroy(*level.spawner->m_SpawnPoints[1].Get());
+    level.StepFor(9.5);
+    ASSERT_EQ(level.arrivals.size(), 3u) << "the turn at the missing point sends nobody";
+    EXPECT_EQ(level.spawner->_enemyNum, 3) << "the count is of the enemies that came";
+    EXPECT_NEAR(glm::length(level.arrivals[1].position - kPoints[2]), 0.0f, 0.05f);
+}
+
 TEST(ServerEnemySpawnPoints, AboutOneEnemyInFourCarriesAPrizeOverManyLevels) {
     Level level;
     level.host.engine->GetRandom().Seed(77u);
