@@ -82,7 +82,10 @@ std::string StatusFile::Text() const {
     std::size_t spawned = 0;
     if (const NetworkRuntime* runtime = NetworkRuntime::Current(m_Engine)) {
         if (runtime->IsServer()) {
-            for (const ClientId client : runtime->ConnectedClientIds()) clients.push_back(client);
+            // By id: clients are approved in the order their requests arrive, not their ids'.
+            std::vector<ClientId> ids = runtime->ConnectedClientIds();
+            std::sort(ids.begin(), ids.end());
+            for (const ClientId client : ids) clients.push_back(client);
         } else if (runtime->IsConnectedClient()) {
             clients.push_back(runtime->LocalClientId());
         }

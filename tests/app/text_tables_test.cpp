@@ -35,6 +35,7 @@ std::map<std::string, Texts> GameTables() {
 
 // Every id written "..."_text in the sources of the game and engine folders, with a file using it.
 std::map<std::string, std::string> IdsInTheCode() {
+    // Line by line: a pattern run over a whole file recurses as deep as the text between quotes.
     const std::regex lookup(R"re("([^"\\]+)"_text)re");
     std::map<std::string, std::string> ids;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ARENA_SOURCE_DIR)) {
@@ -47,9 +48,10 @@ std::map<std::string, std::string> IdsInTheCode() {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
         std::ifstream in(entry.path());
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (auto match = std::sregex_iterator(source.begin(), source.end(), lookup); match != std::sregex_iterator(); ++match) {
-            ids.emplace((*match)[1].str(), relative.string());
+        for (std::string line; std::getline(in, line);) {
+            for (auto match = std::sregex_iterator(line.begin(), line.end(), lookup); match != std::sregex_iterator(); ++match) {
+                ids.emplace((*match)[1].str(), relative.string());
+            }
         }
     }
     return ids;
