@@ -33,12 +33,7 @@ protected:
 
     void SetUp() override {
         host.engine->AddSystem(std::make_unique<AutoNextLevel>(*host.engine, true));
-        net_testing::StartHostWith(host, {&client});
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
-        host.Handler().RegisterCallbacks();
-        host.Handler().SwitchScene("InGame");
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Match() != nullptr && client.Match()->IsSpawned(); }));
-        StepAll({&host, &client}, 5);
+        ASSERT_TRUE(match_testing::EnterGameScene(host, client));
         host.Character(1)->Score.SetValue(20);
         host.Character(1)->TakeDamage(4);
     }

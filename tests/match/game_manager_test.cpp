@@ -21,14 +21,7 @@ struct MatchFixture : ::testing::Test {
     MatchPeer client{catalogue};
 
     void SetUp() override {
-        net_testing::StartHostWith(host, {&client});
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
-        host.Handler().RegisterCallbacks();
-        host.Handler().SwitchScene("InGame");
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] {
-            return client.Match() != nullptr && client.Match()->IsSpawned() && client.PieceCounts().size() == 6;
-        }));
-        StepAll({&host, &client}, 5);
+        ASSERT_TRUE(match_testing::EnterGameScene(host, client, [&] { return client.PieceCounts().size() == 6; }));
     }
 };
 

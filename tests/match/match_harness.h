@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/player_template.h"
 #include "enemies/server_enemy_spawn_points.h"
@@ -170,6 +171,21 @@ inline std::string Catalogue(const std::vector<std::vector<std::string>>& levels
         text += "]}";
     }
     return text + "]}";
+}
+
+// Joins the client to the host and takes both into the game scene, until the client has its match
+// controller and `ready` holds; false when that never comes.
+inline bool EnterGameScene(MatchPeer& host, MatchPeer& client, const std::function<bool()>& ready = [] { return true; }) {
+    net_testing::StartHostWith(host, {&client});
+    if (!net_testing::StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); })) return false;
+    host.Handler().RegisterCallbacks();
+    host.Handler().SwitchScene("InGame");
+    if (!net_testing::StepUntil({&host, &client},
+                                [&] { return client.Match() != nullptr && client.Match()->IsSpawned() && ready(); })) {
+        return false;
+    }
+    net_testing::StepAll({&host, &client}, 5);
+    return true;
 }
 
 }  // namespace arena::match_testing

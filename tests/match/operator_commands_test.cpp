@@ -20,14 +20,7 @@ struct OperatorFixture : ::testing::Test {
     MatchPeer host{catalogue};
     MatchPeer client{catalogue};
 
-    void SetUp() override {
-        net_testing::StartHostWith(host, {&client});
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->IsConnectedClient(); }));
-        host.Handler().RegisterCallbacks();
-        host.Handler().SwitchScene("InGame");
-        ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Match() != nullptr && client.Match()->IsSpawned(); }));
-        StepAll({&host, &client}, 5);
-    }
+    void SetUp() override { ASSERT_TRUE(match_testing::EnterGameScene(host, client)); }
 };
 
 TEST_F(OperatorFixture, GoingToALevelLoadsItEverywhereWithEveryCharacterReset) {
