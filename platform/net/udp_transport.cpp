@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/net/net_protocol.h"
+
 namespace arena {
 
 namespace {
@@ -110,13 +112,14 @@ bool UdpTransport::Configure(std::string& error) {
 
 void UdpTransport::Close(std::uint32_t disconnectData, bool discardQueued) {
     if (m_Host == nullptr) return;
-    if (!discardQueued) enet_host_flush(m_Host);
+    if (!discardQueued) Flush();
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         if (peer.state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect(&peer, disconnectData);
     }
     // The disconnect notices go out now; a peer that misses one notices by its timeout.
     enet_host_flush(m_Host);
+    ClearOutboxes();
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_ServerPeer = nullptr;
@@ -163,8 +166,71 @@ int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
     return result;
 }
 
+void UdpTransport::Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    if (m_Host == nullptr || peer == nullptr || peer->state != ENET_PEER_STATE_CONNECTED) return;
+    if (channel != net_protocol::kReliableChannel) {
+        SendPacket(*peer, channel, bytes);
+        return;
+    }
+    const auto index = static_cast<std::size_t>(peer - m_Host->peers);
+    if (m_Outboxes.size() < m_Host->peerCount) m_Outboxes.resize(m_Host->peerCount);
+    Outbox& outbox = m_Outboxes[index];
+    // A message for another channel or connection closes what waits, so each channel keeps its order.
+    if (!outbox.messages.empty() && (outbox.connectId != peer->connectID || outbox.channel != channel)) {
+        Pack(*peer, outbox);
+    }
+    outbox.connectId = peer->connectID;
+    outbox.channel = channel;
+    outbox.messages.emplace_back(bytes.begin(), bytes.end());
+}
+
+void UdpTransport::SendPacket(ENetPeer& peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    const bool reliable = channel == net_protocol::kReliableChannel;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet != nullptr && enet_peer_send(&peer, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void UdpTransport::Pack(ENetPeer& peer, Outbox& outbox) {
+    // Messages of a connection that has ended meanwhile go with it, as ENet's own queue does.
+    if (peer.state != ENET_PEER_STATE_CONNECTED || peer.connectID != outbox.connectId) {
+        outbox.messages.clear();
+        return;
+    }
+    net_protocol::Bundle bundle;
+    std::size_t bundleBytes = 1;
+    auto sendBundle = [&] {
+        if (bundle.messages.size() == 1) {
+            SendPacket(peer, outbox.channel, bundle.messages.front());
+        } else if (!bundle.messages.empty()) {
+            SendPacket(peer, outbox.channel, net_protocol::ToBytes(bundle));
+            m_BundledMessages += bundle.messages.size();
+        }
+        if (!bundle.messages.empty()) ++m_ReliablePackets;
+        bundle.messages.clear();
+        bundleBytes = 1;
+    };
+    for (const std::vector<std::uint8_t>& message : outbox.messages) {
+        const std::size_t entry = net_protocol::Bundle::EntrySize(message.size());
+        if (bundleBytes + entry > net_protocol::Bundle::kMaxBytes ||
+            bundle.messages.size() == net_protocol::Bundle::kMaxMessages) {
+            sendBundle();
+        }
+        bundle.messages.emplace_back(message);
+        bundleBytes += entry;
+        // One too big for a bundle goes alone, in its place.
+        if (bundleBytes > net_protocol::Bundle::kMaxBytes) sendBundle();
+    }
+    sendBundle();
+    outbox.messages.clear();
+}
+
+void UdpTransport::ClearOutboxes() { m_Outboxes.clear(); }
+
 bool UdpTransport::HasQueued() const {
     if (m_Host == nullptr) return false;
+    for (const Outbox& outbox : m_Outboxes) {
+        if (!outbox.messages.empty()) return true;
+    }
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
@@ -174,7 +240,11 @@ bool UdpTransport::HasQueued() const {
 }
 
 void UdpTransport::Flush() {
-    if (m_Host != nullptr) enet_host_flush(m_Host);
+    if (m_Host == nullptr) return;
+    for (std::size_t i = 0; i < m_Outboxes.size() && i < m_Host->peerCount; ++i) {
+        if (!m_Outboxes[i].messages.empty()) Pack(m_Host->peers[i], m_Outboxes[i]);
+    }
+    enet_host_flush(m_Host);
 }
 
 std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }

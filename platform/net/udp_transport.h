@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,17 @@ public:
     // fits. What ENet sends by itself still goes: the acknowledgements of what just arrived,
     // handshakes, pings, and a lost reliable message again once its timeout passes.
     int ServiceHoldingQueued(ENetEvent& event);
+    // Queues a message for a connected peer. One for the transform channel goes to ENet at once;
+    // reliable ones wait for Flush, which packs those due for one peer into bundles, in order.
+    void Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes);
     // Whether any peer has messages waiting for Flush.
     bool HasQueued() const;
     // Sends everything queued, held back included.
     void Flush();
+    // ENet packets made for reliable messages (bundles and messages sent alone), and the messages
+    // packed into bundles, since this transport was made.
+    std::uint64_t ReliablePacketsSent() const { return m_ReliablePackets; }
+    std::uint64_t BundledMessagesSent() const { return m_BundledMessages; }
 
     // The ENet host a server opens: its peers and the most of them one address may hold.
     std::size_t ServerPeerSlots() const { return maxConnections + kRefusalSlots + kHalfOpenSlots + 1; }
@@ -94,8 +102,22 @@ private:
         enet_uint32 connectId = 0;
     };
 
+    // One peer's reliable messages waiting for Flush, and which connection and channel they are for.
+    struct Outbox {
+        enet_uint32 connectId = 0;
+        std::uint8_t channel = 0;
+        std::vector<std::vector<std::uint8_t>> messages;
+    };
+    // Hands a peer's waiting messages to ENet: as many as fit in each bundle, one alone as itself.
+    void Pack(ENetPeer& peer, Outbox& outbox);
+    void SendPacket(ENetPeer& peer, std::uint8_t channel, std::span<const std::uint8_t> bytes);
+    void ClearOutboxes();
+
     ENetHost* m_Host = nullptr;
     std::vector<HeldQueue> m_Held;
+    std::vector<Outbox> m_Outboxes;
+    std::uint64_t m_ReliablePackets = 0;
+    std::uint64_t m_BundledMessages = 0;
     ENetPeer* m_ServerPeer = nullptr;
 };
 
