@@ -386,8 +386,10 @@ void Encode(PayloadWriter& writer, const Bundle& message) {
 
 bool Decode(PayloadReader& reader, Bundle& message) {
     message.messages.clear();
-    // The kind byte came before the reader's bytes.
-    if (reader.Remaining() + 1 > Bundle::kMaxBytes || reader.Remaining() == 0) return reader.Fail();
+    // The kind byte came before the reader's bytes. Too long a bundle is still read up to its
+    // limit of messages, so its sender pays for what it sent.
+    const bool tooLong = reader.Remaining() + 1 > Bundle::kMaxBytes;
+    if (reader.Remaining() == 0) return reader.Fail();
     while (reader.Remaining() > 0) {
         std::uint32_t length = 0;
         std::span<const std::uint8_t> inner;
@@ -396,6 +398,7 @@ bool Decode(PayloadReader& reader, Bundle& message) {
         if (message.messages.size() == Bundle::kMaxMessages) return reader.Fail();
         message.messages.push_back(inner);
     }
+    if (tooLong) return reader.Fail();
     return End(reader);
 }
 
