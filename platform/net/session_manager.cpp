@@ -36,6 +36,10 @@ void SessionManager::Begin(SessionMode mode) {
 }
 
 void SessionManager::Forget() {
+    // What the bytes were, for a developer tuning the traffic.
+    if (m_Traffic.LogsAtDeveloper()) {
+        m_Traffic.GetLog().Info("Sent so far by kind (messages / bytes): " + m_Traffic.SentBreakdown());
+    }
     m_Approved = false;
     m_Peers.clear();
     m_HostPendingRequest.reset();

@@ -252,7 +252,7 @@ int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
     m_Host->intercept = &UdpTransport::Intercept;
     const int result = enet_host_service(m_Host, &event, 0);
     t_Servicing = nullptr;
-    if (m_Host != nullptr) m_Host->intercept = m_OtherIntercept;
+    m_Host->intercept = m_OtherIntercept;
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         HeldQueue& held = m_Held[i];

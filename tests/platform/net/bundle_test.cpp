@@ -202,5 +202,20 @@ TEST_F(BundleTest, EachSideSendsOneDatagramATickWhileReliableMessagesFlowBothWay
     EXPECT_EQ(onClient.calls, shows);
 }
 
+// At the developer log level the end of a session says what was sent, kind by kind.
+TEST_F(BundleTest, ASessionsEndTellsADeveloperWhatWasSentByKind) {
+    server.runtime->logLevel = NetworkLogLevel::Developer;
+    const NetworkStats before = server.runtime->GetStats();
+    Character(server).SendClientRpc(kShowClientRpc, glm::vec3(1, 0, 0));
+    StepAll({&server, &client}, 5);
+    const auto call = static_cast<std::size_t>(net_protocol::MessageKind::RemoteCall);
+    const NetworkStats& after = server.runtime->GetStats();
+    EXPECT_EQ(after.messagesSentByKind[call] - before.messagesSentByKind[call], 1u);
+    EXPECT_GT(after.bytesSentByKind[call] - before.bytesSentByKind[call], 5u);
+    server.runtime->Shutdown();
+    EXPECT_EQ(server.CountLinesContaining("Sent so far by kind (messages / bytes): "), 1u);
+    EXPECT_EQ(server.CountLinesContaining("remote call " + std::to_string(after.messagesSentByKind[call]) + " / "), 1u);
+}
+
 }  // namespace
 }  // namespace arena
