@@ -148,6 +148,36 @@ void main() {
 }
 )";
 
+// Smooths the world's edges where the context does not multisample, at the scene's own size
+// before it is stretched (fast approximate anti-aliasing, in its lightest form): the four
+// diagonal neighbours give the direction of an edge through the pixel, and two filtered samples
+// along that edge give its colour. A CPU renderer pays most for filtered samples: the neighbours
+// are read unfiltered, and a pixel with a flat neighbourhood keeps its own colour.
+constexpr const char* kSmoothFragment = R"(#version 330 core
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 centre = texelFetch(uScene, at, 0).rgb;
+    // Green stands for brightness: the eye weighs it most.
+    float m = centre.g;
+    float nw = texelFetch(uScene, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).g;
+    float ne = texelFetch(uScene, clamp(at + ivec2(1, -1), ivec2(0), last), 0).g;
+    float sw = texelFetch(uScene, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).g;
+    float se = texelFetch(uScene, clamp(at + ivec2(1, 1), ivec2(0), last), 0).g;
+    float low = min(m, min(min(nw, ne), min(sw, se)));
+    float high = max(m, max(max(nw, ne), max(sw, se)));
+    vec2 along = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    vec2 texel = 1.0 / vec2(last + 1);
+    along = clamp(along / (min(abs(along.x), abs(along.y)) + reduce), -8.0, 8.0) * (texel / 6.0);
+    vec2 uv = gl_FragCoord.xy * texel;
+    vec3 smoothed = 0.5 * (texture(uScene, uv - along).rgb + texture(uScene, uv + along).rgb);
+    fragColor = vec4(high - low < max(0.03, high * 0.1) ? centre : smoothed, 1.0);
+}
+)";
+
 // Behind everything: the sky above the horizon, and below it flat land that fades into the haze
 // of the horizon with distance as the shapes do. The colour changes smoothly over the screen, so
 // it is worked out at the corners of a coarse grid over the target and blended between them: a
@@ -250,9 +280,11 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glGenRenderbuffers(1, &m_MultisampleDepth);
         m_Log.Info("Edges drawn with " + std::to_string(m_Samples) + " samples a pixel");
     }
+    m_SmoothEdges = m_Samples <= 1;
+    if (m_SmoothEdges) m_Log.Info("Edges smoothed by a pass over the drawn scene");
     // A multisampled world is resolved into a texture of its own, of the same format, and
-    // drawn over the window from there.
-    if (m_RenderScale < 1.0f || m_Samples > 1) MakeSceneTarget();
+    // drawn over the window from there; a smoothed one is read back from its own.
+    if (m_RenderScale < 1.0f || m_Samples > 1 || m_SmoothEdges) MakeSceneTarget();
     const std::string litFragment =
         "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(shadowKernel) + "\n" + kLitFragment;
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
@@ -346,6 +378,11 @@ GlRenderer::~GlRenderer() {
         glDeleteRenderbuffers(1, &m_SceneDepth);
         glDeleteVertexArrays(1, &m_PresentArray);
         glDeleteProgram(m_PresentProgram);
+    }
+    if (m_SmoothFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_SmoothFramebuffer);
+        glDeleteTextures(1, &m_SmoothColor);
+        glDeleteProgram(m_SmoothProgram);
     }
     glDeleteTextures(1, &m_ShadowTexture);
     glDeleteProgram(m_LitProgram);
@@ -442,13 +479,14 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     for (const RenderList::Item& item : list.items) {
         if ((item.color.a < 1.0f) == transparent) order.push_back(&item);
     }
-    if (transparent) {
-        // Far to near, so nearer see-through shapes blend over farther ones.
-        std::sort(order.begin(), order.end(), [&list](const RenderList::Item* a, const RenderList::Item* b) {
-            return glm::length(glm::vec3(a->model[3]) - list.cameraPosition) >
-                   glm::length(glm::vec3(b->model[3]) - list.cameraPosition);
-        });
-    }
+    // See-through shapes far to near, so nearer ones blend over farther ones; solid ones near to
+    // far, so the depth test turns away what they hide before it is shaded.
+    const auto distance = [&list](const RenderList::Item* item) {
+        return glm::length(glm::vec3(item->model[3]) - list.cameraPosition);
+    };
+    std::sort(order.begin(), order.end(), [&](const RenderList::Item* a, const RenderList::Item* b) {
+        return transparent ? distance(a) > distance(b) : distance(a) < distance(b);
+    });
     for (const RenderList::Item* item : order) {
         const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item->shape)];
         const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item->model));
@@ -485,13 +523,14 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// Drawn after the solid shapes, at the far plane: only the pixels they left empty are filled.
 void GlRenderer::DrawSky(const RenderList& list) {
     // The land is lit as an open upward face of the arena is, without shadows.
     const RenderList::Light& light = list.light;
     const float facing = std::max(-light.direction.y, 0.0f);
     const glm::vec3 ground =
         list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
-    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(m_SkyProgram);
@@ -508,7 +547,7 @@ void GlRenderer::DrawSky(const RenderList& list) {
     glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::BindSceneTarget(int width, int height) {
@@ -523,6 +562,12 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SceneColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
+    if (m_SmoothFramebuffer == 0) return;
+    glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_SmoothFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SmoothColor, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
 }
 
 void GlRenderer::BindMultisampleTarget(int width, int height) {
@@ -579,8 +624,8 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     const bool sky = list.hasCamera && list.sky.enabled;
     glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
-        if (sky) DrawSky(list);
         DrawItems(list, lightViewProjection, false);
+        if (sky) DrawSky(list);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -599,20 +644,34 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    if (offscreen) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screen.width, screen.height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(m_PresentProgram);
-        glUniform1i(Location(m_PresentProgram, "uScene"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_SceneColor);
-        glBindVertexArray(m_PresentArray);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        glUseProgram(0);
-    }
+    if (!offscreen) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    // At the window's size the smoothing pass is the one that draws into it.
+    const bool fullSize = width == screen.width && height == screen.height;
+    const bool smooth = m_SmoothEdges && list.hasCamera;
+    if (smooth) SmoothEdges(width, height, fullSize);
+    if (smooth && fullSize) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.width, screen.height);
+    DrawFullScreen(m_PresentProgram, smooth ? m_SmoothColor : m_SceneColor);
+}
+
+void GlRenderer::SmoothEdges(int width, int height, bool intoWindow) {
+    glBindFramebuffer(GL_FRAMEBUFFER, intoWindow ? 0 : m_SmoothFramebuffer);
+    glViewport(0, 0, width, height);
+    DrawFullScreen(m_SmoothProgram, m_SceneColor);
+}
+
+void GlRenderer::DrawFullScreen(unsigned program, unsigned texture) {
+    glUseProgram(program);
+    glUniform1i(Location(program, "uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(m_PresentArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glUseProgram(0);
 }
 
 void GlRenderer::DropStaleTextures() {
@@ -660,6 +719,17 @@ void GlRenderer::MakeSceneTarget() {
     glGenRenderbuffers(1, &m_SceneDepth);
     glGenVertexArrays(1, &m_PresentArray);
     m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
+    if (!m_SmoothEdges) return;
+    // The smoothing pass samples the scene between its pixels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &m_SmoothFramebuffer);
+    glGenTextures(1, &m_SmoothColor);
+    glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_SmoothProgram = Program(kPresentVertex, kSmoothFragment, "smooth edges");
 }
 
 void GlRenderer::SetRenderScale(float scale) {

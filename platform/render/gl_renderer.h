@@ -41,6 +41,7 @@ public:
 
     // Samples per pixel of the world's edges on a GPU (multisampling), then resolved to one. A
     // CPU renderer does not multisample: four samples doubled a match frame's time under load.
+    // Without multisampling the edges are smoothed by a pass over the scene at its own size.
     static constexpr int kMultisamples = 4;
 
     // True for the names that CPU renderers give as GL_RENDERER.
@@ -80,6 +81,8 @@ private:
     void BindSceneTarget(int width, int height);
     void MakeSceneTarget();
     void BindMultisampleTarget(int width, int height);
+    void SmoothEdges(int width, int height, bool intoWindow);
+    void DrawFullScreen(unsigned program, unsigned texture);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
@@ -112,6 +115,11 @@ private:
     unsigned m_MultisampleDepth = 0;
     int m_MultisampleWidth = 0;
     int m_MultisampleHeight = 0;
+    // Where the smoothed scene goes before it is stretched; unused when there is multisampling.
+    bool m_SmoothEdges = false;
+    unsigned m_SmoothProgram = 0;
+    unsigned m_SmoothFramebuffer = 0;
+    unsigned m_SmoothColor = 0;
     unsigned m_PresentProgram = 0;
     unsigned m_PresentArray = 0;
     unsigned m_ParticleArray = 0;
