@@ -27,20 +27,23 @@ namespace {
 constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform vec3 uCameraPosition;
 // Distances where the haze starts and where it hides everything; none when they are equal.
 uniform vec2 uFog;
 out vec3 vNormal;
+flat out vec4 vColor;
 // The haze is worked out at the corners: the shapes are small beside the distances it spans.
 out float vHaze;
 out vec4 vLightPosition;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vNormal = aNormalMatrix * aNormal;
+    vColor = aColor;
     vHaze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
     vLightPosition = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
@@ -53,7 +56,7 @@ constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in float vHaze;
 in vec4 vLightPosition;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uIntensity;
@@ -84,16 +87,16 @@ void main() {
     float facing = max(dot(normal, -uLightDirection), 0.0);
     float direct = facing * uIntensity * Lighting(normal, facing);
     vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
-    vec3 color = uColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
-    fragColor = vec4(mix(color, uFogColor, vHaze), uColor.a);
+    vec3 color = vColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
+    fragColor = vec4(mix(color, uFogColor, vHaze), vColor.a);
 }
 )";
 
 constexpr const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+void main() { gl_Position = uLightViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -293,6 +296,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     m_SkyProgram = Program(kSkyVertex, kSkyFragment, "sky");
     glGenVertexArrays(1, &m_SkyArray);
 
+    glGenBuffers(1, &m_InstanceBuffer);
     for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
         const PrimitiveMesh source = PrimitiveMesh::Build(
             static_cast<Shape>(index), software ? PrimitiveMesh::kCoarseSegments : PrimitiveMesh::kFineSegments);
@@ -313,6 +317,11 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(PrimitiveMesh::Vertex),
                               reinterpret_cast<void*>(offsetof(PrimitiveMesh::Vertex, normal)));
+        // The rest come from the instance buffer, one value per drawn shape.
+        for (int attribute = kModelAttribute; attribute <= kColorAttribute; ++attribute) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribDivisor(attribute, 1);
+        }
         mesh.indexCount = static_cast<int>(source.Indices().size());
         mesh.extents = source.Extents();
     }
@@ -362,6 +371,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &mesh.indexBuffer);
     }
     for (auto& [texture, cached] : m_Textures) glDeleteTextures(1, &cached.name);
+    glDeleteBuffers(1, &m_InstanceBuffer);
     glDeleteVertexArrays(1, &m_ParticleArray);
     glDeleteBuffers(1, &m_ParticleBuffer);
     glDeleteVertexArrays(1, &m_SkyArray);
@@ -440,15 +450,15 @@ void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightVie
     glCullFace(GL_FRONT);
     glUseProgram(m_DepthProgram);
     glUniformMatrix4fv(Location(m_DepthProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    m_Order.clear();
     for (const RenderList::Item& item : list.items) {
-        if (!item.castShadows || item.color.a < 0.5f) continue;
-        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item.shape)];
         // Flat shapes have no back faces to draw.
-        if (item.shape == Shape::Plane || item.shape == Shape::Ring) continue;
-        glUniformMatrix4fv(Location(m_DepthProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(mesh.vertexArray);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (item.castShadows && item.color.a >= 0.5f && item.shape != Shape::Plane && item.shape != Shape::Ring)
+            m_Order.push_back(&item);
     }
+    std::stable_sort(m_Order.begin(), m_Order.end(),
+                     [](const RenderList::Item* a, const RenderList::Item* b) { return a->shape < b->shape; });
+    DrawInstanced(m_Order);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -475,27 +485,52 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
 
-    std::vector<const RenderList::Item*> order;
+    m_Order.clear();
     for (const RenderList::Item& item : list.items) {
-        if ((item.color.a < 1.0f) == transparent) order.push_back(&item);
+        if ((item.color.a < 1.0f) == transparent) m_Order.push_back(&item);
     }
-    // See-through shapes far to near, so nearer ones blend over farther ones; solid ones near to
-    // far, so the depth test turns away what they hide before it is shaded.
+    // See-through shapes far to near, so nearer ones blend over farther ones. Solid ones by shape,
+    // each shape's near to far, so the depth test turns away what they hide before it is shaded.
     const auto distance = [&list](const RenderList::Item* item) {
         return glm::length(glm::vec3(item->model[3]) - list.cameraPosition);
     };
-    std::sort(order.begin(), order.end(), [&](const RenderList::Item* a, const RenderList::Item* b) {
-        return transparent ? distance(a) > distance(b) : distance(a) < distance(b);
+    std::sort(m_Order.begin(), m_Order.end(), [&](const RenderList::Item* a, const RenderList::Item* b) {
+        if (transparent) return distance(a) > distance(b);
+        return a->shape != b->shape ? a->shape < b->shape : distance(a) < distance(b);
     });
+    DrawInstanced(m_Order);
+}
+
+void GlRenderer::DrawInstanced(const std::vector<const RenderList::Item*>& order) {
+    m_Instances.clear();
     for (const RenderList::Item* item : order) {
-        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item->shape)];
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item->model));
-        glUniformMatrix4fv(Location(m_LitProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item->model));
-        glUniformMatrix3fv(Location(m_LitProgram, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4fv(Location(m_LitProgram, "uColor"), 1, glm::value_ptr(item->color));
-        glBindVertexArray(mesh.vertexArray);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        m_Instances.push_back({item->model, glm::inverseTranspose(glm::mat3(item->model)), item->color});
     }
+    glBindBuffer(GL_ARRAY_BUFFER, m_InstanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Instances.size() * sizeof(Instance)), m_Instances.data(),
+                 GL_STREAM_DRAW);
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && order[end]->shape == order[first]->shape) ++end;
+        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(order[first]->shape)];
+        glBindVertexArray(mesh.vertexArray);
+        PointAtInstances(first * sizeof(Instance));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+        first = end;
+    }
+}
+
+void GlRenderer::PointAtInstances(std::size_t offset) {
+    const auto at = [offset](std::size_t field) { return reinterpret_cast<void*>(offset + field); };
+    for (int column = 0; column < 4; ++column) {
+        glVertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              at(offsetof(Instance, model) + sizeof(glm::vec4) * column));
+    }
+    for (int column = 0; column < 3; ++column) {
+        glVertexAttribPointer(kNormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              at(offsetof(Instance, normalMatrix) + sizeof(glm::vec3) * column));
+    }
+    glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
 }
 
 void GlRenderer::DrawParticles(const RenderList& list, int height) {
