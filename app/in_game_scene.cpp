@@ -81,7 +81,10 @@ void BuildArena(Engine& engine) {
 
     SceneObject& camera = engine.CreateObject("Main Camera");
     camera.tag = Camera::kMainCameraTag;
-    camera.AddComponent<Camera>().fieldOfView = 50.0f;
+    Camera& lens = camera.AddComponent<Camera>();
+    lens.fieldOfView = 50.0f;
+    // In portrait the arena sits lower, under less sky.
+    lens.narrowLift = 0.15f;
     camera.transform.localPosition = glm::vec3(0.0f, 11.0f, -12.0f);
     camera.transform.SetEulerAngles(glm::vec3(45.0f, 0.0f, 0.0f));
     camera.AddComponent<PlayerFollow>();

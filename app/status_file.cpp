@@ -23,7 +23,7 @@
 namespace arena {
 
 namespace {
-// Frame times in milliseconds: count, mean, median, 95th percentile (nearest rank) and maximum.
+// Frame times in milliseconds: count, mean, median, 95th and 99th percentiles (nearest rank) and maximum.
 nlohmann::json FrameStatistics(const std::deque<float>& seconds) {
     if (seconds.empty()) return nullptr;
     std::vector<double> ms;
@@ -39,6 +39,7 @@ nlohmann::json FrameStatistics(const std::deque<float>& seconds) {
             {"mean", round(std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size()))},
             {"p50", round(rank(0.5))},
             {"p95", round(rank(0.95))},
+            {"p99", round(rank(0.99))},
             {"max", round(ms.back())}};
 }
 }  // namespace

@@ -327,6 +327,7 @@ def match(arena, seconds, report_frames, report_memory):
                             ("mean", f"{frames['mean']:.2f} ms", goal, frames["mean"] < FRAME_GOAL_MS),
                             ("p50", f"{frames['p50']:.2f} ms", goal, frames["p50"] < FRAME_GOAL_MS),
                             ("p95", f"{frames['p95']:.2f} ms", goal, frames["p95"] < FRAME_GOAL_MS),
+                            ("p99", f"{frames['p99']:.2f} ms", "-", None),
                             ("max", f"{frames['max']:.2f} ms", goal, frames["max"] < FRAME_GOAL_MS),
                             ("CPU of the client (cores)", f"{client_cpu:.2f}", "-", None),
                             ("CPU of server, bots and Xvfb (cores)", f"{others_cpu:.2f}", "-", None)])

@@ -37,7 +37,10 @@ float Camera::VerticalFieldOfView(float aspect) const {
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
+    glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
+    // Clip y gains this much per unit of depth, which w is: a constant shift of the picture.
+    if (aspect > 0.0f && aspect < kReferenceAspect) projection[2][1] = 2.0f * narrowLift * (1.0f - aspect / kReferenceAspect);
+    return projection;
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, const Screen& screen) const {

@@ -19,6 +19,11 @@ public:
     // the vertical angle opens so that the horizontal one stays the reference's.
     float fieldOfView = 60.0f;
     static constexpr float kReferenceAspect = 16.0f / 9.0f;
+    // On a screen narrower than the reference, the opened vertical angle shows mostly what lies
+    // above and below the view's centre; the picture moves up by this share of the screen's
+    // height times how much narrower the screen is (1 - aspect / reference), as a shifted lens
+    // does, so more of it shows what lies below. Widths and the horizontal view stay as they are.
+    float narrowLift = 0.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};

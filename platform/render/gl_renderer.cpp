@@ -27,20 +27,23 @@ namespace {
 constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform vec3 uCameraPosition;
 // Distances where the haze starts and where it hides everything; none when they are equal.
 uniform vec2 uFog;
 out vec3 vNormal;
+flat out vec4 vColor;
 // The haze is worked out at the corners: the shapes are small beside the distances it spans.
 out float vHaze;
 out vec4 vLightPosition;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vNormal = aNormalMatrix * aNormal;
+    vColor = aColor;
     vHaze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
     vLightPosition = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
@@ -53,7 +56,7 @@ constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in float vHaze;
 in vec4 vLightPosition;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uIntensity;
@@ -84,16 +87,16 @@ void main() {
     float facing = max(dot(normal, -uLightDirection), 0.0);
     float direct = facing * uIntensity * Lighting(normal, facing);
     vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
-    vec3 color = uColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
-    fragColor = vec4(mix(color, uFogColor, vHaze), uColor.a);
+    vec3 color = vColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
+    fragColor = vec4(mix(color, uFogColor, vHaze), vColor.a);
 }
 )";
 
 constexpr const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+void main() { gl_Position = uLightViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -145,6 +148,36 @@ out vec4 fragColor;
 void main() {
     ivec2 size = textureSize(uScene, 0);
     fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
+}
+)";
+
+// Smooths the world's edges where the context does not multisample, at the scene's own size
+// before it is stretched (fast approximate anti-aliasing, in its lightest form): the four
+// diagonal neighbours give the direction of an edge through the pixel, and two filtered samples
+// along that edge give its colour. A CPU renderer pays most for filtered samples: the neighbours
+// are read unfiltered, and a pixel with a flat neighbourhood keeps its own colour.
+constexpr const char* kSmoothFragment = R"(#version 330 core
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 centre = texelFetch(uScene, at, 0).rgb;
+    // Green stands for brightness: the eye weighs it most.
+    float m = centre.g;
+    float nw = texelFetch(uScene, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).g;
+    float ne = texelFetch(uScene, clamp(at + ivec2(1, -1), ivec2(0), last), 0).g;
+    float sw = texelFetch(uScene, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).g;
+    float se = texelFetch(uScene, clamp(at + ivec2(1, 1), ivec2(0), last), 0).g;
+    float low = min(m, min(min(nw, ne), min(sw, se)));
+    float high = max(m, max(max(nw, ne), max(sw, se)));
+    vec2 along = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    vec2 texel = 1.0 / vec2(last + 1);
+    along = clamp(along / (min(abs(along.x), abs(along.y)) + reduce), -8.0, 8.0) * (texel / 6.0);
+    vec2 uv = gl_FragCoord.xy * texel;
+    vec3 smoothed = 0.5 * (texture(uScene, uv - along).rgb + texture(uScene, uv + along).rgb);
+    fragColor = vec4(high - low < max(0.03, high * 0.1) ? centre : smoothed, 1.0);
 }
 )";
 
@@ -250,9 +283,11 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glGenRenderbuffers(1, &m_MultisampleDepth);
         m_Log.Info("Edges drawn with " + std::to_string(m_Samples) + " samples a pixel");
     }
+    m_SmoothEdges = m_Samples <= 1;
+    if (m_SmoothEdges) m_Log.Info("Edges smoothed by a pass over the drawn scene");
     // A multisampled world is resolved into a texture of its own, of the same format, and
-    // drawn over the window from there.
-    if (m_RenderScale < 1.0f || m_Samples > 1) MakeSceneTarget();
+    // drawn over the window from there; a smoothed one is read back from its own.
+    if (m_RenderScale < 1.0f || m_Samples > 1 || m_SmoothEdges) MakeSceneTarget();
     const std::string litFragment =
         "#version 330 core\n#define SHADOW_KERNEL " + std::to_string(shadowKernel) + "\n" + kLitFragment;
     m_LitProgram = Program(kLitVertex, litFragment.c_str(), "lit");
@@ -261,6 +296,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     m_SkyProgram = Program(kSkyVertex, kSkyFragment, "sky");
     glGenVertexArrays(1, &m_SkyArray);
 
+    glGenBuffers(1, &m_InstanceBuffer);
     for (int index = 0; index < static_cast<int>(m_Meshes.size()); ++index) {
         const PrimitiveMesh source = PrimitiveMesh::Build(
             static_cast<Shape>(index), software ? PrimitiveMesh::kCoarseSegments : PrimitiveMesh::kFineSegments);
@@ -281,6 +317,11 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(PrimitiveMesh::Vertex),
                               reinterpret_cast<void*>(offsetof(PrimitiveMesh::Vertex, normal)));
+        // The rest come from the instance buffer, one value per drawn shape.
+        for (int attribute = kModelAttribute; attribute <= kColorAttribute; ++attribute) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribDivisor(attribute, 1);
+        }
         mesh.indexCount = static_cast<int>(source.Indices().size());
         mesh.extents = source.Extents();
     }
@@ -330,6 +371,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &mesh.indexBuffer);
     }
     for (auto& [texture, cached] : m_Textures) glDeleteTextures(1, &cached.name);
+    glDeleteBuffers(1, &m_InstanceBuffer);
     glDeleteVertexArrays(1, &m_ParticleArray);
     glDeleteBuffers(1, &m_ParticleBuffer);
     glDeleteVertexArrays(1, &m_SkyArray);
@@ -346,6 +388,11 @@ GlRenderer::~GlRenderer() {
         glDeleteRenderbuffers(1, &m_SceneDepth);
         glDeleteVertexArrays(1, &m_PresentArray);
         glDeleteProgram(m_PresentProgram);
+    }
+    if (m_SmoothFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_SmoothFramebuffer);
+        glDeleteTextures(1, &m_SmoothColor);
+        glDeleteProgram(m_SmoothProgram);
     }
     glDeleteTextures(1, &m_ShadowTexture);
     glDeleteProgram(m_LitProgram);
@@ -403,15 +450,15 @@ void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightVie
     glCullFace(GL_FRONT);
     glUseProgram(m_DepthProgram);
     glUniformMatrix4fv(Location(m_DepthProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    m_Order.clear();
     for (const RenderList::Item& item : list.items) {
-        if (!item.castShadows || item.color.a < 0.5f) continue;
-        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item.shape)];
         // Flat shapes have no back faces to draw.
-        if (item.shape == Shape::Plane || item.shape == Shape::Ring) continue;
-        glUniformMatrix4fv(Location(m_DepthProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(mesh.vertexArray);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (item.castShadows && item.color.a >= 0.5f && item.shape != Shape::Plane && item.shape != Shape::Ring)
+            m_Order.push_back(&item);
     }
+    std::stable_sort(m_Order.begin(), m_Order.end(),
+                     [](const RenderList::Item* a, const RenderList::Item* b) { return a->shape < b->shape; });
+    DrawInstanced(m_Order);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -438,26 +485,52 @@ void GlRenderer::DrawItems(const RenderList& list, const glm::mat4& lightViewPro
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
 
-    std::vector<const RenderList::Item*> order;
+    m_Order.clear();
     for (const RenderList::Item& item : list.items) {
-        if ((item.color.a < 1.0f) == transparent) order.push_back(&item);
+        if ((item.color.a < 1.0f) == transparent) m_Order.push_back(&item);
     }
-    if (transparent) {
-        // Far to near, so nearer see-through shapes blend over farther ones.
-        std::sort(order.begin(), order.end(), [&list](const RenderList::Item* a, const RenderList::Item* b) {
-            return glm::length(glm::vec3(a->model[3]) - list.cameraPosition) >
-                   glm::length(glm::vec3(b->model[3]) - list.cameraPosition);
-        });
-    }
+    // See-through shapes far to near, so nearer ones blend over farther ones. Solid ones by shape,
+    // each shape's near to far, so the depth test turns away what they hide before it is shaded.
+    const auto distance = [&list](const RenderList::Item* item) {
+        return glm::length(glm::vec3(item->model[3]) - list.cameraPosition);
+    };
+    std::sort(m_Order.begin(), m_Order.end(), [&](const RenderList::Item* a, const RenderList::Item* b) {
+        if (transparent) return distance(a) > distance(b);
+        return a->shape != b->shape ? a->shape < b->shape : distance(a) < distance(b);
+    });
+    DrawInstanced(m_Order);
+}
+
+void GlRenderer::DrawInstanced(const std::vector<const RenderList::Item*>& order) {
+    m_Instances.clear();
     for (const RenderList::Item* item : order) {
-        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(item->shape)];
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item->model));
-        glUniformMatrix4fv(Location(m_LitProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(item->model));
-        glUniformMatrix3fv(Location(m_LitProgram, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4fv(Location(m_LitProgram, "uColor"), 1, glm::value_ptr(item->color));
-        glBindVertexArray(mesh.vertexArray);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        m_Instances.push_back({item->model, glm::inverseTranspose(glm::mat3(item->model)), item->color});
     }
+    glBindBuffer(GL_ARRAY_BUFFER, m_InstanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Instances.size() * sizeof(Instance)), m_Instances.data(),
+                 GL_STREAM_DRAW);
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && order[end]->shape == order[first]->shape) ++end;
+        const Mesh& mesh = m_Meshes[static_cast<std::size_t>(order[first]->shape)];
+        glBindVertexArray(mesh.vertexArray);
+        PointAtInstances(first * sizeof(Instance));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+        first = end;
+    }
+}
+
+void GlRenderer::PointAtInstances(std::size_t offset) {
+    const auto at = [offset](std::size_t field) { return reinterpret_cast<void*>(offset + field); };
+    for (int column = 0; column < 4; ++column) {
+        glVertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              at(offsetof(Instance, model) + sizeof(glm::vec4) * column));
+    }
+    for (int column = 0; column < 3; ++column) {
+        glVertexAttribPointer(kNormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              at(offsetof(Instance, normalMatrix) + sizeof(glm::vec3) * column));
+    }
+    glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
 }
 
 void GlRenderer::DrawParticles(const RenderList& list, int height) {
@@ -485,13 +558,14 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// Drawn after the solid shapes, at the far plane: only the pixels they left empty are filled.
 void GlRenderer::DrawSky(const RenderList& list) {
     // The land is lit as an open upward face of the arena is, without shadows.
     const RenderList::Light& light = list.light;
     const float facing = std::max(-light.direction.y, 0.0f);
     const glm::vec3 ground =
         list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
-    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(m_SkyProgram);
@@ -508,7 +582,7 @@ void GlRenderer::DrawSky(const RenderList& list) {
     glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::BindSceneTarget(int width, int height) {
@@ -523,6 +597,12 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SceneColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
+    if (m_SmoothFramebuffer == 0) return;
+    glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_SmoothFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SmoothColor, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
 }
 
 void GlRenderer::BindMultisampleTarget(int width, int height) {
@@ -579,8 +659,8 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     const bool sky = list.hasCamera && list.sky.enabled;
     glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
-        if (sky) DrawSky(list);
         DrawItems(list, lightViewProjection, false);
+        if (sky) DrawSky(list);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -599,20 +679,34 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    if (offscreen) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screen.width, screen.height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(m_PresentProgram);
-        glUniform1i(Location(m_PresentProgram, "uScene"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_SceneColor);
-        glBindVertexArray(m_PresentArray);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        glUseProgram(0);
-    }
+    if (!offscreen) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    // At the window's size the smoothing pass is the one that draws into it.
+    const bool fullSize = width == screen.width && height == screen.height;
+    const bool smooth = m_SmoothEdges && list.hasCamera;
+    if (smooth) SmoothEdges(width, height, fullSize);
+    if (smooth && fullSize) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.width, screen.height);
+    DrawFullScreen(m_PresentProgram, smooth ? m_SmoothColor : m_SceneColor);
+}
+
+void GlRenderer::SmoothEdges(int width, int height, bool intoWindow) {
+    glBindFramebuffer(GL_FRAMEBUFFER, intoWindow ? 0 : m_SmoothFramebuffer);
+    glViewport(0, 0, width, height);
+    DrawFullScreen(m_SmoothProgram, m_SceneColor);
+}
+
+void GlRenderer::DrawFullScreen(unsigned program, unsigned texture) {
+    glUseProgram(program);
+    glUniform1i(Location(program, "uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(m_PresentArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glUseProgram(0);
 }
 
 void GlRenderer::DropStaleTextures() {
@@ -660,6 +754,17 @@ void GlRenderer::MakeSceneTarget() {
     glGenRenderbuffers(1, &m_SceneDepth);
     glGenVertexArrays(1, &m_PresentArray);
     m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
+    if (!m_SmoothEdges) return;
+    // The smoothing pass samples the scene between its pixels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &m_SmoothFramebuffer);
+    glGenTextures(1, &m_SmoothColor);
+    glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_SmoothProgram = Program(kPresentVertex, kSmoothFragment, "smooth edges");
 }
 
 void GlRenderer::SetRenderScale(float scale) {

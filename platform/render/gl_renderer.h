@@ -5,11 +5,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/render/primitive_mesh.h"
+#include "platform/render/render_list.h"
 #include "platform/render/renderer.h"
 
 namespace arena {
@@ -41,6 +45,7 @@ public:
 
     // Samples per pixel of the world's edges on a GPU (multisampling), then resolved to one. A
     // CPU renderer does not multisample: four samples doubled a match frame's time under load.
+    // Without multisampling the edges are smoothed by a pass over the scene at its own size.
     static constexpr int kMultisamples = 4;
 
     // True for the names that CPU renderers give as GL_RENDERER.
@@ -67,6 +72,15 @@ private:
         int indexCount = 0;
         glm::vec3 extents{0.5f};
     };
+    // What each drawn shape gives the shaders, laid out as their per-instance attributes.
+    struct Instance {
+        glm::mat4 model;
+        glm::mat3 normalMatrix;
+        glm::vec4 color;
+    };
+    static constexpr int kModelAttribute = 2;  // four columns
+    static constexpr int kNormalMatrixAttribute = 6;  // three columns
+    static constexpr int kColorAttribute = 9;
     struct CachedTexture {
         std::weak_ptr<const Texture> source;
         unsigned name = 0;
@@ -75,11 +89,16 @@ private:
     unsigned Program(const char* vertexSource, const char* fragmentSource, const char* name);
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
+    // One draw call for each run of the same shape, in the order given.
+    void DrawInstanced(const std::vector<const RenderList::Item*>& order);
+    void PointAtInstances(std::size_t offset);
     void DrawParticles(const RenderList& list, int height);
     void DrawSky(const RenderList& list);
     void BindSceneTarget(int width, int height);
     void MakeSceneTarget();
     void BindMultisampleTarget(int width, int height);
+    void SmoothEdges(int width, int height, bool intoWindow);
+    void DrawFullScreen(unsigned program, unsigned texture);
     glm::mat4 LightViewProjection(const RenderList& list) const;
     void DropStaleTextures();
 
@@ -112,8 +131,17 @@ private:
     unsigned m_MultisampleDepth = 0;
     int m_MultisampleWidth = 0;
     int m_MultisampleHeight = 0;
+    // Where the smoothed scene goes before it is stretched; unused when there is multisampling.
+    bool m_SmoothEdges = false;
+    unsigned m_SmoothProgram = 0;
+    unsigned m_SmoothFramebuffer = 0;
+    unsigned m_SmoothColor = 0;
     unsigned m_PresentProgram = 0;
     unsigned m_PresentArray = 0;
+    unsigned m_InstanceBuffer = 0;
+    // Kept between frames, so drawing allocates nothing once they have grown.
+    std::vector<const RenderList::Item*> m_Order;
+    std::vector<Instance> m_Instances;
     unsigned m_ParticleArray = 0;
     unsigned m_ParticleBuffer = 0;
     std::map<const Texture*, CachedTexture> m_Textures;

@@ -63,6 +63,7 @@ TEST_F(StatusFileTest, FrameTimesGiveMeanMedianPercentileAndMaximum) {
     EXPECT_NEAR(frames["mean"].get<double>(), 13.0, 0.01);
     EXPECT_NEAR(frames["p50"].get<double>(), 10.0, 0.01);
     EXPECT_NEAR(frames["p95"].get<double>(), 30.0, 0.01);
+    EXPECT_NEAR(frames["p99"].get<double>(), 50.0, 0.01);
     EXPECT_NEAR(frames["max"].get<double>(), 50.0, 0.01);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/render_list.h"
@@ -99,6 +100,22 @@ TEST(CameraTest, NarrowScreensKeepTheHorizontalViewOfTheReferenceAspect) {
     const glm::vec3 high(0.0f, 3.0f, 4.0f);
     EXPECT_NEAR(view.Share(high, Screen{2560, 1080}).y, view.Share(high, landscape).y, 1e-4f);
     EXPECT_FLOAT_EQ(view.camera->VerticalFieldOfView(2560.0f / 1080.0f), 50.0f);
+}
+
+// A lifted lens moves a narrow screen's picture up by its share of the height, and nothing sideways;
+// screens at least as wide as the reference are not moved.
+TEST(CameraTest, ALiftedLensMovesNarrowPicturesUpOnly) {
+    ArenaView view;
+    const glm::vec3 point(kSideEdge, 0.0f, 2.0f);
+    for (const Screen& screen : {Screen{720, 1280}, Screen{800, 600}, Screen{1280, 720}, Screen{2560, 1080}}) {
+        view.camera->narrowLift = 0.0f;
+        const glm::vec2 level = view.Share(point, screen);
+        view.camera->narrowLift = 0.25f;
+        const glm::vec2 lifted = view.Share(point, screen);
+        const float narrower = std::max(0.0f, 1.0f - screen.Aspect() / Camera::kReferenceAspect);
+        EXPECT_NEAR(lifted.x, level.x, 1e-4f) << screen.width << "x" << screen.height;
+        EXPECT_NEAR(lifted.y - level.y, 0.25f * narrower, 1e-4f) << screen.width << "x" << screen.height;
+    }
 }
 
 // What is drawn and what is placed on the screen go through one projection, so a label sits on
