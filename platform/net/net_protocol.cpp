@@ -194,32 +194,41 @@ void Encode(PayloadWriter& writer, const ActiveChange& message) {
     writer.WriteBool(message.active);
 }
 
-void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry) {
     writer.WriteVarUInt(entry.networkObjectId);
     writer.WriteByte(entry.flags);
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
-            writer.WriteVector3(entry.fullPosition);
-        } else {
+    if ((entry.flags & TransformDelta::kMore) != 0) writer.WriteByte(entry.more);
+    if ((entry.flags & TransformDelta::kHasBaseline) != 0) writer.WriteVarUInt(entry.baselineOffset);
+    switch (entry.flags & TransformDelta::kPositionMask) {
+        case TransformDelta::kPositionStep:
+            for (const std::int8_t axis : entry.step) writer.WriteByte(static_cast<std::uint8_t>(axis));
+            break;
+        case TransformDelta::kPositionGrid:
             for (const std::int16_t axis : entry.position) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
-        }
+            break;
+        case TransformDelta::kPositionFull: writer.WriteVector3(entry.fullPosition); break;
+        default: break;
     }
-    if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
-    if ((entry.flags & TransformEntry::kHasScale) != 0) writer.WriteVector3(entry.scale);
-    if ((entry.flags & TransformEntry::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
-    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+    if ((entry.flags & TransformDelta::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
+    if ((entry.flags & TransformDelta::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
+    if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
         for (const std::int16_t axis : entry.velocity) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
     }
+    if ((entry.flags & TransformDelta::kTeleport) != 0) writer.WriteByte(entry.jump);
+    if ((entry.more & TransformDelta::kMoreScale) != 0) writer.WriteVector3(entry.scale);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     WriteKind(writer, MessageKind::Transforms);
     writer.WriteUInt32(message.sendTimeMs);
+    writer.WriteUInt16(message.sequence);
+    writer.WriteUInt16(message.ack);
+    writer.WriteUInt16(message.ackBits);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatch& message) {
-    Encode(writer, TransformBatchHeader{message.sendTimeMs});
-    for (const TransformEntry& entry : message.entries) EncodeEntry(writer, entry);
+    Encode(writer, message.header);
+    for (const TransformDelta& entry : message.entries) EncodeEntry(writer, entry);
 }
 
 std::uint32_t Encode(const ConnectData& data) { return data.protocolVersion; }
@@ -302,52 +311,77 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
     return End(reader);
 }
 
-bool Decode(PayloadReader& reader, TransformBatchHeader& message) { return reader.ReadUInt32(message.sendTimeMs); }
+bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
+    return reader.ReadUInt32(message.sendTimeMs) && reader.ReadUInt16(message.sequence) &&
+           reader.ReadUInt16(message.ack) && reader.ReadUInt16(message.ackBits);
+}
 
-bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry) {
     if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
-    if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
-            // Whether it is a number, and in bounds, its receiver judges: the server answers
-            // a client owner's bad state by sending the owner back.
-            if (!reader.ReadVector3(entry.fullPosition)) return false;
-        } else {
+    entry.more = 0;
+    if ((entry.flags & TransformDelta::kMore) != 0) {
+        if (!reader.ReadByte(entry.more)) return false;
+        if (entry.more == 0 || (entry.more & ~TransformDelta::kKnownMore) != 0) return reader.Fail();
+    }
+    const std::uint8_t position = entry.flags & TransformDelta::kPositionMask;
+    if ((entry.flags & TransformDelta::kHasBaseline) != 0) {
+        std::uint64_t offset = 0;
+        if (!reader.ReadVarUInt(offset)) return false;
+        if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+        entry.baselineOffset = static_cast<std::uint16_t>(offset);
+    } else if (position < TransformDelta::kPositionGrid || (entry.flags & TransformDelta::kHasRotation) == 0) {
+        // A keyframe is a whole state.
+        return reader.Fail();
+    }
+    switch (position) {
+        case TransformDelta::kPositionStep:
+            for (std::int8_t& axis : entry.step) {
+                std::uint8_t raw = 0;
+                if (!reader.ReadByte(raw)) return false;
+                axis = static_cast<std::int8_t>(raw);
+            }
+            break;
+        case TransformDelta::kPositionGrid:
             for (std::int16_t& axis : entry.position) {
                 std::uint16_t raw = 0;
                 if (!reader.ReadUInt16(raw)) return false;
                 axis = static_cast<std::int16_t>(raw);
             }
-        }
+            break;
+        case TransformDelta::kPositionFull:
+            // Whether it is a number, and in bounds, its receiver judges: the server answers
+            // a client owner's bad state by sending the owner back.
+            if (!reader.ReadVector3(entry.fullPosition)) return false;
+            break;
+        default: break;
     }
-    if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
-    if ((entry.flags & TransformEntry::kHasScale) != 0) {
-        if (!reader.ReadVector3(entry.scale)) return false;
-    }
-    if ((entry.flags & TransformEntry::kHasAge) != 0) {
+    if ((entry.flags & TransformDelta::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+    if ((entry.flags & TransformDelta::kHasAge) != 0) {
         std::uint8_t age = 0;
         if (!reader.ReadByte(age)) return false;
         entry.ageMs = static_cast<std::int8_t>(age);
     }
-    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+    if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
         for (std::int16_t& axis : entry.velocity) {
             std::uint16_t raw = 0;
             if (!reader.ReadUInt16(raw)) return false;
             axis = static_cast<std::int16_t>(raw);
         }
     }
+    if ((entry.flags & TransformDelta::kTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
+    if ((entry.more & TransformDelta::kMoreScale) != 0 && !reader.ReadVector3(entry.scale)) return false;
     return true;
 }
 
 bool Decode(PayloadReader& reader, TransformBatch& message) {
-    TransformBatchHeader header;
-    if (!Decode(reader, header)) return false;
-    message.sendTimeMs = header.sendTimeMs;
+    if (!Decode(reader, message.header)) return false;
     message.entries.clear();
     // Every entry takes at least two bytes, so this bounds the vector by the datagram.
     message.entries.reserve(reader.Remaining() / 2);
+    // Entries of a batch without a sequence number could never be a baseline.
+    if (message.header.sequence == 0 && reader.Remaining() > 0) return reader.Fail();
     while (reader.Remaining() > 0) {
-        TransformEntry entry;
+        TransformDelta entry;
         if (!DecodeEntry(reader, entry)) return false;
         message.entries.push_back(entry);
     }
@@ -428,6 +462,122 @@ std::int8_t EntryAgeMs(double batchTime, double stateTime) {
 
 glm::vec3 EntryPosition(const TransformEntry& entry) {
     return (entry.flags & TransformEntry::kFullPosition) != 0 ? entry.fullPosition : DequantizePosition(entry.position);
+}
+
+namespace {
+bool SamePosition(const TransformEntry& a, const TransformEntry& b) {
+    if ((a.flags & TransformEntry::kFullPosition) != (b.flags & TransformEntry::kFullPosition)) return false;
+    if ((a.flags & TransformEntry::kFullPosition) != 0) return a.fullPosition == b.fullPosition;
+    return std::equal(a.position, a.position + 3, b.position);
+}
+
+bool OnGrid(const TransformEntry& entry) { return (entry.flags & TransformEntry::kFullPosition) == 0; }
+}  // namespace
+
+bool SameState(const TransformEntry& a, const TransformEntry& b) {
+    return (a.flags & TransformEntry::kLocalSpace) == (b.flags & TransformEntry::kLocalSpace) && SamePosition(a, b) &&
+           a.rotation == b.rotation && a.scale == b.scale && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
+           a.jump == b.jump;
+}
+
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {
+    TransformDelta delta;
+    delta.networkObjectId = state.networkObjectId;
+    if (baseline != nullptr) {
+        delta.flags |= TransformDelta::kHasBaseline;
+        delta.baselineOffset = baselineOffset;
+    }
+    int step[3] = {0, 0, 0};
+    bool small = baseline != nullptr && OnGrid(state) && OnGrid(*baseline);
+    for (int i = 0; small && i < 3; ++i) {
+        step[i] = state.position[i] - baseline->position[i];
+        small = step[i] >= -128 && step[i] <= 127;
+    }
+    if (baseline != nullptr && SamePosition(state, *baseline)) {
+        delta.flags |= TransformDelta::kPositionSame;
+    } else if (small) {
+        delta.flags |= TransformDelta::kPositionStep;
+        for (int i = 0; i < 3; ++i) delta.step[i] = static_cast<std::int8_t>(step[i]);
+    } else if (OnGrid(state)) {
+        delta.flags |= TransformDelta::kPositionGrid;
+        std::copy(state.position, state.position + 3, delta.position);
+    } else {
+        delta.flags |= TransformDelta::kPositionFull;
+        delta.fullPosition = state.fullPosition;
+    }
+    delta.rotation = state.rotation;
+    if (baseline == nullptr || state.rotation != baseline->rotation) delta.flags |= TransformDelta::kHasRotation;
+    delta.ageMs = state.ageMs;
+    if ((state.flags & TransformEntry::kHasAge) != 0) delta.flags |= TransformDelta::kHasAge;
+    std::copy(state.velocity, state.velocity + 3, delta.velocity);
+    const std::int16_t standing[3] = {0, 0, 0};
+    const std::int16_t* previous = baseline != nullptr ? baseline->velocity : standing;
+    if (!std::equal(state.velocity, state.velocity + 3, previous)) delta.flags |= TransformDelta::kHasVelocity;
+    // Until a state after the jump is acknowledged, every entry is the jump, so losing one
+    // does not turn it into a glide.
+    delta.jump = state.jump;
+    if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.flags |= TransformDelta::kTeleport;
+    delta.scale = state.scale;
+    if (state.scale != (baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) delta.more |= TransformDelta::kMoreScale;
+    if ((state.flags & TransformEntry::kLocalSpace) != 0) delta.more |= TransformDelta::kMoreLocalSpace;
+    if (delta.more != 0) delta.flags |= TransformDelta::kMore;
+    return delta;
+}
+
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state) {
+    if (((delta.flags & TransformDelta::kHasBaseline) != 0) != (baseline != nullptr)) return false;
+    state = TransformEntry();
+    state.networkObjectId = delta.networkObjectId;
+    switch (delta.flags & TransformDelta::kPositionMask) {
+        case TransformDelta::kPositionSame:
+            if (baseline == nullptr) return false;
+            state.flags |= baseline->flags & TransformEntry::kFullPosition;
+            state.fullPosition = baseline->fullPosition;
+            std::copy(baseline->position, baseline->position + 3, state.position);
+            break;
+        case TransformDelta::kPositionStep:
+            if (baseline == nullptr || !OnGrid(*baseline)) return false;
+            for (int i = 0; i < 3; ++i) {
+                const int axis = baseline->position[i] + delta.step[i];
+                if (axis < -32767 || axis > 32767) return false;
+                state.position[i] = static_cast<std::int16_t>(axis);
+            }
+            break;
+        case TransformDelta::kPositionGrid: std::copy(delta.position, delta.position + 3, state.position); break;
+        default:
+            state.flags |= TransformEntry::kFullPosition;
+            state.fullPosition = delta.fullPosition;
+            break;
+    }
+    const bool hasRotation = (delta.flags & TransformDelta::kHasRotation) != 0;
+    if (!hasRotation && baseline == nullptr) return false;
+    state.rotation = hasRotation ? delta.rotation : baseline->rotation;
+    if ((delta.flags & TransformDelta::kHasVelocity) != 0) {
+        std::copy(delta.velocity, delta.velocity + 3, state.velocity);
+    } else if (baseline != nullptr) {
+        std::copy(baseline->velocity, baseline->velocity + 3, state.velocity);
+    }
+    if (state.velocity[0] != 0 || state.velocity[1] != 0 || state.velocity[2] != 0) {
+        state.flags |= TransformEntry::kHasVelocity;
+    }
+    if ((delta.more & TransformDelta::kMoreScale) != 0) {
+        state.flags |= TransformEntry::kHasScale;
+        state.scale = delta.scale;
+    } else if (baseline != nullptr) {
+        state.scale = baseline->scale;
+    }
+    if ((delta.more & TransformDelta::kMoreLocalSpace) != 0) state.flags |= TransformEntry::kLocalSpace;
+    if ((delta.flags & TransformDelta::kHasAge) != 0) {
+        state.flags |= TransformEntry::kHasAge;
+        state.ageMs = delta.ageMs;
+    }
+    // The jump number is part of the state, so a later delta carries on from it.
+    state.jump = baseline != nullptr ? baseline->jump : 0;
+    if ((delta.flags & TransformDelta::kTeleport) != 0) {
+        state.flags |= TransformEntry::kTeleport;
+        state.jump = delta.jump;
+    }
+    return true;
 }
 
 const char* KindName(MessageKind kind) {

@@ -140,11 +140,11 @@ TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
     // Client 2 claims to move client 1's character.
     PayloadWriter writer;
     net_protocol::TransformBatch batch;
+    batch.header.sequence = 1;
     net_protocol::TransformEntry entry;
     entry.networkObjectId = host.runtime->GetPlayerObject(1)->NetworkObjectId();
-    entry.flags = net_protocol::TransformEntry::kHasPosition;
     entry.position[0] = 1000;
-    batch.entries.push_back(entry);
+    batch.entries.push_back(net_protocol::MakeDelta(entry, nullptr, 0));
     net_protocol::Encode(writer, batch);
     net_testing::SendRaw(second.transport->ServerPeer(), writer.Bytes(), net_protocol::kTransformChannel);
     StepAll({&host, &first, &second}, 10);
