@@ -194,8 +194,8 @@ void Encode(PayloadWriter& writer, const ActiveChange& message) {
     writer.WriteBool(message.active);
 }
 
-void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry) {
-    writer.WriteVarUInt(entry.networkObjectId);
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId) {
+    writer.WriteVarUInt(entry.networkObjectId - previousId);
     writer.WriteByte(entry.flags);
     if ((entry.flags & TransformDelta::kMore) != 0) writer.WriteByte(entry.more);
     if ((entry.flags & TransformDelta::kHasBaseline) != 0) writer.WriteVarUInt(entry.baselineOffset);
@@ -209,12 +209,16 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry) {
         case TransformDelta::kPositionFull: writer.WriteVector3(entry.fullPosition); break;
         default: break;
     }
-    if ((entry.flags & TransformDelta::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
+    if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationStep) {
+        for (const std::int8_t component : entry.rotationStep) writer.WriteByte(static_cast<std::uint8_t>(component));
+    } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationWhole) {
+        writer.WriteUInt32(entry.rotation);
+    }
     if ((entry.flags & TransformDelta::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
     if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
         for (const std::int16_t axis : entry.velocity) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
     }
-    if ((entry.flags & TransformDelta::kTeleport) != 0) writer.WriteByte(entry.jump);
+    if ((entry.more & TransformDelta::kMoreTeleport) != 0) writer.WriteByte(entry.jump);
     if ((entry.more & TransformDelta::kMoreScale) != 0) writer.WriteVector3(entry.scale);
 }
 
@@ -228,7 +232,11 @@ void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
 
 void Encode(PayloadWriter& writer, const TransformBatch& message) {
     Encode(writer, message.header);
-    for (const TransformDelta& entry : message.entries) EncodeEntry(writer, entry);
+    NetworkObjectId previous = kNoNetworkObject;
+    for (const TransformDelta& entry : message.entries) {
+        EncodeEntry(writer, entry, previous);
+        previous = entry.networkObjectId;
+    }
 }
 
 std::uint32_t Encode(const ConnectData& data) { return data.protocolVersion; }
@@ -316,8 +324,12 @@ bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
            reader.ReadUInt16(message.ack) && reader.ReadUInt16(message.ackBits);
 }
 
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry) {
-    if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId) {
+    std::uint64_t gap = 0;
+    if (!reader.ReadVarUInt(gap) || !reader.ReadByte(entry.flags)) return false;
+    // Ids ascend, and none wraps round past the largest.
+    if (gap == 0 || gap > std::numeric_limits<NetworkObjectId>::max() - previousId) return reader.Fail();
+    entry.networkObjectId = previousId + gap;
     entry.more = 0;
     if ((entry.flags & TransformDelta::kMore) != 0) {
         if (!reader.ReadByte(entry.more)) return false;
@@ -329,7 +341,8 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry) {
         if (!reader.ReadVarUInt(offset)) return false;
         if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
         entry.baselineOffset = static_cast<std::uint16_t>(offset);
-    } else if (position < TransformDelta::kPositionGrid || (entry.flags & TransformDelta::kHasRotation) == 0) {
+    } else if (position < TransformDelta::kPositionGrid ||
+               (entry.flags & TransformDelta::kRotationMask) != TransformDelta::kRotationWhole) {
         // A keyframe is a whole state.
         return reader.Fail();
     }
@@ -355,7 +368,20 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry) {
             break;
         default: break;
     }
-    if ((entry.flags & TransformDelta::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
+    switch (entry.flags & TransformDelta::kRotationMask) {
+        case TransformDelta::kRotationStep:
+            for (std::int8_t& component : entry.rotationStep) {
+                std::uint8_t raw = 0;
+                if (!reader.ReadByte(raw)) return false;
+                component = static_cast<std::int8_t>(raw);
+            }
+            break;
+        case TransformDelta::kRotationWhole:
+            if (!reader.ReadUInt32(entry.rotation)) return false;
+            break;
+        case TransformDelta::kRotationSame: break;
+        default: return reader.Fail();
+    }
     if ((entry.flags & TransformDelta::kHasAge) != 0) {
         std::uint8_t age = 0;
         if (!reader.ReadByte(age)) return false;
@@ -368,7 +394,7 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry) {
             axis = static_cast<std::int16_t>(raw);
         }
     }
-    if ((entry.flags & TransformDelta::kTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
+    if ((entry.more & TransformDelta::kMoreTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
     if ((entry.more & TransformDelta::kMoreScale) != 0 && !reader.ReadVector3(entry.scale)) return false;
     return true;
 }
@@ -380,10 +406,12 @@ bool Decode(PayloadReader& reader, TransformBatch& message) {
     message.entries.reserve(reader.Remaining() / 2);
     // Entries of a batch without a sequence number could never be a baseline.
     if (message.header.sequence == 0 && reader.Remaining() > 0) return reader.Fail();
+    NetworkObjectId previous = kNoNetworkObject;
     while (reader.Remaining() > 0) {
         TransformDelta entry;
-        if (!DecodeEntry(reader, entry)) return false;
+        if (!DecodeEntry(reader, entry, previous)) return false;
         message.entries.push_back(entry);
+        previous = entry.networkObjectId;
     }
     return End(reader);
 }
@@ -472,6 +500,30 @@ bool SamePosition(const TransformEntry& a, const TransformEntry& b) {
 }
 
 bool OnGrid(const TransformEntry& entry) { return (entry.flags & TransformEntry::kFullPosition) == 0; }
+
+// The packed rotation: the largest component's index in the top two bits, the other three in
+// ten bits each below.
+int RotationComponent(std::uint32_t packed, int i) { return static_cast<int>((packed >> (20 - 10 * i)) & kRotationSteps); }
+
+bool RotationStep(std::uint32_t rotation, std::uint32_t baseline, std::int8_t out[3]) {
+    if ((rotation >> 30) != (baseline >> 30)) return false;
+    for (int i = 0; i < 3; ++i) {
+        const int step = RotationComponent(rotation, i) - RotationComponent(baseline, i);
+        if (step < -128 || step > 127) return false;
+        out[i] = static_cast<std::int8_t>(step);
+    }
+    return true;
+}
+
+bool StepRotation(std::uint32_t baseline, const std::int8_t step[3], std::uint32_t& out) {
+    out = baseline & 0xC0000000u;
+    for (int i = 0; i < 3; ++i) {
+        const int component = RotationComponent(baseline, i) + step[i];
+        if (component < 0 || component > static_cast<int>(kRotationSteps)) return false;
+        out |= static_cast<std::uint32_t>(component) << (20 - 10 * i);
+    }
+    return true;
+}
 }  // namespace
 
 bool SameState(const TransformEntry& a, const TransformEntry& b) {
@@ -506,7 +558,13 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
         delta.fullPosition = state.fullPosition;
     }
     delta.rotation = state.rotation;
-    if (baseline == nullptr || state.rotation != baseline->rotation) delta.flags |= TransformDelta::kHasRotation;
+    if (baseline == nullptr) {
+        delta.flags |= TransformDelta::kRotationWhole;
+    } else if (state.rotation != baseline->rotation) {
+        delta.flags |= RotationStep(state.rotation, baseline->rotation, delta.rotationStep)
+                           ? TransformDelta::kRotationStep
+                           : TransformDelta::kRotationWhole;
+    }
     delta.ageMs = state.ageMs;
     if ((state.flags & TransformEntry::kHasAge) != 0) delta.flags |= TransformDelta::kHasAge;
     std::copy(state.velocity, state.velocity + 3, delta.velocity);
@@ -516,7 +574,7 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     // Until a state after the jump is acknowledged, every entry is the jump, so losing one
     // does not turn it into a glide.
     delta.jump = state.jump;
-    if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.flags |= TransformDelta::kTeleport;
+    if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
     delta.scale = state.scale;
     if (state.scale != (baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) delta.more |= TransformDelta::kMoreScale;
     if ((state.flags & TransformEntry::kLocalSpace) != 0) delta.more |= TransformDelta::kMoreLocalSpace;
@@ -549,9 +607,16 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
             state.fullPosition = delta.fullPosition;
             break;
     }
-    const bool hasRotation = (delta.flags & TransformDelta::kHasRotation) != 0;
-    if (!hasRotation && baseline == nullptr) return false;
-    state.rotation = hasRotation ? delta.rotation : baseline->rotation;
+    switch (delta.flags & TransformDelta::kRotationMask) {
+        case TransformDelta::kRotationWhole: state.rotation = delta.rotation; break;
+        case TransformDelta::kRotationStep:
+            if (baseline == nullptr || !StepRotation(baseline->rotation, delta.rotationStep, state.rotation)) return false;
+            break;
+        default:
+            if (baseline == nullptr) return false;
+            state.rotation = baseline->rotation;
+            break;
+    }
     if ((delta.flags & TransformDelta::kHasVelocity) != 0) {
         std::copy(delta.velocity, delta.velocity + 3, state.velocity);
     } else if (baseline != nullptr) {
@@ -573,7 +638,7 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     }
     // The jump number is part of the state, so a later delta carries on from it.
     state.jump = baseline != nullptr ? baseline->jump : 0;
-    if ((delta.flags & TransformDelta::kTeleport) != 0) {
+    if ((delta.more & TransformDelta::kMoreTeleport) != 0) {
         state.flags |= TransformEntry::kTeleport;
         state.jump = delta.jump;
     }

@@ -162,7 +162,8 @@ struct TransformEntry {
 };
 // One entry as it travels: the fields of the state that differ from the baseline, the state of
 // the same object in the batch baselineOffset sequence numbers before this one, which the
-// receiver acknowledged; without a baseline (a keyframe) the whole state.
+// receiver acknowledged; without a baseline (a keyframe) the whole state. A batch's entries go
+// by ascending object id, each id written as the step from the one before.
 struct TransformDelta {
     static constexpr std::uint8_t kPositionMask = 3;
     // The position of the baseline.
@@ -171,18 +172,22 @@ struct TransformDelta {
     static constexpr std::uint8_t kPositionStep = 1;
     static constexpr std::uint8_t kPositionGrid = 2;
     static constexpr std::uint8_t kPositionFull = 3;
-    static constexpr std::uint8_t kHasRotation = 4;
-    static constexpr std::uint8_t kHasAge = 8;
+    static constexpr std::uint8_t kRotationMask = 12;
+    static constexpr std::uint8_t kRotationSame = 0;
+    // A step of each of the three packed components, a signed byte each, the largest one kept.
+    static constexpr std::uint8_t kRotationStep = 4;
+    static constexpr std::uint8_t kRotationWhole = 8;
+    static constexpr std::uint8_t kHasAge = 16;
+    static constexpr std::uint8_t kHasBaseline = 32;
     // The velocity (all zeros: standing) differs from the baseline's.
-    static constexpr std::uint8_t kHasVelocity = 16;
-    // The jump number follows: it differs from the baseline's (from 0 for a keyframe).
-    static constexpr std::uint8_t kTeleport = 32;
-    static constexpr std::uint8_t kHasBaseline = 64;
+    static constexpr std::uint8_t kHasVelocity = 64;
     // A second flags byte follows.
     static constexpr std::uint8_t kMore = 128;
     static constexpr std::uint8_t kMoreScale = 1;
     static constexpr std::uint8_t kMoreLocalSpace = 2;
-    static constexpr std::uint8_t kKnownMore = 3;
+    // The jump number follows: it differs from the baseline's (from 0 for a keyframe).
+    static constexpr std::uint8_t kMoreTeleport = 4;
+    static constexpr std::uint8_t kKnownMore = 7;
     // Farther back a baseline is not referred to: the sender falls back to a keyframe.
     static constexpr std::uint16_t kMaxBaselineOffset = 0x7FFF;
 
@@ -194,6 +199,7 @@ struct TransformDelta {
     std::int16_t position[3] = {0, 0, 0};
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
+    std::int8_t rotationStep[3] = {0, 0, 0};
     glm::vec3 scale{1.0f};
     std::int8_t ageMs = 0;
     std::int16_t velocity[3] = {0, 0, 0};
@@ -241,7 +247,8 @@ void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
 void Encode(PayloadWriter& writer, const TransformBatch& message);
-void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry);
+// previousId: the entry before's in the batch, kNoNetworkObject for the first.
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId);
 std::uint32_t Encode(const ConnectData& data);
 std::uint32_t Encode(const DisconnectData& data);
 
@@ -259,7 +266,7 @@ bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
 // Reads the header alone (after the kind byte); the entries follow.
 bool Decode(PayloadReader& reader, TransformBatchHeader& message);
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry);
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId);
 bool Decode(std::uint32_t data, ConnectData& out);
 // False for a reason this build does not know; out then holds DisconnectReason::None.
 bool Decode(std::uint32_t data, DisconnectData& out);

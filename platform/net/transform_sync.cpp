@@ -168,7 +168,9 @@ void TransformSync::Send() {
         TransformBaselines& link = m_Links[receiver];
         PayloadWriter writer;
         std::vector<NetworkObjectId> ids;
+        NetworkObjectId previous = kNoNetworkObject;
         auto begin = [&] {
+            previous = kNoNetworkObject;
             writer = PayloadWriter();
             net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
             link.FillAck(header);
@@ -192,8 +194,9 @@ void TransformSync::Send() {
             if (baseline != nullptr && NetworkTransform::Unchanged(item.state, {baseline->state, baseline->time})) {
                 continue;
             }
-            net_protocol::EncodeEntry(writer,
-                                      net_protocol::MakeDelta(item.state.state, baseline ? &baseline->state : nullptr, offset));
+            net_protocol::EncodeEntry(
+                writer, net_protocol::MakeDelta(item.state.state, baseline ? &baseline->state : nullptr, offset), previous);
+            previous = id;
             link.RecordSent(item.state.state, item.state.time);
             ids.push_back(id);
             ++m_Traffic.Counts().transformEntriesSent;

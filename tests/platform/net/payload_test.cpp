@@ -260,13 +260,13 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     // A new rotation against the state two batches back.
     TransformDelta entry;
     entry.networkObjectId = 3;
-    entry.flags = TransformDelta::kHasBaseline | TransformDelta::kHasRotation;
+    entry.flags = TransformDelta::kHasBaseline | TransformDelta::kRotationWhole;
     entry.baselineOffset = 2;
     entry.rotation = 0xA0B0C0D0;
-    EncodeEntry(writer, entry);
+    EncodeEntry(writer, entry, kNoNetworkObject);
     const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms),
                             0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09,
-                            0x03, TransformDelta::kHasBaseline | TransformDelta::kHasRotation, 0x02,
+                            0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole, 0x02,
                             0xD0, 0xC0, 0xB0, 0xA0};
     EXPECT_EQ(writer.Bytes(), expected);
     PayloadWriter whole;
@@ -332,9 +332,11 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
         {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 3 + 3},
         {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 3 + 6},
         {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
-        {"a turn", [](TransformEntry& s) { s.rotation ^= 5; }, 3 + 4},
+        {"a turn", [](TransformEntry& s) { s.rotation ^= 5; }, 3 + 3},
+        {"a turn past the largest component",
+         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 4},
         {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 3 + 6},
-        {"a jump", [](TransformEntry& s) { s.jump = 1; }, 3 + 1},
+        {"a jump", [](TransformEntry& s) { s.jump = 1; }, 4 + 1},
         {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f); }, 4 + 12},
         {"local space", [](TransformEntry& s) { s.flags |= TransformEntry::kLocalSpace; }, 4},
     };
@@ -343,11 +345,11 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
         TransformEntry state = baseline;
         item.change(state);
         PayloadWriter writer;
-        EncodeEntry(writer, MakeDelta(state, &baseline, 4));
+        EncodeEntry(writer, MakeDelta(state, &baseline, 4), kNoNetworkObject);
         EXPECT_EQ(writer.Size(), item.bytes);
         PayloadReader reader(writer.Bytes());
         TransformDelta decoded;
-        ASSERT_TRUE(DecodeEntry(reader, decoded));
+        ASSERT_TRUE(DecodeEntry(reader, decoded, kNoNetworkObject));
         EXPECT_EQ(decoded.baselineOffset, 4u);
         TransformEntry resolved;
         ASSERT_TRUE(ApplyDelta(decoded, &baseline, resolved));
@@ -378,9 +380,11 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         const char* what;
         Bytes entry;  // after a header of sequence 1
     } cases[] = {
-        {"a keyframe without a position", {0x01, TransformDelta::kHasRotation, 0, 0, 0, 0}},
-        {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kHasRotation, 1, 1, 1, 0, 0, 0, 0}},
-        {"a keyframe without a rotation", {0x01, TransformDelta::kPositionGrid, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
+        {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
+        {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an unknown rotation kind", {0x01, TransformDelta::kHasBaseline | TransformDelta::kRotationMask, 0x01, 0, 0, 0, 0}},
+        {"an id that does not ascend", {0x01, TransformDelta::kHasBaseline, 0x01, 0x00, TransformDelta::kHasBaseline, 0x01}},
         {"a baseline offset of 0", {0x01, TransformDelta::kHasBaseline, 0x00}},
         {"a baseline offset beyond the range", {0x01, TransformDelta::kHasBaseline, 0x80, 0x80, 0x02}},
         {"unknown more flags", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x04, 0x01}},

@@ -140,7 +140,8 @@ TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
     // Client 2 claims to move client 1's character.
     PayloadWriter writer;
     net_protocol::TransformBatch batch;
-    batch.header.sequence = 1;
+    // Numbered past the client's own batches, so it is no duplicate of one.
+    batch.header.sequence = 1000;
     net_protocol::TransformEntry entry;
     entry.networkObjectId = host.runtime->GetPlayerObject(1)->NetworkObjectId();
     entry.position[0] = 1000;
