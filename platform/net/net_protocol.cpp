@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace arena::net_protocol {
@@ -493,9 +494,12 @@ glm::vec3 EntryPosition(const TransformEntry& entry) {
 }
 
 namespace {
+// Bit for bit, as the values travel: a value that is not a number is the same as itself.
+bool SameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0; }
+
 bool SamePosition(const TransformEntry& a, const TransformEntry& b) {
     if ((a.flags & TransformEntry::kFullPosition) != (b.flags & TransformEntry::kFullPosition)) return false;
-    if ((a.flags & TransformEntry::kFullPosition) != 0) return a.fullPosition == b.fullPosition;
+    if ((a.flags & TransformEntry::kFullPosition) != 0) return SameBits(a.fullPosition, b.fullPosition);
     return std::equal(a.position, a.position + 3, b.position);
 }
 
@@ -528,7 +532,7 @@ bool StepRotation(std::uint32_t baseline, const std::int8_t step[3], std::uint32
 
 bool SameState(const TransformEntry& a, const TransformEntry& b) {
     return (a.flags & TransformEntry::kLocalSpace) == (b.flags & TransformEntry::kLocalSpace) && SamePosition(a, b) &&
-           a.rotation == b.rotation && a.scale == b.scale && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
+           a.rotation == b.rotation && SameBits(a.scale, b.scale) && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
            a.jump == b.jump;
 }
 
@@ -576,7 +580,9 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     delta.jump = state.jump;
     if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
     delta.scale = state.scale;
-    if (state.scale != (baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) delta.more |= TransformDelta::kMoreScale;
+    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) {
+        delta.more |= TransformDelta::kMoreScale;
+    }
     if ((state.flags & TransformEntry::kLocalSpace) != 0) delta.more |= TransformDelta::kMoreLocalSpace;
     if (delta.more != 0) delta.flags |= TransformDelta::kMore;
     return delta;
