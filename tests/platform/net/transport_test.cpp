@@ -153,6 +153,50 @@ TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
     EXPECT_EQ(host.CountLinesContaining("it does not own object"), 1u);
 }
 
+TEST_F(TransformSyncTest, ARelayedObjectAtRestCostsNothingOnceEveryReceiverAcknowledgedIt) {
+    Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
+    const Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    for (int frame = 0; frame < 30; ++frame) {
+        walker.SetPosition(walker.Position() + glm::vec3(0.05f, 0, 0.02f));
+        StepAll({&host, &first, &second});
+    }
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(onSecond.Position(), walker.Position()), 0.01f);
+    const auto ownerSent = first.runtime->GetStats().transformEntriesSent;
+    const auto relayed = host.runtime->GetStats().transformEntriesSent;
+    StepAll({&host, &first, &second}, 200);
+    EXPECT_EQ(first.runtime->GetStats().transformEntriesSent, ownerSent);
+    EXPECT_EQ(host.runtime->GetStats().transformEntriesSent, relayed);
+    // Setting off again, the relay goes on from each receiver's acknowledged state.
+    walker.SetPosition(walker.Position() + glm::vec3(0.3f, 0, 0));
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(onSecond.Position(), walker.Position()), 0.01f);
+    EXPECT_EQ(second.runtime->GetStats().droppedMessages, 0u);
+}
+
+TEST_F(TransformSyncTest, AChangeAgainstAStateTheServerDoesNotHoldIsDroppedAndLoggedOnce) {
+    ReplicatedObject& own = *host.runtime->GetPlayerObject(2);
+    const glm::vec3 before = own.GetTransform().Position();
+    const auto droppedBefore = host.runtime->GetStats().droppedMessages;
+    net_protocol::TransformEntry claimed;
+    claimed.networkObjectId = own.NetworkObjectId();
+    claimed.position[0] = 300;
+    net_protocol::TransformEntry made = claimed;
+    made.position[0] = 0;
+    for (std::uint16_t sequence = 1000; sequence < 1005; ++sequence) {
+        // Numbered past the client's own batches, a change against one it never sent.
+        net_protocol::TransformBatch batch;
+        batch.header.sequence = sequence;
+        batch.entries.push_back(net_protocol::MakeDelta(claimed, &made, 7));
+        net_testing::SendRaw(second.transport->ServerPeer(), net_protocol::ToBytes(batch), net_protocol::kTransformChannel);
+    }
+    StepAll({&host, &first, &second}, 10);
+    EXPECT_EQ(own.GetTransform().Position(), before);
+    EXPECT_GE(host.runtime->GetStats().droppedMessages - droppedBefore, 5u);
+    EXPECT_EQ(host.CountLinesContaining("against states this peer does not hold"), 1u);
+    EXPECT_EQ(host.ErrorCount(), 0u);
+}
+
 TEST(LossTest, NoTransformIsDroppedWithoutLoss) {
     NetPeer host;
     NetPeer client;
