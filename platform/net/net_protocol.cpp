@@ -214,6 +214,8 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
         for (const std::int8_t component : entry.rotationStep) writer.WriteByte(static_cast<std::uint8_t>(component));
     } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationWhole) {
         writer.WriteUInt32(entry.rotation);
+    } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationTurn) {
+        writer.WriteUInt16(entry.rotationTurn);
     }
     if ((entry.flags & TransformDelta::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
     if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
@@ -380,8 +382,10 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         case TransformDelta::kRotationWhole:
             if (!reader.ReadUInt32(entry.rotation)) return false;
             break;
-        case TransformDelta::kRotationSame: break;
-        default: return reader.Fail();
+        case TransformDelta::kRotationTurn:
+            if (!reader.ReadUInt16(entry.rotationTurn)) return false;
+            break;
+        default: break;
     }
     if ((entry.flags & TransformDelta::kHasAge) != 0) {
         std::uint8_t age = 0;
@@ -519,6 +523,32 @@ bool RotationStep(std::uint32_t rotation, std::uint32_t baseline, std::int8_t ou
     return true;
 }
 
+bool RotationTurn(std::uint32_t rotation, std::uint32_t baseline, std::uint16_t& out) {
+    if ((rotation >> 30) != (baseline >> 30)) return false;
+    int turned = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (RotationComponent(rotation, i) == RotationComponent(baseline, i)) continue;
+        if (turned >= 0) return false;
+        turned = i;
+    }
+    if (turned < 0) return false;
+    const int step = RotationComponent(rotation, turned) - RotationComponent(baseline, turned);
+    out = static_cast<std::uint16_t>((turned << 14) | (step & 0x3FFF));
+    return true;
+}
+
+bool TurnRotation(std::uint32_t baseline, std::uint16_t turn, std::uint32_t& out) {
+    const int turned = turn >> 14;
+    if (turned > 2) return false;
+    // The step's sign from the top of its 14 bits.
+    const int step = (turn & 0x1FFF) - (turn & 0x2000);
+    const int component = RotationComponent(baseline, turned) + step;
+    if (component < 0 || component > static_cast<int>(kRotationSteps)) return false;
+    const int shift = 20 - 10 * turned;
+    out = (baseline & ~(kRotationSteps << shift)) | (static_cast<std::uint32_t>(component) << shift);
+    return true;
+}
+
 bool StepRotation(std::uint32_t baseline, const std::int8_t step[3], std::uint32_t& out) {
     out = baseline & 0xC0000000u;
     for (int i = 0; i < 3; ++i) {
@@ -564,6 +594,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     delta.rotation = state.rotation;
     if (baseline == nullptr) {
         delta.flags |= TransformDelta::kRotationWhole;
+    } else if (RotationTurn(state.rotation, baseline->rotation, delta.rotationTurn)) {
+        delta.flags |= TransformDelta::kRotationTurn;
     } else if (state.rotation != baseline->rotation) {
         delta.flags |= RotationStep(state.rotation, baseline->rotation, delta.rotationStep)
                            ? TransformDelta::kRotationStep
@@ -617,6 +649,9 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
         case TransformDelta::kRotationWhole: state.rotation = delta.rotation; break;
         case TransformDelta::kRotationStep:
             if (baseline == nullptr || !StepRotation(baseline->rotation, delta.rotationStep, state.rotation)) return false;
+            break;
+        case TransformDelta::kRotationTurn:
+            if (baseline == nullptr || !TurnRotation(baseline->rotation, delta.rotationTurn, state.rotation)) return false;
             break;
         default:
             if (baseline == nullptr) return false;

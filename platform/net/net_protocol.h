@@ -177,6 +177,9 @@ struct TransformDelta {
     // A step of each of the three packed components, a signed byte each, the largest one kept.
     static constexpr std::uint8_t kRotationStep = 4;
     static constexpr std::uint8_t kRotationWhole = 8;
+    // A step of one of the three packed components (a turn about one axis): its index in the top
+    // two bits of 16, the step signed in the 14 below.
+    static constexpr std::uint8_t kRotationTurn = 12;
     static constexpr std::uint8_t kHasAge = 16;
     static constexpr std::uint8_t kHasBaseline = 32;
     // The velocity (all zeros: standing) differs from the baseline's.
@@ -200,6 +203,7 @@ struct TransformDelta {
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
     std::int8_t rotationStep[3] = {0, 0, 0};
+    std::uint16_t rotationTurn = 0;
     glm::vec3 scale{1.0f};
     std::int8_t ageMs = 0;
     std::int16_t velocity[3] = {0, 0, 0};

@@ -301,6 +301,12 @@ void NetworkTransform::ApplyCorrection(const glm::vec3& position, const glm::qua
 void NetworkTransform::Interpolate(double now, double delaySeconds) {
     const double playback = now - delaySeconds;
     m_Playback = playback;
+    if (m_Settled && m_RelayActive && inLocalSpace == m_ReceivedLocal) {
+        // A state at rest is not sent again, so whatever moved the copy since (a body of its own
+        // falling, a parent change that came after the state) is undone here.
+        const glm::quat rotation = net_protocol::DequantizeRotation(m_ReceivedRotation);
+        if (CurrentPosition() != m_ReceivedPosition || CurrentRotation() != rotation) Apply(m_ReceivedPosition, rotation);
+    }
     if (m_Settled || m_Buffer.empty()) return;
     while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
     const State& from = m_Buffer.front();

@@ -135,6 +135,7 @@ private:
     std::deque<State> m_Buffer;
     // The last buffered state has been applied and nothing newer came: leave the pose alone.
     bool m_Settled = true;
+
     // The playback time of the last interpolation.
     double m_Playback = 0.0;
     // Server: a client owner's state came, so there is one to relay.

@@ -332,7 +332,8 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
         {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 3 + 3},
         {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 3 + 6},
         {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
-        {"a turn", [](TransformEntry& s) { s.rotation ^= 5; }, 3 + 3},
+        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 2},
+        {"a small turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 3 + 3},
         {"a turn past the largest component",
          [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 4},
         {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 3 + 6},
@@ -372,6 +373,13 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
     edge.position[0] = 32767;
     step.step[0] = 1;
     EXPECT_FALSE(ApplyDelta(step, &edge, resolved));
+    // A turn of no component, or off the end of one, fits none either.
+    TransformDelta turn = MakeDelta(baseline, &baseline, 1);
+    turn.flags |= TransformDelta::kRotationTurn;
+    turn.rotationTurn = 3 << 14;
+    EXPECT_FALSE(ApplyDelta(turn, &baseline, resolved));
+    turn.rotationTurn = 0x1FFF;
+    EXPECT_FALSE(ApplyDelta(turn, &baseline, resolved));
 }
 
 TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
@@ -383,7 +391,7 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
         {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
         {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"an unknown rotation kind", {0x01, TransformDelta::kHasBaseline | TransformDelta::kRotationMask, 0x01, 0, 0, 0, 0}},
+        {"a keyframe turning", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"an id that does not ascend", {0x01, TransformDelta::kHasBaseline, 0x01, 0x00, TransformDelta::kHasBaseline, 0x01}},
         {"a baseline offset of 0", {0x01, TransformDelta::kHasBaseline, 0x00}},
         {"a baseline offset beyond the range", {0x01, TransformDelta::kHasBaseline, 0x80, 0x80, 0x02}},

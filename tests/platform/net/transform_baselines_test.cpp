@@ -100,7 +100,7 @@ TEST(TransformBaselinesTest, EntriesAreChangesAgainstWhatTheReceiverAcknowledged
              ASSERT_EQ(link.sent.size(), 2u);
              EXPECT_TRUE(Keyframe(link.sent[0]));
              EXPECT_EQ(link.sent[1].flags & TransformDelta::kPositionMask, TransformDelta::kPositionStep);
-             EXPECT_EQ(link.sent[1].flags & TransformDelta::kRotationMask, TransformDelta::kRotationStep);
+             EXPECT_EQ(link.sent[1].flags & TransformDelta::kRotationMask, TransformDelta::kRotationTurn);
          }},
         {"at rest after an acknowledgement nothing goes, for ever",
          [](Link& link) {
