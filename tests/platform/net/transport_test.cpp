@@ -50,7 +50,7 @@ TEST_F(TransformSyncTest, ACharacterSettingOffIsRelayedAtOnceAndShownWithoutDela
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
     Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
     for (int trial = 0; trial < 3; ++trial) {
-        // Long enough for every repeat to go out and both copies to come to rest.
+        // Long enough for every state to be acknowledged and both copies to come to rest.
         StepAll({&host, &first, &second}, 60);
         const glm::vec3 rest = onSecond.Position();
         walker.SetPosition(walker.Position() + glm::vec3(0.5f, 0, 0));
@@ -129,8 +129,8 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
     EXPECT_LT(glm::length(seen.Position() - enemy.transform.Position()), 0.01f);
 
-    // Nothing moves: in less than a keyframe interval each of the four objects is sent to
-    // each of the two clients at most once, where moving they would go every tick.
+    // Nothing moves: each of the four objects is sent to each of the two clients at most once,
+    // where moving they would go every tick.
     const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
     StepAll({&host, &first, &second}, 40);
     EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
