@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Side by side: our dedicated server and, when Debian's openarena-server is installed, an
-OpenArena dedicated server (ioquake3), each with the same number of bots for PEER_SECONDS of play
-(default 60), PEER_RUNS times (default 1). Each server is pinned to the first core of BENCH_CORES
+OpenArena dedicated server (ioquake3), each with the same number of bots (PEER_BOTS, default 4) for
+PEER_SECONDS of play (default 60), PEER_RUNS times (default 1). Each server is pinned to the first core of BENCH_CORES
 and everything else to the second.
 
 Per client, one client of each server joins through a UDP relay on 127.0.0.1 that counts what the
-server sends it: IPv4 bytes (UDP payload + 28 bytes of IP and UDP headers) and datagrams per
-second. On ours that client is a bot player like the others (--bots N-1 plus this one: N bots in
+server sends it and what it sends the server: IPv4 bytes (UDP payload + 28 bytes of IP and UDP
+headers) and datagrams per second, each datagram counted once as it passes. On ours that client is a bot player like the others (--bots N-1 plus this one: N bots in
 the match); OpenArena's bots run inside its server and send nothing, so its client is the real
 OpenArena client (run under Xvfb, sound off), put to spectate with rcon while the N bots play.
 CPU is the server process's user and system time over the window; memory its resident set at the
@@ -28,18 +28,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from process_bench import (  # noqa: E402
     Session, children, cpu_seconds, densest_level, free_udp_port, rss_mb)
 
-BOTS = 4
+BOTS = int(os.environ.get("PEER_BOTS", "4"))
 OPENARENA_SERVER = "/usr/games/openarena-server"
 OPENARENA_CLIENT = "/usr/games/openarena"
 OPENARENA_MAP = "oa_dm4"
-OPENARENA_BOTS = ["Grism", "Sarge", "Kyonshi", "Major", "Gargoyle", "Angelyss", "Arachna", "Skelebot"]
+OPENARENA_BOTS = ["Grism", "Sarge", "Kyonshi", "Major", "Gargoyle", "Angelyss", "Arachna", "Skelebot", "Grunt",
+                  "Tony", "Penguin", "Merman", "Beret", "Assassin", "Ayumi", "Liz"]
 RCON_PASSWORD = "peer-bench"
 IP_UDP_HEADERS = 28
 WARM_UP_SECONDS = 3.0
 
 
 class Relay:
-    """Forwards one client's datagrams to the server and back, counting what the server sends."""
+    """Forwards one client's datagrams to the server and back, counting both ways."""
 
     def __init__(self, server_port):
         self.front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -50,6 +51,8 @@ class Relay:
         self.client = None
         self.down_bytes = 0
         self.down_packets = 0
+        self.up_bytes = 0
+        self.up_packets = 0
         self.lock = threading.Lock()
         self.running = True
         self.thread = threading.Thread(target=self.run, daemon=True)
@@ -61,6 +64,9 @@ class Relay:
             for sock in ready:
                 if sock is self.front:
                     data, self.client = self.front.recvfrom(65536)
+                    with self.lock:
+                        self.up_bytes += len(data) + IP_UDP_HEADERS
+                        self.up_packets += 1
                     self.back.send(data)
                 else:
                     try:
@@ -75,7 +81,7 @@ class Relay:
 
     def counts(self):
         with self.lock:
-            return self.down_bytes, self.down_packets
+            return self.down_bytes, self.down_packets, self.up_bytes, self.up_packets
 
     def close(self):
         self.running = False
@@ -93,18 +99,21 @@ def pin(pid, core):
 
 
 def measure(server_pid, relay, seconds):
-    """CPU % of one core, resident MiB, downstream IP bytes/s and datagrams/s over seconds."""
+    """CPU % of one core, resident MiB, IP bytes/s and datagrams/s both ways over seconds."""
     started = time.monotonic()
     cpu_before = cpu_seconds(server_pid)
-    bytes_before, packets_before = relay.counts()
+    before = relay.counts()
     time.sleep(seconds)
     elapsed = time.monotonic() - started
-    bytes_after, packets_after = relay.counts()
+    after = relay.counts()
+    rates = [(a - b) / elapsed for a, b in zip(after, before)]
     return {
         "cpu": (cpu_seconds(server_pid) - cpu_before) / elapsed * 100.0,
         "memory": rss_mb(server_pid)[0],
-        "bytes": (bytes_after - bytes_before) / elapsed,
-        "packets": (packets_after - packets_before) / elapsed,
+        "bytes": rates[0],
+        "packets": rates[1],
+        "up_bytes": rates[2],
+        "up_packets": rates[3],
     }
 
 
@@ -187,6 +196,8 @@ def run_openarena(arena, seconds, cores):
             server = subprocess.Popen([OPENARENA_SERVER, "+set", "dedicated", "1", "+set", "net_port", str(port),
                                        *common, "+set", "rconpassword", RCON_PASSWORD, "+set", "bot_enable", "1",
                                        "+set", "g_gametype", "0", "+set", "fraglimit", "0", "+set", "timelimit", "0",
+                                       # Its bots take client slots too: room for them and the client.
+                                       "+set", "sv_maxclients", str(max(8, BOTS + 2)),
                                        "+map", OPENARENA_MAP], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                       stderr=subprocess.STDOUT)
         processes.append(server)
@@ -244,6 +255,8 @@ def main():
             theirs.append(run_openarena(arena, seconds, cores))
     figures = [("downstream per client (IP bytes/s)", "bytes", "{:.0f}"),
                ("datagrams per second to the client", "packets", "{:.1f}"),
+               ("upstream per client (IP bytes/s)", "up_bytes", "{:.0f}"),
+               ("datagrams per second from the client", "up_packets", "{:.1f}"),
                ("server CPU (one core = 100%)", "cpu", "{:.2f}%"),
                ("server resident memory (MiB)", "memory", "{:.1f}")]
     rows = []

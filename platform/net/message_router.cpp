@@ -22,6 +22,34 @@ constexpr const char* kFromServer = "the server";
 }  // namespace
 
 void MessageRouter::Route(ENetPeer* from, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes[0] != static_cast<std::uint8_t>(MessageKind::Bundle)) {
+        RouteOne(from, channel, bytes);
+        return;
+    }
+    if (m_Session.IsServer() && m_Session.FindPeer(from) == nullptr) return;
+    PayloadReader reader(bytes.subspan(1));
+    net_protocol::Bundle bundle;
+    const bool decoded = channel == net_protocol::kReliableChannel && net_protocol::Decode(reader, bundle);
+    // Every message a bundle carries counts against a client's allowance as one sent alone would,
+    // refused ones included; the bundle itself was counted as it arrived.
+    if (m_Session.IsServer() && bundle.messages.size() > 1 && !m_Session.Admit(from, 0, bundle.messages.size() - 1)) {
+        return;
+    }
+    if (!decoded) {
+        const std::string fromText = m_Session.IsServer() ? "client " + std::to_string(m_Session.FindPeer(from)->clientId)
+                                                          : std::string(kFromServer);
+        m_Traffic.Drop(fromText, MessageKind::Bundle,
+                       channel == net_protocol::kReliableChannel ? "malformed" : "it came on the wrong channel");
+        return;
+    }
+    for (const std::span<const std::uint8_t> message : bundle.messages) {
+        // A message may end the session or send its sender away; what follows it then goes too.
+        if (!m_Session.IsListening() || (m_Session.IsServer() && m_Session.FindPeer(from) == nullptr)) return;
+        RouteOne(from, channel, message);
+    }
+}
+
+void MessageRouter::RouteOne(ENetPeer* from, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
     PayloadReader reader(bytes);
     std::uint8_t kindByte = 0;
     RemotePeer* sender = m_Session.IsServer() ? m_Session.FindPeer(from) : nullptr;

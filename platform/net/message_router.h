@@ -27,9 +27,11 @@ public:
         : m_Session(session), m_Replication(replication), m_Scenes(scenes), m_Calls(calls), m_Transforms(transforms),
           m_Traffic(traffic) {}
 
+    // A bundle is unpacked and each message in it routed as if it had come alone.
     void Route(ENetPeer* from, std::uint8_t channel, std::span<const std::uint8_t> bytes);
 
 private:
+    void RouteOne(ENetPeer* from, std::uint8_t channel, std::span<const std::uint8_t> bytes);
     void FromClient(RemotePeer& sender, net_protocol::MessageKind kind, PayloadReader& reader);
     void FromServer(net_protocol::MessageKind kind, PayloadReader& reader);
 

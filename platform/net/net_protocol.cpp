@@ -437,6 +437,38 @@ bool Decode(std::uint32_t data, DisconnectData& out) {
     return true;
 }
 
+std::size_t Bundle::EntrySize(std::size_t size) {
+    std::size_t lengthBytes = 1;
+    for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++lengthBytes;
+    return lengthBytes + size;
+}
+
+void Encode(PayloadWriter& writer, const Bundle& message) {
+    WriteKind(writer, MessageKind::Bundle);
+    for (const std::span<const std::uint8_t> inner : message.messages) {
+        writer.WriteVarUInt(inner.size());
+        writer.WriteBytes(inner);
+    }
+}
+
+bool Decode(PayloadReader& reader, Bundle& message) {
+    message.messages.clear();
+    // The kind byte came before the reader's bytes. Too long a bundle is still read up to its
+    // limit of messages, so its sender pays for what it sent.
+    const bool tooLong = reader.Remaining() + 1 > Bundle::kMaxBytes;
+    if (reader.Remaining() == 0) return reader.Fail();
+    while (reader.Remaining() > 0) {
+        std::uint32_t length = 0;
+        std::span<const std::uint8_t> inner;
+        if (!ReadSmall(reader, length) || length == 0 || !reader.ReadBytes(length, inner)) return reader.Fail();
+        if (inner[0] == static_cast<std::uint8_t>(MessageKind::Bundle)) return reader.Fail();
+        if (message.messages.size() == Bundle::kMaxMessages) return reader.Fail();
+        message.messages.push_back(inner);
+    }
+    if (tooLong) return reader.Fail();
+    return End(reader);
+}
+
 bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]) {
     for (int i = 0; i < 3; ++i) {
         const float scaled = std::round(position[i] * kPositionScale);
@@ -699,6 +731,7 @@ const char* KindName(MessageKind kind) {
         case MessageKind::Parent: return "parent change";
         case MessageKind::Active: return "active change";
         case MessageKind::Transforms: return "transforms";
+        case MessageKind::Bundle: return "bundle";
     }
     return "unknown message";
 }

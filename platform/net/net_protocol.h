@@ -23,8 +23,9 @@ namespace net_protocol {
 
 // Carried in ENet's connect data; a peer with another number is refused. Version 3: the
 // connection request carries the player's name; version 4: transform entries may carry a scale
-// and a state's age; version 6: transform entries are changes against an acknowledged state.
-constexpr std::uint32_t kProtocolVersion = 6;
+// and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
+// entries are changes against an acknowledged state.
+constexpr std::uint32_t kProtocolVersion = 7;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -60,6 +61,7 @@ enum class MessageKind : std::uint8_t {
     Parent = 9,
     Active = 10,
     Transforms = 11,
+    Bundle = 12,
 };
 
 // A local pose: relative to the parent when there is one, else in the world.
@@ -300,6 +302,24 @@ std::uint32_t BatchTimeMs(double seconds);
 // How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as
 // the batch carries them, within what an entry holds.
 std::int8_t EntryAgeMs(double batchTime, double stateTime);
+
+// The reliable messages due for one peer in one tick, packed into one, so each does not carry
+// ENet's command header of its own: every inner message is one whole message of another kind,
+// its length first. A bundle stays under the path MTU, so ENet never splits it into fragments;
+// a message too big for one goes alone.
+struct Bundle {
+    static constexpr std::size_t kMaxBytes = 1100;
+    // A legal inner message takes at least three bytes (length, kind and one byte of body).
+    static constexpr std::size_t kMaxMessages = kMaxBytes / 3;
+    std::vector<std::span<const std::uint8_t>> messages;
+
+    // The bytes a message of size bytes adds to a bundle.
+    static std::size_t EntrySize(std::size_t size);
+};
+void Encode(PayloadWriter& writer, const Bundle& message);
+// Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end and an
+// inner bundle. On failure messages holds the inner messages read before it.
+bool Decode(PayloadReader& reader, Bundle& message);
 
 const char* KindName(MessageKind kind);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace arena {
@@ -16,6 +17,11 @@ struct NetworkStats {
     // Transforms that overtook, on their unreliable channel, the reliable messages that
     // establish the session; the next ones carry the same motion. Not errors either.
     std::uint64_t earlyTransformBatches = 0;
+    // The messages this peer has handed to its transport and their bytes (the kind byte on,
+    // bundle framing and ENet's headers off), by the number of their kind.
+    static constexpr std::size_t kKindSlots = 16;
+    std::array<std::uint64_t, kKindSlots> messagesSentByKind{};
+    std::array<std::uint64_t, kKindSlots> bytesSentByKind{};
 };
 
 }  // namespace arena

@@ -36,6 +36,10 @@ void SessionManager::Begin(SessionMode mode) {
 }
 
 void SessionManager::Forget() {
+    // What the bytes were, for a developer tuning the traffic.
+    if (m_Traffic.LogsAtDeveloper()) {
+        m_Traffic.GetLog().Info("Sent so far by kind (messages / bytes): " + m_Traffic.SentBreakdown());
+    }
     m_Approved = false;
     m_Peers.clear();
     m_HostPendingRequest.reset();
@@ -132,16 +136,17 @@ RemotePeer* SessionManager::FindPeer(ClientId clientId) {
 
 void SessionManager::SendToPeer(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
     UdpTransport* transport = m_Runtime.GetTransport();
-    if (peer == nullptr || transport == nullptr || !transport->IsOpen()) return;
+    if (peer == nullptr || transport == nullptr || !transport->IsOpen() || bytes.empty()) return;
     // A peer that is leaving takes nothing more; its disconnect event follows and cleans up.
     if (peer->state >= ENET_PEER_STATE_DISCONNECT_LATER && peer->state <= ENET_PEER_STATE_ZOMBIE) return;
-    const enet_uint32 flags = channel == net_protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (enet_peer_send(peer, channel, packet) != 0) {
-        enet_packet_destroy(packet);
+    if (peer->state != ENET_PEER_STATE_CONNECTED || channel >= net_protocol::kChannelCount ||
+        bytes.size() > UdpTransport::kMaxMessageBytes) {
         m_Traffic.GetLog().ErrorLimited("Could not send",
                                         "Could not send a message of " + std::to_string(bytes.size()) + " bytes");
+        return;
     }
+    m_Traffic.CountSent(bytes);
+    transport->Send(peer, channel, bytes);
 }
 
 void SessionManager::SendToClients(const std::vector<std::uint8_t>& bytes) {
@@ -274,11 +279,14 @@ void SessionManager::DropOverdueJoins() {
     DropExcessHalfOpen(now);
 }
 
-bool SessionManager::Admit(ENetPeer* peer, std::size_t size) {
+bool SessionManager::Admit(ENetPeer* peer, std::size_t size, std::size_t messages) {
     RemotePeer* record = FindPeer(peer);
     if (record == nullptr) return true;
     const double now = Now();
-    if (record->messages.Take(now) && record->bytes.Take(now, static_cast<double>(size))) return true;
+    if (record->messages.Take(now, static_cast<double>(messages)) &&
+        record->bytes.Take(now, static_cast<double>(size))) {
+        return true;
+    }
     m_Traffic.GetLog().ErrorLimited("Flooded", Describe(record->clientId) + " at " +
                                                    UdpTransport::Describe(peer->address) +
                                                    " sent far too much and was sent away");

@@ -116,9 +116,9 @@ public:
 
     // Server.
     void OnPeerConnected(ENetPeer* peer, std::uint32_t data);
-    // Charges a message of size bytes from this ENet peer to its allowance; false when the peer
-    // has spent it and was sent away for it.
-    bool Admit(ENetPeer* peer, std::size_t size);
+    // Charges messages totalling size bytes from this ENet peer to its allowance; false when the
+    // peer has spent it and was sent away for it.
+    bool Admit(ENetPeer* peer, std::size_t size, std::size_t messages = 1);
     // Sends away the connections whose request or approval is overdue.
     void DropOverdueJoins();
     void OnPeerDisconnected(ENetPeer* peer);

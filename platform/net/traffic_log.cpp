@@ -1,5 +1,8 @@
 #include "platform/net/traffic_log.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
 
@@ -46,6 +49,25 @@ void TrafficLog::DropEarlyTransforms() {
 void TrafficLog::DropForOwnership() {
     ++m_Stats.droppedMessages;
     if (LogsAtNormal()) GetLog().ErrorLimited(kOwnershipError, kOwnershipError);
+}
+
+void TrafficLog::CountSent(std::span<const std::uint8_t> message) {
+    if (message.empty()) return;
+    const std::size_t slot = std::min<std::size_t>(message[0], NetworkStats::kKindSlots - 1);
+    ++m_Stats.messagesSentByKind[slot];
+    m_Stats.bytesSentByKind[slot] += message.size();
+}
+
+std::string TrafficLog::SentBreakdown() const {
+    std::ostringstream text;
+    const char* separator = "";
+    for (std::size_t slot = 0; slot < NetworkStats::kKindSlots; ++slot) {
+        if (m_Stats.messagesSentByKind[slot] == 0) continue;
+        text << separator << net_protocol::KindName(static_cast<net_protocol::MessageKind>(slot)) << ' '
+             << m_Stats.messagesSentByKind[slot] << " / " << m_Stats.bytesSentByKind[slot] << " B";
+        separator = ", ";
+    }
+    return text.str();
 }
 
 void TrafficLog::OwnershipError() const {

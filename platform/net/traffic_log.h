@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/net/net_protocol.h"
@@ -25,6 +27,10 @@ public:
     // A message broke an ownership rule: counted, and the documented line written.
     void DropForOwnership();
     void OwnershipError() const;
+    // Counts a message handed to the transport by its kind.
+    void CountSent(std::span<const std::uint8_t> message);
+    // What was sent by kind, for developers: "spawn 12 / 3400 B, ..." for every kind sent.
+    std::string SentBreakdown() const;
     bool LogsAtNormal() const;
     bool LogsAtDeveloper() const;
     Log& GetLog() const;

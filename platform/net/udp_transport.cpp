@@ -4,6 +4,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include <enet/time.h>
+
+#include "platform/net/net_protocol.h"
 
 namespace arena {
 
@@ -34,6 +40,18 @@ void Discard(ENetList& outgoingCommands) {
         enet_free(command);
     }
 }
+
+void DiscardAcknowledgements(ENetList& acknowledgements) {
+    while (!enet_list_empty(&acknowledgements)) enet_free(enet_list_remove(enet_list_begin(&acknowledgements)));
+}
+
+constexpr std::uint8_t kMarker[] = {'a', 'r', 'e', 'n', 'a', 'm', 'r', 'k'};
+// A marker lost on its way (a full receive buffer) is given up after this.
+constexpr enet_uint32 kMarkerPatienceMs = 1000;
+
+// The transport whose service call is running, for ENet's intercept callback, which has no
+// context of its own.
+thread_local UdpTransport* t_Servicing = nullptr;
 
 }  // namespace
 
@@ -105,19 +123,86 @@ bool UdpTransport::Configure(std::string& error) {
         Close(0, true);
         return false;
     }
+    // Without its marker the transport still works; acknowledgements then leave as ENet sends them.
+    OpenMarker();
     return true;
+}
+
+bool UdpTransport::OpenMarker() {
+    m_Marker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (m_Marker == ENET_SOCKET_NULL) return false;
+    ENetAddress loopback{};
+    enet_address_set_host_ip(&loopback, "127.0.0.1");
+    m_MarkerFrom = loopback;
+    m_MarkerFrom.port = 0;
+    const int flags = fcntl(m_Marker, F_GETFD);
+    if (flags < 0 || fcntl(m_Marker, F_SETFD, flags | FD_CLOEXEC) != 0 || enet_socket_bind(m_Marker, &m_MarkerFrom) != 0 ||
+        enet_socket_get_address(m_Marker, &m_MarkerFrom) != 0 ||
+        enet_socket_set_option(m_Marker, ENET_SOCKOPT_NONBLOCK, 1) != 0) {
+        enet_socket_destroy(m_Marker);
+        m_Marker = ENET_SOCKET_NULL;
+        return false;
+    }
+    m_MarkerTo = {};
+    m_MarkerOnItsWay = false;
+    return true;
+}
+
+void UdpTransport::SendMarker() {
+    if (m_Marker == ENET_SOCKET_NULL) return;
+    // A client's socket gets its port from its first datagram.
+    if (m_MarkerTo.port == 0) {
+        if (enet_socket_get_address(m_Host->socket, &m_MarkerTo) != 0 || m_MarkerTo.port == 0) return;
+        if (m_MarkerTo.host == ENET_HOST_ANY) enet_address_set_host_ip(&m_MarkerTo, "127.0.0.1");
+    }
+    const enet_uint32 now = enet_time_get();
+    if (m_MarkerOnItsWay && ENET_TIME_DIFFERENCE(now, m_MarkerSentAt) < kMarkerPatienceMs) return;
+    ENetBuffer buffer{};
+    buffer.data = const_cast<std::uint8_t*>(kMarker);
+    buffer.dataLength = sizeof kMarker;
+    if (enet_socket_send(m_Marker, &m_MarkerTo, &buffer, 1) > 0) {
+        m_MarkerOnItsWay = true;
+        m_MarkerSentAt = now;
+    }
+}
+
+int ENET_CALLBACK UdpTransport::Intercept(ENetHost* host, ENetEvent* event) {
+    UdpTransport* self = t_Servicing;
+    if (self == nullptr || host != self->m_Host) return 0;
+    if (host->receivedAddress.host != self->m_MarkerFrom.host || host->receivedAddress.port != self->m_MarkerFrom.port ||
+        host->receivedDataLength != sizeof kMarker || std::memcmp(host->receivedData, kMarker, sizeof kMarker) != 0) {
+        return self->m_OtherIntercept != nullptr ? self->m_OtherIntercept(host, event) : 0;
+    }
+    // The marker is no traffic of the session's.
+    host->totalReceivedData -= sizeof kMarker;
+    --host->totalReceivedPackets;
+    self->m_MarkerOnItsWay = false;
+    self->HoldAcknowledgements();
+    return 1;
+}
+
+void UdpTransport::HoldAcknowledgements() {
+    for (std::size_t i = 0; i < m_Host->peerCount && i < m_Held.size(); ++i) {
+        ENetPeer& peer = m_Host->peers[i];
+        HeldQueue& held = m_Held[i];
+        if (!held.connected || peer.state != ENET_PEER_STATE_CONNECTED || peer.connectID != held.connectId) continue;
+        MoveAll(peer.acknowledgements, enet_list_end(&held.acknowledgements));
+    }
 }
 
 void UdpTransport::Close(std::uint32_t disconnectData, bool discardQueued) {
     if (m_Host == nullptr) return;
-    if (!discardQueued) enet_host_flush(m_Host);
+    if (!discardQueued) Flush();
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         if (peer.state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect(&peer, disconnectData);
     }
     // The disconnect notices go out now; a peer that misses one notices by its timeout.
     enet_host_flush(m_Host);
+    ClearOutboxes();
     enet_host_destroy(m_Host);
+    if (m_Marker != ENET_SOCKET_NULL) enet_socket_destroy(m_Marker);
+    m_Marker = ENET_SOCKET_NULL;
     m_Host = nullptr;
     m_ServerPeer = nullptr;
 }
@@ -127,12 +212,14 @@ void UdpTransport::LimitRetransmitTimeouts() {
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
-        // ENet's first timeout of every message: the round trip with four deviations of margin.
-        const enet_uint32 limit =
-            std::max(kRetransmitFloorMs, peer.roundTripTime + 4 * peer.roundTripTimeVariance);
+        // ENet's first timeout of every message is the round trip with four deviations of margin;
+        // the other side's acknowledgement may wait for its tick on top of that.
+        const enet_uint32 first = peer.roundTripTime + 4 * peer.roundTripTimeVariance + kAcknowledgementHoldMs;
+        const enet_uint32 limit = std::max(kRetransmitFloorMs, first);
         for (ENetListIterator node = enet_list_begin(&peer.sentReliableCommands);
              node != enet_list_end(&peer.sentReliableCommands); node = enet_list_next(node)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(node);
+            if (command->sendAttempts == 1) command->roundTripTimeout = std::max(command->roundTripTimeout, first);
             command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
         }
     }
@@ -141,40 +228,132 @@ void UdpTransport::LimitRetransmitTimeouts() {
 int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
     if (m_Host == nullptr) return 0;
     m_Held.resize(m_Host->peerCount);
+    bool anyConnected = false;
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         HeldQueue& held = m_Held[i];
         enet_list_clear(&held.outgoingCommands);
+        enet_list_clear(&held.acknowledgements);
         held.connectId = peer.connectID;
+        held.connected = peer.state == ENET_PEER_STATE_CONNECTED;
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
         MoveAll(peer.outgoingCommands, enet_list_end(&held.outgoingCommands));
+        // Handshakes and goodbyes keep ENet's pace; a standing connection's answers wait for the tick.
+        if (!held.connected) continue;
+        anyConnected = true;
+        MoveAll(peer.acknowledgements, enet_list_end(&held.acknowledgements));
+        held.pingInterval = peer.pingInterval;
+        peer.pingInterval = std::numeric_limits<enet_uint32>::max();
     }
+    if (anyConnected) SendMarker();
+    // One set on the host by someone else still sees every other datagram.
+    m_OtherIntercept = m_Host->intercept;
+    t_Servicing = this;
+    m_Host->intercept = &UdpTransport::Intercept;
     const int result = enet_host_service(m_Host, &event, 0);
+    t_Servicing = nullptr;
+    m_Host->intercept = m_OtherIntercept;
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         HeldQueue& held = m_Held[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.connectID != held.connectId) {
             Discard(held.outgoingCommands);
+            DiscardAcknowledgements(held.acknowledgements);
             continue;
         }
+        if (held.connected) peer.pingInterval = held.pingInterval;
         // Ahead of what ENet queued meanwhile, as they were queued first.
         MoveAll(held.outgoingCommands, enet_list_begin(&peer.outgoingCommands));
+        MoveAll(held.acknowledgements, enet_list_begin(&peer.acknowledgements));
     }
     return result;
 }
 
+void UdpTransport::Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    if (m_Host == nullptr || peer == nullptr || peer->state != ENET_PEER_STATE_CONNECTED) return;
+    if (channel != net_protocol::kReliableChannel) {
+        SendPacket(*peer, channel, bytes);
+        return;
+    }
+    const auto index = static_cast<std::size_t>(peer - m_Host->peers);
+    if (m_Outboxes.size() < m_Host->peerCount) m_Outboxes.resize(m_Host->peerCount);
+    Outbox& outbox = m_Outboxes[index];
+    // A message for another channel or connection closes what waits, so each channel keeps its order.
+    if (!outbox.messages.empty() && (outbox.connectId != peer->connectID || outbox.channel != channel)) {
+        Pack(*peer, outbox);
+    }
+    outbox.connectId = peer->connectID;
+    outbox.channel = channel;
+    outbox.messages.emplace_back(bytes.begin(), bytes.end());
+}
+
+void UdpTransport::SendPacket(ENetPeer& peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    const bool reliable = channel == net_protocol::kReliableChannel;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet != nullptr && enet_peer_send(&peer, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void UdpTransport::Pack(ENetPeer& peer, Outbox& outbox) {
+    // Messages of a connection that has ended meanwhile go with it, as ENet's own queue does.
+    if (peer.state != ENET_PEER_STATE_CONNECTED || peer.connectID != outbox.connectId) {
+        outbox.messages.clear();
+        return;
+    }
+    net_protocol::Bundle bundle;
+    std::size_t bundleBytes = 1;
+    auto sendBundle = [&] {
+        if (bundle.messages.size() == 1) {
+            SendPacket(peer, outbox.channel, bundle.messages.front());
+        } else if (!bundle.messages.empty()) {
+            SendPacket(peer, outbox.channel, net_protocol::ToBytes(bundle));
+            m_BundledMessages += bundle.messages.size();
+        }
+        if (!bundle.messages.empty()) ++m_ReliablePackets;
+        bundle.messages.clear();
+        bundleBytes = 1;
+    };
+    for (const std::vector<std::uint8_t>& message : outbox.messages) {
+        const std::size_t entry = net_protocol::Bundle::EntrySize(message.size());
+        if (bundleBytes + entry > net_protocol::Bundle::kMaxBytes ||
+            bundle.messages.size() == net_protocol::Bundle::kMaxMessages) {
+            sendBundle();
+        }
+        bundle.messages.emplace_back(message);
+        bundleBytes += entry;
+        // One too big for a bundle goes alone, in its place.
+        if (bundleBytes > net_protocol::Bundle::kMaxBytes) sendBundle();
+    }
+    sendBundle();
+    outbox.messages.clear();
+}
+
+void UdpTransport::ClearOutboxes() { m_Outboxes.clear(); }
+
 bool UdpTransport::HasQueued() const {
     if (m_Host == nullptr) return false;
+    for (const Outbox& outbox : m_Outboxes) {
+        if (!outbox.messages.empty()) return true;
+    }
+    const enet_uint32 now = enet_time_get();
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
         ENetPeer& peer = m_Host->peers[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
-        if (!enet_list_empty(&peer.outgoingCommands)) return true;
+        if (!enet_list_empty(&peer.outgoingCommands) || !enet_list_empty(&peer.acknowledgements)) return true;
+        // ENet pings a quiet peer, which keeps the link known to be alive both ways.
+        if (peer.state == ENET_PEER_STATE_CONNECTED && enet_list_empty(&peer.sentReliableCommands) &&
+            ENET_TIME_DIFFERENCE(now, peer.lastReceiveTime) >= peer.pingInterval) {
+            return true;
+        }
     }
     return false;
 }
 
 void UdpTransport::Flush() {
-    if (m_Host != nullptr) enet_host_flush(m_Host);
+    if (m_Host == nullptr) return;
+    for (std::size_t i = 0; i < m_Outboxes.size() && i < m_Host->peerCount; ++i) {
+        if (!m_Outboxes[i].messages.empty()) Pack(m_Host->peers[i], m_Outboxes[i]);
+    }
+    enet_host_flush(m_Host);
 }
 
 std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // The longest wait before a lost reliable message is sent again is the link's own
     // retransmission timeout, or this when that is shorter.
     static constexpr enet_uint32 kRetransmitFloorMs = 200;
+    // The longest a peer holds the acknowledgements of what it got before its tick sends them: a
+    // tick at the default rate, with some margin. A message is not sent again before its round trip
+    // and this have passed.
+    static constexpr enet_uint32 kAcknowledgementHoldMs = 50;
 
     // Slots a server keeps beyond maxConnections, so a client over the limit can be told so.
     static constexpr std::size_t kRefusalSlots = 4;
@@ -58,18 +63,26 @@ public:
     // message lost a few times running waits seconds for its next try while everything behind it
     // on its channel waits too (10% loss, 100 ms each way: stalls of 4-10 s every two minutes).
     // Called every frame, this keeps the waits at the round trip's timeout instead, which bounds
-    // such a stall to about a second. A vanished peer is then given up by the peer timeout's
+    // such a stall to about a second; and makes a message's first wait long enough for the
+    // acknowledgement the other side holds until its tick. A vanished peer is then given up by the peer timeout's
     // ceiling, which must be set as short as the timeout wanted.
     void LimitRetransmitTimeouts();
-    // enet_host_service with no wait that reads what has arrived but holds back every queued
-    // message for the next Flush, so a tick's traffic goes to each peer as one datagram when it
-    // fits. What ENet sends by itself still goes: the acknowledgements of what just arrived,
-    // handshakes, pings, and a lost reliable message again once its timeout passes.
+    // enet_host_service with no wait that reads what has arrived but holds back, for the next
+    // Flush, every queued message, the acknowledgements of what arrived and the pings of connected
+    // peers, so a tick's traffic goes to each peer as one datagram when it fits. What still goes at
+    // once: handshakes and a lost reliable message again once its timeout passes.
     int ServiceHoldingQueued(ENetEvent& event);
-    // Whether any peer has messages waiting for Flush.
+    // Queues a message for a connected peer. One for the transform channel goes to ENet at once;
+    // reliable ones wait for Flush, which packs those due for one peer into bundles, in order.
+    void Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes);
+    // Whether any peer has messages, acknowledgements or a ping waiting for Flush.
     bool HasQueued() const;
     // Sends everything queued, held back included.
     void Flush();
+    // ENet packets made for reliable messages (bundles and messages sent alone), and the messages
+    // packed into bundles, since this transport was made.
+    std::uint64_t ReliablePacketsSent() const { return m_ReliablePackets; }
+    std::uint64_t BundledMessagesSent() const { return m_BundledMessages; }
 
     // The ENet host a server opens: its peers and the most of them one address may hold.
     std::size_t ServerPeerSlots() const { return maxConnections + kRefusalSlots + kHalfOpenSlots + 1; }
@@ -88,14 +101,45 @@ private:
     // The host's socket is not handed on to child processes (bot clients), so it never keeps
     // the port busy after this process goes; false, with the host closed, when that failed.
     bool Configure(std::string& error);
-    // One peer's queued messages while held back, and which connection they belong to.
+    // One peer's queued messages and acknowledgements while held back, which connection they
+    // belong to, and its ping interval, which is set out of reach meanwhile.
     struct HeldQueue {
         ENetList outgoingCommands;
+        ENetList acknowledgements;
         enet_uint32 connectId = 0;
+        enet_uint32 pingInterval = 0;
+        bool connected = false;
     };
+    // ENet acknowledges what a service call reads in the same call. A marker datagram this
+    // transport sends its own socket before the call is read after everything that had arrived:
+    // on it, the acknowledgements queued so far are taken aside until the tick.
+    bool OpenMarker();
+    void SendMarker();
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
+    void HoldAcknowledgements();
+
+    // One peer's reliable messages waiting for Flush, and which connection and channel they are for.
+    struct Outbox {
+        enet_uint32 connectId = 0;
+        std::uint8_t channel = 0;
+        std::vector<std::vector<std::uint8_t>> messages;
+    };
+    // Hands a peer's waiting messages to ENet: as many as fit in each bundle, one alone as itself.
+    void Pack(ENetPeer& peer, Outbox& outbox);
+    void SendPacket(ENetPeer& peer, std::uint8_t channel, std::span<const std::uint8_t> bytes);
+    void ClearOutboxes();
 
     ENetHost* m_Host = nullptr;
     std::vector<HeldQueue> m_Held;
+    std::vector<Outbox> m_Outboxes;
+    ENetSocket m_Marker = ENET_SOCKET_NULL;
+    ENetAddress m_MarkerFrom{};
+    ENetAddress m_MarkerTo{};
+    bool m_MarkerOnItsWay = false;
+    enet_uint32 m_MarkerSentAt = 0;
+    ENetInterceptCallback m_OtherIntercept = nullptr;
+    std::uint64_t m_ReliablePackets = 0;
+    std::uint64_t m_BundledMessages = 0;
     ENetPeer* m_ServerPeer = nullptr;
 };
 

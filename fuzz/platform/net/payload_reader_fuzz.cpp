@@ -127,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::ActiveChange>(bytes);
     DecodeMessage<net_protocol::TransformBatch>(bytes);
     DecodeMessage<net_protocol::TransformBatchHeader>(bytes);
+    DecodeMessage<net_protocol::Bundle>(bytes);
     ResolveTransformBatches(bytes);
     DecodeEventData(bytes);
     return 0;

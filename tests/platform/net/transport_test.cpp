@@ -103,8 +103,8 @@ TEST_F(TransformSyncTest, TheServerSendsEachClientOneDatagramATickWithEverything
     // The ticks of the second, one more for the tick it started in, and one for an ENet ping.
     const auto ticks = static_cast<enet_uint32>(kFrames * 0.01 * host.runtime->networkTickRate) + 2;
     EXPECT_LE(hostSent, 2 * ticks);
-    // The client's own ticks, and ENet's acknowledgement of each reliable datagram it got.
-    EXPECT_LE(firstSent, 2 * ticks);
+    // The client's own ticks, which carry its acknowledgements of what it got too.
+    EXPECT_LE(firstSent, ticks);
     EXPECT_EQ(ownOnFirst.calls, shows);
     ASSERT_GE(ownOnFirst.healthChanges.size(), static_cast<std::size_t>(kFrames));
     for (std::size_t i = ownOnFirst.healthChanges.size() - kFrames; i + 1 < ownOnFirst.healthChanges.size(); ++i) {
