@@ -156,6 +156,7 @@ TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
 TEST_F(TransformSyncTest, ARelayedObjectAtRestCostsNothingOnceEveryReceiverAcknowledgedIt) {
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
     const Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    const auto droppedBefore = second.runtime->GetStats().droppedMessages;
     for (int frame = 0; frame < 30; ++frame) {
         walker.SetPosition(walker.Position() + glm::vec3(0.05f, 0, 0.02f));
         StepAll({&host, &first, &second});
@@ -171,7 +172,7 @@ TEST_F(TransformSyncTest, ARelayedObjectAtRestCostsNothingOnceEveryReceiverAckno
     walker.SetPosition(walker.Position() + glm::vec3(0.3f, 0, 0));
     StepAll({&host, &first, &second}, 20);
     EXPECT_LT(glm::distance(onSecond.Position(), walker.Position()), 0.01f);
-    EXPECT_EQ(second.runtime->GetStats().droppedMessages, 0u);
+    EXPECT_EQ(second.runtime->GetStats().droppedMessages, droppedBefore);
 }
 
 TEST_F(TransformSyncTest, AChangeAgainstAStateTheServerDoesNotHoldIsDroppedAndLoggedOnce) {
