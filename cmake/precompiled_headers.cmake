@@ -13,6 +13,12 @@ else()
 endif()
 option(ARENA_PRECOMPILED_HEADERS "Parse the common system headers once per build" ${arena_precompiled_default})
 
+# A test program's sources are compiled together, up to eight in one translation unit, which about
+# halves their compile time: the project's headers and gtest's templates are compiled once per
+# batch. Programs whose sources give file-local helpers the same names are compiled file by file.
+option(ARENA_UNITY_TESTS "Compile each test program's sources in batches" ON)
+set(ARENA_UNITY_TEST_EXCEPTIONS arena_combat_tests arena_platform_core_tests platform_ui_test)
+
 # Headers only: nothing of our own, so editing a source never rebuilds them.
 set(ARENA_PRECOMPILED_STANDARD_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <filesystem>
@@ -21,14 +27,19 @@ set(ARENA_PRECOMPILED_STANDARD_HEADERS
   <utility> <variant> <vector>
   <glm/glm.hpp> <glm/gtc/quaternion.hpp>)
 
-# arena_precompiled_header_owner(<name> <headers...>): a target that does nothing but build the
-# header for the compile options of the folder it is made in.
+# arena_precompiled_header_owner(<name> HEADERS <headers...> [LIBRARIES <targets...>]): a target
+# that does nothing but build the header for the compile options of the folder it is made in.
 function(arena_precompiled_header_owner name)
+  if(NOT ARENA_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
   add_library(${name} OBJECT ${source})
   arena_warnings(${name})
-  target_precompile_headers(${name} PRIVATE ${ARGN})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
 
 function(arena_targets_below dir out)
@@ -41,16 +52,32 @@ function(arena_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+function(arena_unity_tests)
+  if(NOT ARENA_UNITY_TESTS)
+    return()
+  endif()
+  arena_targets_below(${PROJECT_SOURCE_DIR}/tests targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND "GTest::gtest" IN_LIST libraries AND NOT target IN_LIST ARENA_UNITY_TEST_EXCEPTIONS)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
+endfunction()
+
 # Every C++ target below the top folder takes the owner whose compile options it shares; test
 # programs the one that also holds gtest.
 function(arena_share_precompiled_headers)
   if(NOT ARENA_PRECOMPILED_HEADERS)
     return()
   endif()
-  set(owners arena_precompiled_headers)
-  if(TARGET arena_test_precompiled_headers)
-    list(PREPEND owners arena_test_precompiled_headers)
-  endif()
+  set(owners)
+  foreach(owner arena_test_precompiled_headers arena_precompiled_headers)
+    if(TARGET ${owner})
+      list(APPEND owners ${owner})
+    endif()
+  endforeach()
   foreach(owner ${owners})
     get_target_property(owner_options_${owner} ${owner} COMPILE_OPTIONS)
   endforeach()
