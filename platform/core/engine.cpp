@@ -121,14 +121,20 @@ void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
         // may disable, deactivate or destroy what the next one would reach.
         const bool active = object->ActiveInHierarchy();
         bool wanted = false;
+        std::uint64_t& empty = object->m_EmptyHookComponents[listIndex];
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            const std::uint64_t bit = i < 64 ? std::uint64_t{1} << i : 0;
+            if ((empty & bit) != 0) continue;
             Component& component = *object->Components()[i];
-            if ((component.m_EmptyHooks & hookBit) != 0) continue;
-            if (active && component.m_Started && component.enabled && !object->IsDestroyed() &&
-                object->ActiveInHierarchy()) {
+            if ((component.m_EmptyHooks & hookBit) == 0 && active && component.m_Started && component.enabled &&
+                !object->IsDestroyed() && object->ActiveInHierarchy()) {
                 hook(component);
             }
-            if ((component.m_EmptyHooks & hookBit) == 0) wanted = true;
+            if ((component.m_EmptyHooks & hookBit) == 0) {
+                wanted = true;
+            } else {
+                empty |= bit;
+            }
         }
         if (wanted) {
             list[kept++] = object;
