@@ -19,8 +19,6 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     DestroySceneObjects(false);
-    m_ComponentsByType.clear();
-    m_IndexedTypes.clear();
     for (std::vector<SceneObject*>& list : m_HookObjects) list.clear();
     m_Released.clear();
     m_Objects.clear();
@@ -229,10 +227,6 @@ void Engine::ReleaseDestroyed() {
     for (std::vector<SceneObject*>& list : m_HookObjects) {
         std::erase_if(list, [](const SceneObject* object) { return object->IsDestroyed(); });
     }
-    for (const std::size_t slot : m_IndexedTypes) {
-        std::erase_if(m_ComponentsByType[slot].components,
-                      [](const TypedComponent& entry) { return entry.component->Object().IsDestroyed(); });
-    }
     auto firstDead = std::stable_partition(m_Objects.begin(), m_Objects.end(),
                                            [](const auto& object) { return !object->IsDestroyed(); });
     std::move(firstDead, m_Objects.end(), std::back_inserter(m_Released));
@@ -377,38 +371,6 @@ std::vector<SceneObject*> Engine::FindWithTag(std::string_view tag) const {
         if (!object->IsDestroyed() && object->tag == tag && object->ActiveInHierarchy()) found.push_back(object.get());
     }
     return found;
-}
-
-const std::vector<Engine::TypedComponent>& Engine::ComponentsOfType(std::size_t slot, TypeMatch match) const {
-    if (slot >= m_ComponentsByType.size()) m_ComponentsByType.resize(slot + 1);
-    TypeIndex& index = m_ComponentsByType[slot];
-    if (index.match == nullptr) {
-        index.match = match;
-        m_IndexedTypes.push_back(slot);
-        for (const auto& object : m_Objects) {
-            if (object->IsDestroyed()) continue;
-            const auto& components = object->Components();
-            for (std::size_t i = 0; i < components.size(); ++i) {
-                if (void* typed = match(*components[i])) index.components.push_back({object->Id(), i, components[i].get(), typed});
-            }
-        }
-    }
-    return index.components;
-}
-
-void Engine::IndexComponent(SceneObject& object, std::size_t index) {
-    Component& component = *object.Components()[index];
-    for (const std::size_t slot : m_IndexedTypes) {
-        TypeIndex& typeIndex = m_ComponentsByType[slot];
-        void* typed = typeIndex.match(component);
-        if (typed == nullptr) continue;
-        const TypedComponent entry{object.Id(), index, &component, typed};
-        const auto before = [](const TypedComponent& a, const TypedComponent& b) {
-            return a.object != b.object ? a.object < b.object : a.index < b.index;
-        };
-        auto& list = typeIndex.components;
-        list.insert(std::upper_bound(list.begin(), list.end(), entry, before), entry);
-    }
 }
 
 std::vector<SceneObject*> Engine::Objects() const {

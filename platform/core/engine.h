@@ -83,15 +83,13 @@ public:
     // First active object with this name.
     SceneObject* Find(std::string_view name) const;
     std::vector<SceneObject*> FindWithTag(std::string_view tag) const;
-    // The first active, enabled T in creation order (of objects, then of their components).
     template <class T>
     T* FindFirst() const {
-        const std::vector<TypedComponent>& candidates =
-            ComponentsOfType(TypeSlot::Of<T>(), [](Component& component) -> void* { return dynamic_cast<T*>(&component); });
-        for (const TypedComponent& candidate : candidates) {
-            const SceneObject& object = candidate.component->Object();
-            if (candidate.component->enabled && !object.IsDestroyed() && object.ActiveInHierarchy()) {
-                return static_cast<T*>(candidate.match);
+        for (const auto& object : m_Objects) {
+            if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+            for (const auto& component : object->Components()) {
+                auto* match = dynamic_cast<T*>(component.get());
+                if (match != nullptr && match->enabled) return match;
             }
         }
         return nullptr;
@@ -162,18 +160,6 @@ private:
     void RunStartedHooks(std::uint8_t hookBit, Hook hook);
     void RunDelayedDestroys();
     void ReleaseDestroyed();
-    // A component of the object, the index-th it got, for FindFirst's per-type lists.
-    struct TypedComponent {
-        ObjectId object;
-        std::size_t index;
-        Component* component;
-        void* match;  // the component as the type of its list
-    };
-    using TypeMatch = void* (*)(Component&);
-    // Every component that is of the type in the slot, by object id and then component index;
-    // made on first use from all objects and kept up as components come and objects go.
-    const std::vector<TypedComponent>& ComponentsOfType(std::size_t slot, TypeMatch match) const;
-    void IndexComponent(SceneObject& object, std::size_t index);
     void DestroyNow(SceneObject& object);
 
     std::unique_ptr<Clock> m_Clock;
@@ -231,12 +217,6 @@ private:
         void* system = nullptr;  // the T* GetSystem<T> found
     };
     mutable std::vector<CachedSystem> m_SystemByType;  // by TypeSlot
-    struct TypeIndex {
-        TypeMatch match = nullptr;  // null until FindFirst asked for the type
-        std::vector<TypedComponent> components;
-    };
-    mutable std::vector<TypeIndex> m_ComponentsByType;  // by TypeSlot
-    mutable std::vector<std::size_t> m_IndexedTypes;     // the slots FindFirst has asked for
     std::vector<std::shared_ptr<void>> m_PerEngine;     // by TypeSlot
     bool m_HasDestroyed = false;
     // Counts changes of any object's active flag or parent, so an object can keep its

@@ -41,7 +41,6 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->m_Object = this;
     m_Components.push_back(std::move(component));
     m_Found.clear();
-    m_Engine->IndexComponent(*this, m_Components.size() - 1);
     m_Engine->ListForHooks(*this);
     if (!m_Building) m_Engine->OnComponentAttached(*m_Components.back());
 }

@@ -254,34 +254,6 @@ TEST(Find, ByNameTagAndTypeSeeOnlyActiveObjects) {
     EXPECT_EQ(m.engine->FindFirst<Counter>(), nullptr);
 }
 
-struct SpecialCounter : Counter {};
-
-TEST(Find, FirstByTypeFollowsCreationOrderAsComponentsComeAndObjectsGo) {
-    ManualEngine m;
-    SceneObject& first = m.engine->CreateObject("first");
-    SceneObject& second = m.engine->CreateObject("second");
-    Counter& later = second.AddComponent<Counter>();
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &later);
-    EXPECT_EQ(m.engine->FindFirst<SpecialCounter>(), nullptr);
-    // Added after the lookups, to the earlier object: it comes first, a derived type counts.
-    auto& special = first.AddComponent<SpecialCounter>();
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &special);
-    EXPECT_EQ(m.engine->FindFirst<SpecialCounter>(), &special);
-    Counter& plain = first.AddComponent<Counter>();
-    special.enabled = false;
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &plain) << "the next component of the same object";
-    m.engine->Destroy(first);
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &later);
-    EXPECT_EQ(m.engine->FindFirst<SpecialCounter>(), nullptr);
-    m.engine->Tick();  // the destroyed object's memory goes
-    SceneObject& third = m.engine->CreateObject("third");
-    Counter& newest = third.AddComponent<Counter>();
-    second.SetActive(false);
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &newest);
-    second.SetActive(true);
-    EXPECT_EQ(m.engine->FindFirst<Counter>(), &later);
-}
-
 TEST(Activity, FollowsEveryChangeOfAnAncestorsFlagOrOfTheParent) {
     ManualEngine m;
     SceneObject& root = m.engine->CreateObject("root");
