@@ -44,6 +44,7 @@ void Collider::LeaveWorld() {
     m_OwnInWorld = false;
     m_World->NoteWorldChange();
     if (m_Proxy.motion != PhysicsProxy::Motion::Static) --m_World->m_MovingStandalone;
+    if (m_Proxy.motion == PhysicsProxy::Motion::Controller) --m_World->m_Controllers;
 }
 
 void Collider::RefreshStandalonePose() {
@@ -110,6 +111,7 @@ void Collider::SyncStandalone() {
     m_OwnInWorld = true;
     m_World->NoteWorldChange();
     if (motion != PhysicsProxy::Motion::Static) ++m_World->m_MovingStandalone;
+    if (motion == PhysicsProxy::Motion::Controller) ++m_World->m_Controllers;
     m_AppliedGeneration = m_World->FilterGeneration();
 }
 

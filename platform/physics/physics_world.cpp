@@ -264,6 +264,7 @@ void PhysicsWorld::SyncIfChanged() {
 }
 
 void PhysicsWorld::WakeBodiesTouchingControllers() {
+    if (m_Controllers == 0) return;
     using Motion = PhysicsProxy::Motion;
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {

@@ -119,6 +119,7 @@ private:
     std::uint64_t m_SettledChanges = 0;
     // Standalone collision objects that are not static (followers, controllers): never asleep.
     int m_MovingStandalone = 0;
+    int m_Controllers = 0;  // of those, the character controllers in the world
 
     std::vector<RigidBody*> m_Bodies;
     std::vector<Collider*> m_Colliders;
