@@ -143,6 +143,8 @@ void TransformSync::Send() {
         return;
     }
     PruneLinks();
+    // A server nobody has joined has nobody to tell.
+    if (m_Session.IsServer() && m_Session.Peers().empty()) return;
     const FrameTime& time = m_Runtime.GetEngine().GetTime();
     const double now = time.time;
     // Most states are what the last fixed step left, so that step's time is the batch's.
