@@ -67,6 +67,18 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
     return true;
 }
 
+// A dedicated server nobody has joined has only a newcomer to answer: it waits for one on its
+// socket this long at most, then runs the fixed steps it owes in one frame instead of waking for
+// each.
+constexpr std::chrono::milliseconds kUnattendedWait{100};
+
+UdpTransport* UnattendedServer(Engine& engine) {
+    const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
+    if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return nullptr;
+    UdpTransport* transport = runtime->GetTransport();
+    return transport != nullptr && transport->IsUnattended() ? transport : nullptr;
+}
+
 // The keys are written too, so the file shows every binding a player may change.
 void SaveSettings(Engine& engine, UserSettings& settings) {
     const PresentationSystem* presentation = engine.GetSystem<PresentationSystem>();
@@ -285,7 +297,12 @@ int GameApp::Run() {
                 idle = std::min(idle, instance->tickAtOnce ? std::chrono::nanoseconds(0)
                                                            : instance->engine->UntilNextFixedStep());
             }
-            std::this_thread::sleep_for(idle);
+            UdpTransport* unattended = m_Instances.size() == 1 ? UnattendedServer(*m_Instances.front()->engine) : nullptr;
+            if (unattended != nullptr && idle.count() > 0) {
+                unattended->WaitForIncoming(kUnattendedWait);
+            } else {
+                std::this_thread::sleep_for(idle);
+            }
         }
     }
     for (const auto& instance : m_Instances) {

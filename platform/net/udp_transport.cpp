@@ -356,6 +356,20 @@ void UdpTransport::Flush() {
     enet_host_flush(m_Host);
 }
 
+bool UdpTransport::IsUnattended() const {
+    if (m_Host == nullptr || m_ServerPeer != nullptr) return false;
+    for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
+        if (m_Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return false;
+    }
+    return true;
+}
+
+void UdpTransport::WaitForIncoming(std::chrono::milliseconds timeout) const {
+    if (m_Host == nullptr) return;
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+    enet_socket_wait(m_Host->socket, &condition, static_cast<enet_uint32>(timeout.count()));
+}
+
 std::uint16_t UdpTransport::BoundPort() const { return m_Host != nullptr ? m_Host->address.port : 0; }
 
 std::string UdpTransport::Describe(const ENetAddress& address) {

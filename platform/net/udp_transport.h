@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -93,6 +94,10 @@ public:
     bool IsOpen() const { return m_Host != nullptr; }
     // The port the host is bound to (the real one when 0 was asked for).
     std::uint16_t BoundPort() const;
+    // A listening host that no peer is connected to, nor on its way to be.
+    bool IsUnattended() const;
+    // Waits until a datagram arrives, a signal comes or the timeout passes.
+    void WaitForIncoming(std::chrono::milliseconds timeout) const;
     static std::string Describe(const ENetAddress& address);
 
     void OnDestroyed() override { Close(0, true); }
