@@ -12,15 +12,15 @@ bool Later(std::uint16_t a, std::uint16_t b) { return static_cast<std::int16_t>(
 const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectId id, std::uint16_t& offset) const {
     const auto found = m_Sent.find(id);
     if (found == m_Sent.end() || !found->second.acknowledged) return nullptr;
-    const std::uint16_t sequence = found->second.baseline;
-    offset = Age(sequence);
-    if (offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
+    const SentState& baseline = found->second.baseline;
+    offset = Age(baseline.sequence);
     // The peer keeps as many states of the object as are kept here, so it holds the baseline
-    // while it is among them.
-    for (const SentState& sent : found->second.states) {
-        if (sent.sequence == sequence) return &sent;
-    }
-    return nullptr;
+    // while it is among them; the newest are the likeliest.
+    const std::deque<SentState>& states = found->second.states;
+    const bool kept = std::any_of(states.rbegin(), states.rend(),
+                                  [&](const SentState& sent) { return sent.sequence == baseline.sequence; });
+    if (!kept || offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
+    return &baseline;
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
@@ -46,19 +46,20 @@ void TransformBaselines::OnAck(std::uint16_t ack, std::uint16_t ackBits) {
 
 void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     // Only batches still kept count: an acknowledgement of anything else is old or made up.
-    const auto batch = std::find_if(m_Batches.begin(), m_Batches.end(),
+    const auto batch = std::find_if(m_Batches.rbegin(), m_Batches.rend(),
                                     [&](const SentBatch& sent) { return sent.sequence == sequence; });
-    if (batch == m_Batches.end()) return;
+    if (batch == m_Batches.rend() || batch->acknowledged) return;
+    batch->acknowledged = true;
     for (const NetworkObjectId id : batch->ids) {
         const auto found = m_Sent.find(id);
         if (found == m_Sent.end()) continue;
         SentHistory& history = found->second;
-        if (history.acknowledged && !Later(sequence, history.baseline)) continue;
-        const bool kept = std::any_of(history.states.begin(), history.states.end(),
-                                      [&](const SentState& sent) { return sent.sequence == sequence; });
-        if (!kept) continue;
+        if (history.acknowledged && !Later(sequence, history.baseline.sequence)) continue;
+        const auto sent = std::find_if(history.states.rbegin(), history.states.rend(),
+                                       [&](const SentState& state) { return state.sequence == sequence; });
+        if (sent == history.states.rend()) continue;
         history.acknowledged = true;
-        history.baseline = sequence;
+        history.baseline = *sent;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/net_ids.h"
@@ -62,9 +62,9 @@ public:
 private:
     struct SentHistory {
         std::deque<SentState> states;
-        // The sequence of the acknowledged state, while there is one.
+        // The acknowledged state, while there is one: what the next entries are coded against.
         bool acknowledged = false;
-        std::uint16_t baseline = 0;
+        SentState baseline;
     };
     struct ReceivedState {
         std::uint16_t sequence = 0;
@@ -73,6 +73,8 @@ private:
     struct SentBatch {
         std::uint16_t sequence = 0;
         std::vector<NetworkObjectId> ids;
+        // Every acknowledgement repeats the ones before it; a batch is taken in once.
+        bool acknowledged = false;
     };
 
     // How many sequence numbers sequence lies before the next one.
@@ -80,10 +82,10 @@ private:
     void Acknowledge(std::uint16_t sequence);
 
     std::uint16_t m_NextSequence = 1;
-    std::map<NetworkObjectId, SentHistory> m_Sent;
+    std::unordered_map<NetworkObjectId, SentHistory> m_Sent;
     std::deque<SentBatch> m_Batches;
 
-    std::map<NetworkObjectId, std::deque<ReceivedState>> m_Received;
+    std::unordered_map<NetworkObjectId, std::deque<ReceivedState>> m_Received;
     bool m_AnyReceived = false;
     std::uint16_t m_NewestReceived = 0;
     std::uint16_t m_ReceivedBits = 0;
