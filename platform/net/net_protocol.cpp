@@ -13,6 +13,9 @@ constexpr float kPositionScale = 128.0f;
 constexpr float kRotationRange = 0.70710678f;  // the smallest three never exceed 1/sqrt(2)
 constexpr std::uint32_t kRotationSteps = 1023;
 // The fewest bytes one encoded spawn record takes, to check a record count before reserving.
+// The most components a record says carry no state without a length each: bounds what a
+// record of a few bytes makes its receiver allocate.
+constexpr std::size_t kMostStatelessComponents = 32;
 constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 4 + 12 + 1;
 
 // A spawn record's flags travel as a variable-length number: the common ones fit in one byte,
@@ -129,7 +132,14 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     }
     if (record.parentId != kNoNetworkObject) writer.WriteVarUInt(record.parentId);
     WritePose(writer, record.pose, flags);
-    writer.WriteVarUInt(record.componentStates.size());
+    // Many objects' components carry no state at all (a bullet's): then the count alone says so
+    // in its low bit, and no lengths follow.
+    const std::size_t count = record.componentStates.size();
+    const bool allEmpty = count > 0 && count <= kMostStatelessComponents &&
+                          std::all_of(record.componentStates.begin(), record.componentStates.end(),
+                                      [](const std::vector<std::uint8_t>& state) { return state.empty(); });
+    writer.WriteVarUInt((static_cast<std::uint64_t>(count) << 1) | (allEmpty ? 1 : 0));
+    if (allEmpty) return;
     for (const auto& state : record.componentStates) {
         writer.WriteVarUInt(state.size());
         writer.WriteBytes(state);
@@ -160,10 +170,18 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
         if (record.parentId == kNoNetworkObject || record.parentId == record.networkObjectId) return reader.Fail();
     }
     if (!ReadPose(reader, record.pose, flags)) return false;
-    std::uint16_t componentCount = 0;
-    if (!ReadSmall(reader, componentCount)) return false;
-    if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
+    std::uint32_t countAndEmpty = 0;
+    if (!ReadSmall(reader, countAndEmpty)) return false;
+    if ((countAndEmpty >> 1) > std::numeric_limits<std::uint16_t>::max()) return reader.Fail();
+    const auto componentCount = static_cast<std::uint16_t>(countAndEmpty >> 1);
     record.componentStates.clear();
+    if ((countAndEmpty & 1) != 0) {
+        // No states at all has one spelling, and stateless components come in handfuls only.
+        if (componentCount == 0 || componentCount > kMostStatelessComponents) return reader.Fail();
+        record.componentStates.resize(componentCount);
+        return true;
+    }
+    if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
     record.componentStates.reserve(componentCount);
     for (std::uint16_t i = 0; i < componentCount; ++i) {
         std::uint32_t length = 0;

@@ -296,6 +296,7 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
 
     std::vector<SpawnRecord> records(5);
     records[0].networkObjectId = 1;
+    records[0].componentStates = {{}, {}, {}};
     records[1].networkObjectId = kMax;
     records[1].ownerClientId = kMax;
     records[1].isSceneObject = true;
@@ -310,6 +311,7 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
     records[2].networkObjectId = 200;
     records[2].templateId = std::numeric_limits<TemplateId>::max();
     records[2].pose = negativeZero;
+    records[2].componentStates = std::vector<Bytes>(40);
     records[3].networkObjectId = 5;
     records[3].parentId = 6;
     records[3].pose.scale = glm::vec3(2.0f, 0.5f, 1.0f);
@@ -387,6 +389,9 @@ TEST(ProtocolTest, DefaultsCostNoBytes) {
     EXPECT_EQ(ToBytes(scaled).size(), size + sizeof(float));
     // The rare flag takes a second byte of flags.
     EXPECT_EQ(ToBytes(stretched).size(), size + 1 + 3 * sizeof(float));
+    SpawnRecord stateless = plain;
+    stateless.componentStates = {{}, {}, {}};
+    EXPECT_EQ(ToBytes(stateless).size(), size);
     EXPECT_EQ(ToBytes(Despawn{3, false}).size(), ToBytes(Despawn{3, true}).size() + 1);
     EXPECT_EQ(ToBytes(ParentChange{3, 2, turned.pose}).size(), ToBytes(ParentChange{3, 2, Pose{}}).size() + 16);
 }
@@ -433,6 +438,17 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         {"an object id spelt long", [&] {
              Bytes bytes = {0x85, 0x00};
              bytes.insert(bytes.end(), spawn.begin() + 1, spawn.end());
+             return bytes;
+         }()},
+        {"no components, each without state", [&] {
+             Bytes bytes = spawn;
+             bytes.back() = 0x01;
+             return bytes;
+         }()},
+        {"too many components without state", [&] {
+             Bytes bytes = spawn;
+             bytes.back() = 0x81;  // 64 components
+             bytes.push_back(0x01);
              return bytes;
          }()},
         {"trailing bytes", [&] {
