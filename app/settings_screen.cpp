@@ -62,6 +62,8 @@ constexpr SDL_Scancode kKeptKeys[] = {SDL_SCANCODE_F3, SDL_SCANCODE_F11, SDL_SCA
 
 struct Home {
     UserSettings* settings = nullptr;
+    // The screen while it is open: the in-game menu asks every frame, so it is not searched for.
+    Ref<SettingsScreen> open;
     long long closedInFrame = -1;
 };
 
@@ -176,20 +178,22 @@ SettingsScreen* SettingsScreen::Open(Engine& engine, std::function<void()> onClo
         engine.GetLog().Error("No settings to show");
         return nullptr;
     }
-    if (SettingsScreen* open = engine.FindFirst<SettingsScreen>()) return open;
+    Home& home = engine.PerEngine<Home>();
+    if (SettingsScreen* open = home.open.Get()) return open;
     TakeWindowState(engine, *settings);
     // F3 may have switched the frame-rate line since.
     if (const PerformanceOverlay* overlay = engine.FindFirst<PerformanceOverlay>()) settings->frameRateOverlay = overlay->shown;
     SettingsScreen& screen = engine.CreateObject(kObjectName).AddComponent<SettingsScreen>();
     screen.m_Settings = settings;
     screen.m_OnClosed = std::move(onClosed);
+    home.open = MakeRef(&screen);
     screen.Build();
     return &screen;
 }
 
 bool SettingsScreen::TakesMenuKeys(Engine& engine) {
-    return engine.FindFirst<SettingsScreen>() != nullptr ||
-           engine.PerEngine<Home>().closedInFrame == engine.GetTime().frameCount;
+    const Home& home = engine.PerEngine<Home>();
+    return home.open.Get() != nullptr || home.closedInFrame == engine.GetTime().frameCount;
 }
 
 void SettingsScreen::Build() {
@@ -536,7 +540,9 @@ void SettingsScreen::Close() {
     Engine& engine = GetEngine();
     if (Object().IsDestroyed()) return;
     m_Settings->Save();
-    engine.PerEngine<Home>().closedInFrame = engine.GetTime().frameCount;
+    Home& home = engine.PerEngine<Home>();
+    home.closedInFrame = engine.GetTime().frameCount;
+    home.open.Reset();
     std::function<void()> closed = std::move(m_OnClosed);
     engine.Destroy(Object());
     if (closed) closed();

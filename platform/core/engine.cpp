@@ -115,20 +115,25 @@ void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
             object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
             continue;
         }
-        if (object->ActiveInHierarchy()) {
-            // A hook may disable, deactivate or destroy what the next one would reach.
-            for (std::size_t i = 0; i < object->Components().size(); ++i) {
-                Component& component = *object->Components()[i];
-                if ((component.m_EmptyHooks & hookBit) != 0) continue;
-                if (component.m_Started && component.enabled && !object->IsDestroyed() &&
-                    object->ActiveInHierarchy()) {
-                    hook(component);
-                }
+        // One pass both calls the hooks and tells whether the object still wants any: a hook
+        // may disable, deactivate or destroy what the next one would reach.
+        const bool active = object->ActiveInHierarchy();
+        bool wanted = false;
+        std::uint64_t& empty = object->m_EmptyHookComponents[listIndex];
+        for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            const std::uint64_t bit = i < 64 ? std::uint64_t{1} << i : 0;
+            if ((empty & bit) != 0) continue;
+            Component& component = *object->Components()[i];
+            if ((component.m_EmptyHooks & hookBit) == 0 && active && component.m_Started && component.enabled &&
+                !object->IsDestroyed() && object->ActiveInHierarchy()) {
+                hook(component);
+            }
+            if ((component.m_EmptyHooks & hookBit) == 0) {
+                wanted = true;
+            } else {
+                empty |= bit;
             }
         }
-        const bool wanted =
-            std::any_of(object->Components().begin(), object->Components().end(),
-                        [hookBit](const auto& component) { return (component->m_EmptyHooks & hookBit) == 0; });
         if (wanted) {
             list[kept++] = object;
         } else {

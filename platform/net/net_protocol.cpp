@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace arena::net_protocol {
@@ -264,32 +265,51 @@ void Encode(PayloadWriter& writer, const ActiveChange& message) {
     writer.WriteBool(message.active);
 }
 
-void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry) {
-    writer.WriteVarUInt(entry.networkObjectId);
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId) {
+    writer.WriteVarUInt(entry.networkObjectId - previousId);
     writer.WriteByte(entry.flags);
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
-            writer.WriteVector3(entry.fullPosition);
-        } else {
+    if ((entry.flags & TransformDelta::kMore) != 0) writer.WriteByte(entry.more);
+    if ((entry.flags & TransformDelta::kHasBaseline) != 0) writer.WriteVarUInt(entry.baselineOffset);
+    switch (entry.flags & TransformDelta::kPositionMask) {
+        case TransformDelta::kPositionStep:
+            for (const std::int8_t axis : entry.step) writer.WriteByte(static_cast<std::uint8_t>(axis));
+            break;
+        case TransformDelta::kPositionGrid:
             for (const std::int16_t axis : entry.position) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
-        }
+            break;
+        case TransformDelta::kPositionFull: writer.WriteVector3(entry.fullPosition); break;
+        default: break;
     }
-    if ((entry.flags & TransformEntry::kHasRotation) != 0) writer.WriteUInt32(entry.rotation);
-    if ((entry.flags & TransformEntry::kHasScale) != 0) writer.WriteVector3(entry.scale);
-    if ((entry.flags & TransformEntry::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
-    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+    if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationStep) {
+        for (const std::int8_t component : entry.rotationStep) writer.WriteByte(static_cast<std::uint8_t>(component));
+    } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationWhole) {
+        writer.WriteUInt32(entry.rotation);
+    } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationTurn) {
+        writer.WriteUInt16(entry.rotationTurn);
+    }
+    if ((entry.flags & TransformDelta::kHasAge) != 0) writer.WriteByte(static_cast<std::uint8_t>(entry.ageMs));
+    if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
         for (const std::int16_t axis : entry.velocity) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
     }
+    if ((entry.more & TransformDelta::kMoreTeleport) != 0) writer.WriteByte(entry.jump);
+    if ((entry.more & TransformDelta::kMoreScale) != 0) writer.WriteVector3(entry.scale);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     WriteKind(writer, MessageKind::Transforms);
     writer.WriteUInt32(message.sendTimeMs);
+    writer.WriteUInt16(message.sequence);
+    writer.WriteUInt16(message.ack);
+    writer.WriteUInt16(message.ackBits);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatch& message) {
-    Encode(writer, TransformBatchHeader{message.sendTimeMs});
-    for (const TransformEntry& entry : message.entries) EncodeEntry(writer, entry);
+    Encode(writer, message.header);
+    NetworkObjectId previous = kNoNetworkObject;
+    for (const TransformDelta& entry : message.entries) {
+        EncodeEntry(writer, entry, previous);
+        previous = entry.networkObjectId;
+    }
 }
 
 std::uint32_t Encode(const ConnectData& data) { return data.protocolVersion; }
@@ -382,54 +402,101 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
     return End(reader);
 }
 
-bool Decode(PayloadReader& reader, TransformBatchHeader& message) { return reader.ReadUInt32(message.sendTimeMs); }
+bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
+    return reader.ReadUInt32(message.sendTimeMs) && reader.ReadUInt16(message.sequence) &&
+           reader.ReadUInt16(message.ack) && reader.ReadUInt16(message.ackBits);
+}
 
-bool DecodeEntry(PayloadReader& reader, TransformEntry& entry) {
-    if (!reader.ReadVarUInt(entry.networkObjectId) || !reader.ReadByte(entry.flags)) return false;
-    if ((entry.flags & ~TransformEntry::kKnownFlags) != 0) return reader.Fail();
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-        if ((entry.flags & TransformEntry::kFullPosition) != 0) {
-            // Whether it is a number, and in bounds, its receiver judges: the server answers
-            // a client owner's bad state by sending the owner back.
-            if (!reader.ReadVector3(entry.fullPosition)) return false;
-        } else {
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId) {
+    std::uint64_t gap = 0;
+    if (!reader.ReadVarUInt(gap) || !reader.ReadByte(entry.flags)) return false;
+    // Ids ascend, and none wraps round past the largest.
+    if (gap == 0 || gap > std::numeric_limits<NetworkObjectId>::max() - previousId) return reader.Fail();
+    entry.networkObjectId = previousId + gap;
+    entry.more = 0;
+    if ((entry.flags & TransformDelta::kMore) != 0) {
+        if (!reader.ReadByte(entry.more)) return false;
+        if (entry.more == 0 || (entry.more & ~TransformDelta::kKnownMore) != 0) return reader.Fail();
+    }
+    const std::uint8_t position = entry.flags & TransformDelta::kPositionMask;
+    if ((entry.flags & TransformDelta::kHasBaseline) != 0) {
+        std::uint64_t offset = 0;
+        if (!reader.ReadVarUInt(offset)) return false;
+        if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+        entry.baselineOffset = static_cast<std::uint16_t>(offset);
+    } else if (position < TransformDelta::kPositionGrid ||
+               (entry.flags & TransformDelta::kRotationMask) != TransformDelta::kRotationWhole) {
+        // A keyframe is a whole state.
+        return reader.Fail();
+    }
+    switch (position) {
+        case TransformDelta::kPositionStep:
+            for (std::int8_t& axis : entry.step) {
+                std::uint8_t raw = 0;
+                if (!reader.ReadByte(raw)) return false;
+                axis = static_cast<std::int8_t>(raw);
+            }
+            break;
+        case TransformDelta::kPositionGrid:
             for (std::int16_t& axis : entry.position) {
                 std::uint16_t raw = 0;
                 if (!reader.ReadUInt16(raw)) return false;
                 axis = static_cast<std::int16_t>(raw);
             }
-        }
+            break;
+        case TransformDelta::kPositionFull:
+            // Whether it is a number, and in bounds, its receiver judges: the server answers
+            // a client owner's bad state by sending the owner back.
+            if (!reader.ReadVector3(entry.fullPosition)) return false;
+            break;
+        default: break;
     }
-    if ((entry.flags & TransformEntry::kHasRotation) != 0 && !reader.ReadUInt32(entry.rotation)) return false;
-    if ((entry.flags & TransformEntry::kHasScale) != 0) {
-        if (!reader.ReadVector3(entry.scale)) return false;
+    switch (entry.flags & TransformDelta::kRotationMask) {
+        case TransformDelta::kRotationStep:
+            for (std::int8_t& component : entry.rotationStep) {
+                std::uint8_t raw = 0;
+                if (!reader.ReadByte(raw)) return false;
+                component = static_cast<std::int8_t>(raw);
+            }
+            break;
+        case TransformDelta::kRotationWhole:
+            if (!reader.ReadUInt32(entry.rotation)) return false;
+            break;
+        case TransformDelta::kRotationTurn:
+            if (!reader.ReadUInt16(entry.rotationTurn)) return false;
+            break;
+        default: break;
     }
-    if ((entry.flags & TransformEntry::kHasAge) != 0) {
+    if ((entry.flags & TransformDelta::kHasAge) != 0) {
         std::uint8_t age = 0;
         if (!reader.ReadByte(age)) return false;
         entry.ageMs = static_cast<std::int8_t>(age);
     }
-    if ((entry.flags & TransformEntry::kHasVelocity) != 0) {
+    if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
         for (std::int16_t& axis : entry.velocity) {
             std::uint16_t raw = 0;
             if (!reader.ReadUInt16(raw)) return false;
             axis = static_cast<std::int16_t>(raw);
         }
     }
+    if ((entry.more & TransformDelta::kMoreTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
+    if ((entry.more & TransformDelta::kMoreScale) != 0 && !reader.ReadVector3(entry.scale)) return false;
     return true;
 }
 
 bool Decode(PayloadReader& reader, TransformBatch& message) {
-    TransformBatchHeader header;
-    if (!Decode(reader, header)) return false;
-    message.sendTimeMs = header.sendTimeMs;
+    if (!Decode(reader, message.header)) return false;
     message.entries.clear();
     // Every entry takes at least two bytes, so this bounds the vector by the datagram.
     message.entries.reserve(reader.Remaining() / 2);
+    // Entries of a batch without a sequence number could never be a baseline.
+    if (message.header.sequence == 0 && reader.Remaining() > 0) return reader.Fail();
+    NetworkObjectId previous = kNoNetworkObject;
     while (reader.Remaining() > 0) {
-        TransformEntry entry;
-        if (!DecodeEntry(reader, entry)) return false;
+        TransformDelta entry;
+        if (!DecodeEntry(reader, entry, previous)) return false;
         message.entries.push_back(entry);
+        previous = entry.networkObjectId;
     }
     return End(reader);
 }
@@ -540,6 +607,195 @@ std::int8_t EntryAgeMs(double batchTime, double stateTime) {
 
 glm::vec3 EntryPosition(const TransformEntry& entry) {
     return (entry.flags & TransformEntry::kFullPosition) != 0 ? entry.fullPosition : DequantizePosition(entry.position);
+}
+
+namespace {
+// Bit for bit, as the values travel: a value that is not a number is the same as itself.
+bool SameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0; }
+
+bool SamePosition(const TransformEntry& a, const TransformEntry& b) {
+    if ((a.flags & TransformEntry::kFullPosition) != (b.flags & TransformEntry::kFullPosition)) return false;
+    if ((a.flags & TransformEntry::kFullPosition) != 0) return SameBits(a.fullPosition, b.fullPosition);
+    return std::equal(a.position, a.position + 3, b.position);
+}
+
+bool OnGrid(const TransformEntry& entry) { return (entry.flags & TransformEntry::kFullPosition) == 0; }
+
+// The packed rotation: the largest component's index in the top two bits, the other three in
+// ten bits each below.
+int RotationComponent(std::uint32_t packed, int i) { return static_cast<int>((packed >> (20 - 10 * i)) & kRotationSteps); }
+
+bool RotationStep(std::uint32_t rotation, std::uint32_t baseline, std::int8_t out[3]) {
+    if ((rotation >> 30) != (baseline >> 30)) return false;
+    for (int i = 0; i < 3; ++i) {
+        const int step = RotationComponent(rotation, i) - RotationComponent(baseline, i);
+        if (step < -128 || step > 127) return false;
+        out[i] = static_cast<std::int8_t>(step);
+    }
+    return true;
+}
+
+bool RotationTurn(std::uint32_t rotation, std::uint32_t baseline, std::uint16_t& out) {
+    if ((rotation >> 30) != (baseline >> 30)) return false;
+    int turned = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (RotationComponent(rotation, i) == RotationComponent(baseline, i)) continue;
+        if (turned >= 0) return false;
+        turned = i;
+    }
+    if (turned < 0) return false;
+    const int step = RotationComponent(rotation, turned) - RotationComponent(baseline, turned);
+    out = static_cast<std::uint16_t>((turned << 14) | (step & 0x3FFF));
+    return true;
+}
+
+bool TurnRotation(std::uint32_t baseline, std::uint16_t turn, std::uint32_t& out) {
+    const int turned = turn >> 14;
+    if (turned > 2) return false;
+    // The step's sign from the top of its 14 bits.
+    const int step = (turn & 0x1FFF) - (turn & 0x2000);
+    const int component = RotationComponent(baseline, turned) + step;
+    if (component < 0 || component > static_cast<int>(kRotationSteps)) return false;
+    const int shift = 20 - 10 * turned;
+    out = (baseline & ~(kRotationSteps << shift)) | (static_cast<std::uint32_t>(component) << shift);
+    return true;
+}
+
+bool StepRotation(std::uint32_t baseline, const std::int8_t step[3], std::uint32_t& out) {
+    out = baseline & 0xC0000000u;
+    for (int i = 0; i < 3; ++i) {
+        const int component = RotationComponent(baseline, i) + step[i];
+        if (component < 0 || component > static_cast<int>(kRotationSteps)) return false;
+        out |= static_cast<std::uint32_t>(component) << (20 - 10 * i);
+    }
+    return true;
+}
+}  // namespace
+
+bool SameState(const TransformEntry& a, const TransformEntry& b) {
+    return (a.flags & TransformEntry::kLocalSpace) == (b.flags & TransformEntry::kLocalSpace) && SamePosition(a, b) &&
+           a.rotation == b.rotation && SameBits(a.scale, b.scale) && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
+           a.jump == b.jump;
+}
+
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {
+    TransformDelta delta;
+    delta.networkObjectId = state.networkObjectId;
+    if (baseline != nullptr) {
+        delta.flags |= TransformDelta::kHasBaseline;
+        delta.baselineOffset = baselineOffset;
+    }
+    int step[3] = {0, 0, 0};
+    bool small = baseline != nullptr && OnGrid(state) && OnGrid(*baseline);
+    for (int i = 0; small && i < 3; ++i) {
+        step[i] = state.position[i] - baseline->position[i];
+        small = step[i] >= -128 && step[i] <= 127;
+    }
+    if (baseline != nullptr && SamePosition(state, *baseline)) {
+        delta.flags |= TransformDelta::kPositionSame;
+    } else if (small) {
+        delta.flags |= TransformDelta::kPositionStep;
+        for (int i = 0; i < 3; ++i) delta.step[i] = static_cast<std::int8_t>(step[i]);
+    } else if (OnGrid(state)) {
+        delta.flags |= TransformDelta::kPositionGrid;
+        std::copy(state.position, state.position + 3, delta.position);
+    } else {
+        delta.flags |= TransformDelta::kPositionFull;
+        delta.fullPosition = state.fullPosition;
+    }
+    delta.rotation = state.rotation;
+    if (baseline == nullptr) {
+        delta.flags |= TransformDelta::kRotationWhole;
+    } else if (RotationTurn(state.rotation, baseline->rotation, delta.rotationTurn)) {
+        delta.flags |= TransformDelta::kRotationTurn;
+    } else if (state.rotation != baseline->rotation) {
+        delta.flags |= RotationStep(state.rotation, baseline->rotation, delta.rotationStep)
+                           ? TransformDelta::kRotationStep
+                           : TransformDelta::kRotationWhole;
+    }
+    delta.ageMs = state.ageMs;
+    if ((state.flags & TransformEntry::kHasAge) != 0) delta.flags |= TransformDelta::kHasAge;
+    std::copy(state.velocity, state.velocity + 3, delta.velocity);
+    const std::int16_t standing[3] = {0, 0, 0};
+    const std::int16_t* previous = baseline != nullptr ? baseline->velocity : standing;
+    if (!std::equal(state.velocity, state.velocity + 3, previous)) delta.flags |= TransformDelta::kHasVelocity;
+    // Until a state after the jump is acknowledged, every entry is the jump, so losing one
+    // does not turn it into a glide.
+    delta.jump = state.jump;
+    if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
+    delta.scale = state.scale;
+    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) {
+        delta.more |= TransformDelta::kMoreScale;
+    }
+    if ((state.flags & TransformEntry::kLocalSpace) != 0) delta.more |= TransformDelta::kMoreLocalSpace;
+    if (delta.more != 0) delta.flags |= TransformDelta::kMore;
+    return delta;
+}
+
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state) {
+    if (((delta.flags & TransformDelta::kHasBaseline) != 0) != (baseline != nullptr)) return false;
+    state = TransformEntry();
+    state.networkObjectId = delta.networkObjectId;
+    switch (delta.flags & TransformDelta::kPositionMask) {
+        case TransformDelta::kPositionSame:
+            if (baseline == nullptr) return false;
+            state.flags |= baseline->flags & TransformEntry::kFullPosition;
+            state.fullPosition = baseline->fullPosition;
+            std::copy(baseline->position, baseline->position + 3, state.position);
+            break;
+        case TransformDelta::kPositionStep:
+            if (baseline == nullptr || !OnGrid(*baseline)) return false;
+            for (int i = 0; i < 3; ++i) {
+                const int axis = baseline->position[i] + delta.step[i];
+                if (axis < -32767 || axis > 32767) return false;
+                state.position[i] = static_cast<std::int16_t>(axis);
+            }
+            break;
+        case TransformDelta::kPositionGrid: std::copy(delta.position, delta.position + 3, state.position); break;
+        default:
+            state.flags |= TransformEntry::kFullPosition;
+            state.fullPosition = delta.fullPosition;
+            break;
+    }
+    switch (delta.flags & TransformDelta::kRotationMask) {
+        case TransformDelta::kRotationWhole: state.rotation = delta.rotation; break;
+        case TransformDelta::kRotationStep:
+            if (baseline == nullptr || !StepRotation(baseline->rotation, delta.rotationStep, state.rotation)) return false;
+            break;
+        case TransformDelta::kRotationTurn:
+            if (baseline == nullptr || !TurnRotation(baseline->rotation, delta.rotationTurn, state.rotation)) return false;
+            break;
+        default:
+            if (baseline == nullptr) return false;
+            state.rotation = baseline->rotation;
+            break;
+    }
+    if ((delta.flags & TransformDelta::kHasVelocity) != 0) {
+        std::copy(delta.velocity, delta.velocity + 3, state.velocity);
+    } else if (baseline != nullptr) {
+        std::copy(baseline->velocity, baseline->velocity + 3, state.velocity);
+    }
+    if (state.velocity[0] != 0 || state.velocity[1] != 0 || state.velocity[2] != 0) {
+        state.flags |= TransformEntry::kHasVelocity;
+    }
+    if ((delta.more & TransformDelta::kMoreScale) != 0) {
+        state.flags |= TransformEntry::kHasScale;
+        state.scale = delta.scale;
+    } else if (baseline != nullptr) {
+        state.scale = baseline->scale;
+    }
+    if ((delta.more & TransformDelta::kMoreLocalSpace) != 0) state.flags |= TransformEntry::kLocalSpace;
+    if ((delta.flags & TransformDelta::kHasAge) != 0) {
+        state.flags |= TransformEntry::kHasAge;
+        state.ageMs = delta.ageMs;
+    }
+    // The jump number is part of the state, so a later delta carries on from it.
+    state.jump = baseline != nullptr ? baseline->jump : 0;
+    if ((delta.more & TransformDelta::kMoreTeleport) != 0) {
+        state.flags |= TransformEntry::kTeleport;
+        state.jump = delta.jump;
+    }
+    return true;
 }
 
 const char* KindName(MessageKind kind) {

@@ -23,9 +23,10 @@ namespace net_protocol {
 
 // Carried in ENet's connect data; a peer with another number is refused. Version 3: the
 // connection request carries the player's name; version 4: transform entries may carry a scale
-// and a state's age; version 6: small reliable messages travel in bundles; version 7: spawn
-// records, parent changes and despawns leave out what is at its default.
-constexpr std::uint32_t kProtocolVersion = 7;
+// and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
+// entries are changes against an acknowledged state; version 8: spawn records, parent changes
+// and despawns leave out what is at its default.
+constexpr std::uint32_t kProtocolVersion = 8;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -132,25 +133,25 @@ struct ActiveChange {
     bool active = true;
 };
 
-// One object's synchronised transform, quantised: positions in 1/128 units where they fit
-// in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits,
-// the local scale as full floats and only when it changed.
+// One object's synchronised transform as a whole, quantised: positions in 1/128 units where they
+// fit in 16 bits (full floats elsewhere), rotations as the smallest three components in 10 bits,
+// the local scale as full floats. Batches carry it as a change against a state the receiver
+// acknowledged (TransformDelta); this is what a receiver makes of it.
 struct TransformEntry {
-    static constexpr std::uint8_t kHasPosition = 1;
-    static constexpr std::uint8_t kHasRotation = 2;
-    static constexpr std::uint8_t kFullPosition = 4;
-    static constexpr std::uint8_t kLocalSpace = 8;
-    // A placement that is a jump: receivers show it at once instead of gliding there.
-    static constexpr std::uint8_t kTeleport = 16;
-    static constexpr std::uint8_t kHasScale = 32;
+    static constexpr std::uint8_t kFullPosition = 1;
+    static constexpr std::uint8_t kLocalSpace = 2;
+    // The state follows a placement that was a jump, the jump-th since the spawn (counting on
+    // past 255 from 0): receivers show the jump at once instead of gliding there.
+    static constexpr std::uint8_t kTeleport = 4;
+    // The scale came with the state, so the copy takes it.
+    static constexpr std::uint8_t kHasScale = 8;
     // The state is ageMs older than its batch's time (newer when negative): a relayed state, or
     // one moved outside the fixed steps. Without it a state is as old as its batch, whose time
     // is the sender's last fixed step, so receivers space states by when they were simulated.
-    static constexpr std::uint8_t kHasAge = 64;
+    static constexpr std::uint8_t kHasAge = 16;
     // The object flies on at this velocity (position units a second, on the position grid) from
     // this state: receivers carry the copy along until the next state.
-    static constexpr std::uint8_t kHasVelocity = 128;
-    static constexpr std::uint8_t kKnownFlags = 255;
+    static constexpr std::uint8_t kHasVelocity = 32;
 
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::uint8_t flags = 0;
@@ -160,17 +161,74 @@ struct TransformEntry {
     glm::vec3 scale{1.0f};
     std::int8_t ageMs = 0;
     std::int16_t velocity[3] = {0, 0, 0};
+    std::uint8_t jump = 0;
+};
+// One entry as it travels: the fields of the state that differ from the baseline, the state of
+// the same object in the batch baselineOffset sequence numbers before this one, which the
+// receiver acknowledged; without a baseline (a keyframe) the whole state. A batch's entries go
+// by ascending object id, each id written as the step from the one before.
+struct TransformDelta {
+    static constexpr std::uint8_t kPositionMask = 3;
+    // The position of the baseline.
+    static constexpr std::uint8_t kPositionSame = 0;
+    // A step from the baseline's grid position, a signed byte per axis.
+    static constexpr std::uint8_t kPositionStep = 1;
+    static constexpr std::uint8_t kPositionGrid = 2;
+    static constexpr std::uint8_t kPositionFull = 3;
+    static constexpr std::uint8_t kRotationMask = 12;
+    static constexpr std::uint8_t kRotationSame = 0;
+    // A step of each of the three packed components, a signed byte each, the largest one kept.
+    static constexpr std::uint8_t kRotationStep = 4;
+    static constexpr std::uint8_t kRotationWhole = 8;
+    // A step of one of the three packed components (a turn about one axis): its index in the top
+    // two bits of 16, the step signed in the 14 below.
+    static constexpr std::uint8_t kRotationTurn = 12;
+    static constexpr std::uint8_t kHasAge = 16;
+    static constexpr std::uint8_t kHasBaseline = 32;
+    // The velocity (all zeros: standing) differs from the baseline's.
+    static constexpr std::uint8_t kHasVelocity = 64;
+    // A second flags byte follows.
+    static constexpr std::uint8_t kMore = 128;
+    static constexpr std::uint8_t kMoreScale = 1;
+    static constexpr std::uint8_t kMoreLocalSpace = 2;
+    // The jump number follows: it differs from the baseline's (from 0 for a keyframe).
+    static constexpr std::uint8_t kMoreTeleport = 4;
+    static constexpr std::uint8_t kKnownMore = 7;
+    // Farther back a baseline is not referred to: the sender falls back to a keyframe.
+    static constexpr std::uint16_t kMaxBaselineOffset = 0x7FFF;
+
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::uint8_t flags = 0;
+    std::uint8_t more = 0;
+    std::uint16_t baselineOffset = 0;
+    std::int8_t step[3] = {0, 0, 0};
+    std::int16_t position[3] = {0, 0, 0};
+    glm::vec3 fullPosition{0.0f};
+    std::uint32_t rotation = 0;
+    std::int8_t rotationStep[3] = {0, 0, 0};
+    std::uint16_t rotationTurn = 0;
+    glm::vec3 scale{1.0f};
+    std::int8_t ageMs = 0;
+    std::int16_t velocity[3] = {0, 0, 0};
+    std::uint8_t jump = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
-    static constexpr std::size_t kEncodedSize = 1 + 4;
+    static constexpr std::size_t kEncodedSize = 1 + 4 + 2 + 2 + 2;
     // The sender's clock in milliseconds at its last fixed step, for spacing the states on
     // receivers.
     std::uint32_t sendTimeMs = 0;
+    // Counts the sender's batches to this receiver, skipping 0: a batch of 0 has no entries and
+    // is not acknowledged.
+    std::uint16_t sequence = 0;
+    // The newest batch the sender got from the receiver (0: none yet), and which of the 16
+    // before it it got too (bit i: ack - 1 - i).
+    std::uint16_t ack = 0;
+    std::uint16_t ackBits = 0;
 };
 struct TransformBatch {
-    std::uint32_t sendTimeMs = 0;
-    std::vector<TransformEntry> entries;
+    TransformBatchHeader header;
+    std::vector<TransformDelta> entries;
 };
 
 // ENet's 32-bit connect data: the protocol version the client speaks.
@@ -196,7 +254,8 @@ void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
 void Encode(PayloadWriter& writer, const TransformBatch& message);
-void EncodeEntry(PayloadWriter& writer, const TransformEntry& entry);
+// previousId: the entry before's in the batch, kNoNetworkObject for the first.
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId);
 std::uint32_t Encode(const ConnectData& data);
 std::uint32_t Encode(const DisconnectData& data);
 
@@ -214,7 +273,7 @@ bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
 // Reads the header alone (after the kind byte); the entries follow.
 bool Decode(PayloadReader& reader, TransformBatchHeader& message);
-bool DecodeEntry(PayloadReader& reader, TransformEntry& entry);
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId);
 bool Decode(std::uint32_t data, ConnectData& out);
 // False for a reason this build does not know; out then holds DisconnectReason::None.
 bool Decode(std::uint32_t data, DisconnectData& out);
@@ -232,6 +291,13 @@ glm::vec3 DequantizePosition(const std::int16_t in[3]);
 std::uint32_t QuantizeRotation(const glm::quat& rotation);
 glm::quat DequantizeRotation(std::uint32_t packed);
 glm::vec3 EntryPosition(const TransformEntry& entry);
+// The entry that carries state against baseline (none: a keyframe, baselineOffset ignored).
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset);
+// The state delta stands for, against baseline (the state it names; none for a keyframe).
+// False when they do not fit together: a delta without its baseline, a step from a full position.
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
+// Whether two states are one (time, age and jump flag aside).
+bool SameState(const TransformEntry& a, const TransformEntry& b);
 // A batch's time on the wire: the sender's clock in whole milliseconds.
 std::uint32_t BatchTimeMs(double seconds);
 // How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as

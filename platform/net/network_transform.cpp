@@ -16,7 +16,6 @@ namespace arena {
 
 namespace {
 constexpr std::size_t kMaxBufferedStates = 32;
-constexpr std::uint8_t kBoth = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kHasRotation;
 using net_protocol::TransformEntry;
 // A velocity on the position grid may be this much longer than the one it stands for.
 constexpr float kVelocityGrid = 1.0f / 64.0f;
@@ -70,35 +69,21 @@ void NetworkTransform::StartOverHere() {
     // Where a (re)spawned object stands is a placement, not a step of its motion; the copies
     // start there from their spawn record.
     GetTransform().MarkJump();
-    m_SentLocal = inLocalSpace;
-    m_SentFull = !net_protocol::QuantizePosition(CurrentPosition(), m_SentPosition);
-    m_SentFullPosition = CurrentPosition();
-    m_SentRotation = net_protocol::QuantizeRotation(CurrentRotation());
-    m_RepeatsLeft = 0;
-    m_LastSendTime = now;
-    m_SentJumps = GetTransform().JumpCount();
-    m_TeleportRepeatsLeft = 0;
-    m_SentScale = GetTransform().localScale;
-    m_ScaleRepeatsLeft = 0;
+    m_StartJumps = GetTransform().JumpCount();
     m_Body = MakeRef(ballistic ? Object().GetComponent<RigidBody>() : nullptr);
-    m_SentFlying = false;
-    m_SentStateTime = now;
     m_ReceivedFlying = false;
     m_ReceivedLocal = inLocalSpace;
     m_ReceivedPosition = CurrentPosition();
-    m_ReceivedRotation = m_SentRotation;
+    m_ReceivedRotation = net_protocol::QuantizeRotation(CurrentRotation());
     m_ReceivedScale = GetTransform().localScale;
     m_ReceivedStateTime = now;
-    m_RelayTeleportsLeft = 0;
-    m_RelayScalesLeft = 0;
+    m_ReceivedJump = 0;
     m_Buffer.clear();
     m_Settled = true;
     m_RelayActive = false;
-    m_RelayDirty = false;
-    m_RelayRepeatsLeft = 0;
     m_RelayRestart = false;
+    m_ReceivedChangeTime = now;
     m_ReceivedMoveTime = now;
-    m_LastRelayTime = now;
     // The server measures the owner's first state from where the spawn hooks leave the object.
     m_CheckStarted = false;
     m_Placement.reset();
@@ -111,20 +96,20 @@ bool NetworkTransform::BallisticVelocity(std::int16_t out[3]) const {
     return out[0] != 0 || out[1] != 0 || out[2] != 0;
 }
 
-TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, double batchTime) const {
+NetworkTransform::OutgoingState NetworkTransform::OwnerState(double now, double batchTime) const {
     TransformEntry entry;
     entry.networkObjectId = NetworkObjectId();
-    entry.flags = flags;
     if (inLocalSpace) entry.flags |= TransformEntry::kLocalSpace;
-    if ((flags & TransformEntry::kHasPosition) != 0) {
-        const glm::vec3 position = CurrentPosition();
-        if (!net_protocol::QuantizePosition(position, entry.position)) {
-            entry.flags |= TransformEntry::kFullPosition;
-            entry.fullPosition = position;
-        }
+    const glm::vec3 position = CurrentPosition();
+    if (!net_protocol::QuantizePosition(position, entry.position)) {
+        std::fill(entry.position, entry.position + 3, std::int16_t{0});
+        entry.flags |= TransformEntry::kFullPosition;
+        entry.fullPosition = position;
     }
-    if ((flags & TransformEntry::kHasRotation) != 0) entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
-    if ((flags & TransformEntry::kHasScale) != 0) entry.scale = GetTransform().localScale;
+    entry.rotation = net_protocol::QuantizeRotation(CurrentRotation());
+    entry.scale = GetTransform().localScale;
+    if (!BallisticVelocity(entry.velocity)) std::fill(entry.velocity, entry.velocity + 3, std::int16_t{0});
+    entry.jump = static_cast<std::uint8_t>(GetTransform().JumpCount() - m_StartJumps);
     // A pose the last fixed step left held at the batch's time; one moved since, now. An engine
     // without presentation keeps no fixed-step poses: there (a dedicated server, a bot) what
     // moves, moves in fixed steps.
@@ -132,143 +117,75 @@ TransformEntry NetworkTransform::MakeEntry(std::uint8_t flags, double now, doubl
         entry.ageMs = net_protocol::EntryAgeMs(batchTime, now);
         if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
     }
-    return entry;
+    return {entry, batchTime - entry.ageMs / 1000.0};
 }
 
-std::optional<TransformEntry> NetworkTransform::BuildOwnerEntry(double now, double batchTime) {
-    const glm::vec3 position = CurrentPosition();
-    std::int16_t quantized[3];
-    const bool fits = net_protocol::QuantizePosition(position, quantized);
-    const std::uint32_t rotation = net_protocol::QuantizeRotation(CurrentRotation());
-    std::int16_t velocity[3] = {0, 0, 0};
-    const bool flying = BallisticVelocity(velocity);
-    if (!flying) std::fill(velocity, velocity + 3, std::int16_t{0});
-    bool positionChanged = fits ? (m_SentFull || !std::equal(quantized, quantized + 3, m_SentPosition))
-                                : (!m_SentFull || position != m_SentFullPosition);
-    if (flying || m_SentFlying) {
-        // In flight the copies move too: what counts is leaving the path they follow.
-        const glm::vec3 onPath = m_SentFullPosition + net_protocol::DequantizePosition(m_SentVelocity) *
-                                                          static_cast<float>(batchTime - m_SentStateTime);
-        positionChanged = flying != m_SentFlying || !std::equal(velocity, velocity + 3, m_SentVelocity) ||
-                          glm::distance(position, onPath) > kBallisticTolerance;
-    }
-    const bool rotationChanged = rotation != m_SentRotation;
-    const glm::vec3 scale = GetTransform().localScale;
-    if (scale != m_SentScale) m_ScaleRepeatsLeft = kRepeats + 1;
-    // Every repeat of a jump is a jump, so losing the first one does not turn it into a glide.
-    if (GetTransform().JumpCount() != m_SentJumps || inLocalSpace != m_SentLocal) m_TeleportRepeatsLeft = kRepeats + 1;
-
-    std::uint8_t flags = 0;
-    if (m_TeleportRepeatsLeft > 0) {
-        flags = kBoth | TransformEntry::kTeleport;
-        --m_TeleportRepeatsLeft;
-        if (positionChanged || rotationChanged) m_RepeatsLeft = kRepeats;
-    } else if (positionChanged || rotationChanged) {
-        if (positionChanged) flags |= TransformEntry::kHasPosition;
-        if (rotationChanged) flags |= TransformEntry::kHasRotation;
-        m_RepeatsLeft = kRepeats;
-    } else if (m_RepeatsLeft > 0) {
-        flags = kBoth;
-        --m_RepeatsLeft;
-    } else if (now - m_LastSendTime >= kKeyframeSeconds || m_ScaleRepeatsLeft > 0) {
-        flags = kBoth;
-    } else {
-        return std::nullopt;
-    }
-    if (m_ScaleRepeatsLeft > 0) {
-        flags |= TransformEntry::kHasScale;
-        --m_ScaleRepeatsLeft;
-    }
-    m_SentJumps = GetTransform().JumpCount();
-    m_SentScale = scale;
-    m_SentLocal = inLocalSpace;
-    m_SentFull = !fits;
-    std::copy(quantized, quantized + 3, m_SentPosition);
-    m_SentFullPosition = position;
-    m_SentRotation = rotation;
-    m_LastSendTime = now;
-    if (flying) flags |= kBoth | TransformEntry::kHasVelocity;
-    TransformEntry entry = MakeEntry(flags, now, batchTime);
-    m_SentFlying = flying;
-    std::copy(velocity, velocity + 3, m_SentVelocity);
-    std::copy(velocity, velocity + 3, entry.velocity);
-    m_SentStateTime = batchTime - entry.ageMs / 1000.0;
-    return entry;
-}
-
-std::optional<TransformEntry> NetworkTransform::TakeRelayEntry(double now, double batchTime) {
+std::optional<NetworkTransform::OutgoingState> NetworkTransform::RelayState(double batchTime) {
     m_RelayRestart = false;
     if (!m_RelayActive) return std::nullopt;
-    if (m_RelayDirty) {
-        m_RelayDirty = false;
-        m_RelayRepeatsLeft = kRepeats;
-    } else if (m_RelayRepeatsLeft > 0) {
-        --m_RelayRepeatsLeft;
-    } else if (now - m_LastRelayTime < kKeyframeSeconds) {
-        return std::nullopt;
-    }
-    m_LastRelayTime = now;
     TransformEntry entry;
     entry.networkObjectId = NetworkObjectId();
-    entry.flags = kBoth;
     if (m_ReceivedLocal) entry.flags |= TransformEntry::kLocalSpace;
     if (!net_protocol::QuantizePosition(m_ReceivedPosition, entry.position)) {
+        std::fill(entry.position, entry.position + 3, std::int16_t{0});
         entry.flags |= TransformEntry::kFullPosition;
         entry.fullPosition = m_ReceivedPosition;
     }
     entry.rotation = m_ReceivedRotation;
-    if (m_RelayTeleportsLeft > 0) {
-        entry.flags |= TransformEntry::kTeleport;
-        --m_RelayTeleportsLeft;
-    }
-    if (m_RelayScalesLeft > 0) {
-        entry.flags |= TransformEntry::kHasScale;
-        entry.scale = m_ReceivedScale;
-        --m_RelayScalesLeft;
-    }
-    if (m_ReceivedFlying) {
-        entry.flags |= TransformEntry::kHasVelocity;
-        std::copy(m_ReceivedVelocity, m_ReceivedVelocity + 3, entry.velocity);
-    }
+    entry.scale = m_ReceivedScale;
+    if (m_ReceivedFlying) std::copy(m_ReceivedVelocity, m_ReceivedVelocity + 3, entry.velocity);
+    entry.jump = m_ReceivedJump;
     // Passed on with the owner's timing, not the relay's.
     entry.ageMs = net_protocol::EntryAgeMs(batchTime, m_ReceivedStateTime);
     if (entry.ageMs != 0) entry.flags |= TransformEntry::kHasAge;
-    return entry;
+    return OutgoingState{entry, m_ReceivedStateTime};
+}
+
+bool NetworkTransform::Unchanged(const OutgoingState& now, const OutgoingState& baseline) {
+    if (net_protocol::SameState(now.state, baseline.state)) return true;
+    const bool flying = (now.state.velocity[0] | now.state.velocity[1] | now.state.velocity[2]) != 0;
+    TransformEntry onPath = now.state;
+    std::copy(baseline.state.position, baseline.state.position + 3, onPath.position);
+    onPath.fullPosition = baseline.state.fullPosition;
+    onPath.flags = (onPath.flags & ~TransformEntry::kFullPosition) | (baseline.state.flags & TransformEntry::kFullPosition);
+    if (!flying || !net_protocol::SameState(onPath, baseline.state)) return false;
+    // In flight the copies move too: what counts is leaving the path they follow.
+    const glm::vec3 along = net_protocol::EntryPosition(baseline.state) +
+                            net_protocol::DequantizePosition(baseline.state.velocity) *
+                                static_cast<float>(now.time - baseline.time);
+    return glm::distance(net_protocol::EntryPosition(now.state), along) <= kBallisticTolerance;
 }
 
 void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds) {
     const bool local = (entry.flags & TransformEntry::kLocalSpace) != 0;
-    const bool snap = (entry.flags & TransformEntry::kTeleport) != 0 || local != m_ReceivedLocal || !interpolate;
+    // Every entry sent until a state after the jump is acknowledged carries it: the copy jumps once.
+    const bool jumps = (entry.flags & TransformEntry::kTeleport) != 0 && entry.jump != m_ReceivedJump;
+    const bool snap = jumps || local != m_ReceivedLocal || !interpolate;
     m_ReceivedStateTime = stateTime;
-    const glm::vec3 position =
-        (entry.flags & TransformEntry::kHasPosition) != 0 ? net_protocol::EntryPosition(entry) : m_ReceivedPosition;
-    const std::uint32_t rotation = (entry.flags & TransformEntry::kHasRotation) != 0 ? entry.rotation : m_ReceivedRotation;
-    const bool teleport = (entry.flags & TransformEntry::kTeleport) != 0;
-    if (teleport) m_RelayTeleportsLeft = kRepeats + 1;
-    // A flying object's every state carries its velocity; a state without one stands.
+    const glm::vec3 position = net_protocol::EntryPosition(entry);
     const bool flying = (entry.flags & TransformEntry::kHasVelocity) != 0;
     std::int16_t velocity[3] = {0, 0, 0};
     if (flying) std::copy(entry.velocity, entry.velocity + 3, velocity);
     const bool flightChanged = flying != m_ReceivedFlying || !std::equal(velocity, velocity + 3, m_ReceivedVelocity);
-    if ((entry.flags & TransformEntry::kHasScale) != 0) {
-        if (entry.scale != m_ReceivedScale) m_RelayScalesLeft = kRepeats + 1;
-        m_ReceivedScale = entry.scale;
-        GetTransform().localScale = entry.scale;
-    }
-    // A repeat or keyframe of a known state needs no relay: the relay keeps its own keyframes.
-    if (!m_RelayActive || local != m_ReceivedLocal || position != m_ReceivedPosition || rotation != m_ReceivedRotation ||
-        flightChanged) {
-        // Setting off: after standing still, or after standing on one spot for a while.
-        const bool idle = !m_RelayDirty && m_RelayRepeatsLeft == 0;
-        const bool walksOff = position != m_ReceivedPosition && stateTime - m_ReceivedMoveTime > kRepeats * tickSeconds;
-        // A later state in the same frame must not cancel a restart still waiting to go out.
-        m_RelayRestart = m_RelayRestart || (m_RelayActive && (idle || walksOff));
-        m_RelayDirty = true;
+    if ((entry.flags & TransformEntry::kHasScale) != 0) GetTransform().localScale = entry.scale;
+    const bool changed = local != m_ReceivedLocal || position != m_ReceivedPosition ||
+                         entry.rotation != m_ReceivedRotation || flightChanged || entry.scale != m_ReceivedScale ||
+                         entry.jump != m_ReceivedJump;
+    if (changed) {
+        // Setting off: after standing still, or after standing on one spot for a while. A later
+        // state in the same frame must not cancel a restart still waiting to go out.
+        const double rest = kRestTicks * tickSeconds;
+        const bool setsOff = stateTime - m_ReceivedChangeTime > rest ||
+                             (position != m_ReceivedPosition && stateTime - m_ReceivedMoveTime > rest);
+        m_RelayRestart = m_RelayRestart || (m_RelayActive && setsOff);
+        m_ReceivedChangeTime = stateTime;
     }
     if (position != m_ReceivedPosition) m_ReceivedMoveTime = stateTime;
     m_RelayActive = true;
     m_ReceivedPosition = position;
-    m_ReceivedRotation = rotation;
+    m_ReceivedRotation = entry.rotation;
+    m_ReceivedScale = entry.scale;
+    m_ReceivedJump = entry.jump;
     m_ReceivedLocal = local;
     inLocalSpace = local;
     m_ReceivedFlying = flying;
@@ -284,7 +201,7 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     }
     // Playback starts from where the copy stands, one tick before the first state.
     if (m_Buffer.empty()) m_Buffer.push_back({stateTime - tickSeconds, CurrentPosition(), CurrentRotation()});
-    // A repeat or keyframe of the state last buffered, reaching a copy that is heading there or
+    // A resend of the state last buffered, reaching a copy that is heading there or
     // standing there, changes nothing; buffered anew it would hold the copy at rest until
     // playback passed it, delaying the motion that follows.
     if (state.position == m_Buffer.back().position && state.rotation == m_Buffer.back().rotation &&
@@ -306,7 +223,7 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
 
 std::string NetworkTransform::Malformed(const TransformEntry& entry) {
     // A rotation is three components of a fixed range on the wire, always a number.
-    if ((entry.flags & TransformEntry::kHasPosition) != 0 && !Bounded(net_protocol::EntryPosition(entry))) {
+    if (!Bounded(net_protocol::EntryPosition(entry))) {
         return "its position is not a number or out of bounds";
     }
     if ((entry.flags & TransformEntry::kHasScale) != 0 && !Bounded(entry.scale)) {
@@ -328,15 +245,11 @@ std::string NetworkTransform::CheckOwnerEntry(const TransformEntry& entry, doubl
     std::string problem = Malformed(entry);
     if (!problem.empty()) return problem;
     const Transform* parent = (entry.flags & TransformEntry::kLocalSpace) != 0 ? transform.Parent() : nullptr;
-    glm::vec3 position = m_PlausiblePosition;
-    if ((entry.flags & TransformEntry::kHasPosition) != 0) {
-        position = net_protocol::EntryPosition(entry);
-        if (parent != nullptr) position = parent->TransformPoint(position);
-    }
-    glm::quat rotation = m_PlausibleRotation;
-    if ((entry.flags & TransformEntry::kHasRotation) != 0) {
-        rotation = net_protocol::DequantizeRotation(entry.rotation);
-        if (parent != nullptr) rotation = parent->Rotation() * rotation;
+    glm::vec3 position = net_protocol::EntryPosition(entry);
+    glm::quat rotation = net_protocol::DequantizeRotation(entry.rotation);
+    if (parent != nullptr) {
+        position = parent->TransformPoint(position);
+        rotation = parent->Rotation() * rotation;
     }
     if (maxSpeed > 0.0f) {
         if ((entry.flags & TransformEntry::kHasVelocity) != 0 &&
@@ -388,6 +301,12 @@ void NetworkTransform::ApplyCorrection(const glm::vec3& position, const glm::qua
 void NetworkTransform::Interpolate(double now, double delaySeconds) {
     const double playback = now - delaySeconds;
     m_Playback = playback;
+    if (m_Settled && m_RelayActive && inLocalSpace == m_ReceivedLocal) {
+        // A state at rest is not sent again, so whatever moved the copy since (a body of its own
+        // falling, a parent change that came after the state) is undone here.
+        const glm::quat rotation = net_protocol::DequantizeRotation(m_ReceivedRotation);
+        if (CurrentPosition() != m_ReceivedPosition || CurrentRotation() != rotation) Apply(m_ReceivedPosition, rotation);
+    }
     if (m_Settled || m_Buffer.empty()) return;
     while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
     const State& from = m_Buffer.front();

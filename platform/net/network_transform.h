@@ -17,8 +17,8 @@ namespace arena {
 class RigidBody;
 
 // Owner-authoritative transform synchronisation: the owner's copy sends its position and
-// rotation when they change (quantised, at the runtime's network tick, on the unreliable
-// channel), the server relays a client owner's states to the other clients (at its tick, which
+// rotation while they differ from what each receiver acknowledged (quantised, at the runtime's
+// network tick, on the unreliable channel, as changes against that state), the server relays a client owner's states to the other clients (at its tick, which
 // comes at once for an object setting off after standing still), and every other copy plays
 // the states back interpolated, a little behind, so motion looks smooth between ticks; a copy at
 // rest sets off as soon as a new state comes. States are placed on the time they were simulated
@@ -28,7 +28,7 @@ class RigidBody;
 // relative to the parent.
 //
 // A ballistic object (a projectile) flies straight on its rigid body: its states carry the body's
-// velocity, the copies fly on from the last state, and the owner sends a new state only when the
+// velocity, the copies fly on from the last state, and a new state goes out only when the
 // flight leaves the path the copies follow (a hit, a turn), not every tick.
 //
 // The server takes a client owner's states as claims: one that is not a number, lies beyond
@@ -37,11 +37,8 @@ class RigidBody;
 // buys no free move: only a placement the server made (the spawn, ExpectPlacement) does.
 class NetworkTransform : public NetComponent {
 public:
-    // After a change a state is sent this many more times, so a lost datagram does not leave
-    // a copy at a stale place once the object stops.
-    static constexpr int kRepeats = 3;
-    // A still object's state is sent again this often, for the same reason.
-    static constexpr double kKeyframeSeconds = 1.0;
+    // A relayed object whose states stood this many ticks sets off when the next one comes.
+    static constexpr int kRestTicks = 3;
 
     // How far a ballistic object may stray from the path its copies fly before it is corrected.
     static constexpr float kBallisticTolerance = 0.05f;
@@ -75,11 +72,19 @@ public:
     void StartOverHere();
 
     // Driven by the runtime's transform sync.
+    struct OutgoingState {
+        net_protocol::TransformEntry state;
+        // When it was simulated, on this peer's clock.
+        double time = 0.0;
+    };
     // batchTime: the time the batch carries, the sender's last fixed step.
-    // Owner: the entry to send this tick, if any.
-    std::optional<net_protocol::TransformEntry> BuildOwnerEntry(double now, double batchTime);
-    // Server: the entry to pass on from a client owner this tick, if any.
-    std::optional<net_protocol::TransformEntry> TakeRelayEntry(double now, double batchTime);
+    // Owner: the state as it stands.
+    OutgoingState OwnerState(double now, double batchTime) const;
+    // Server: the state to pass on from a client owner, once one came.
+    std::optional<OutgoingState> RelayState(double batchTime);
+    // Whether a receiver that holds baseline needs no state now: the same, or a flight the copy
+    // follows along its path.
+    static bool Unchanged(const OutgoingState& now, const OutgoingState& baseline);
     // stateTime: when the sender simulated the state, on this peer's clock.
     void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
     void Interpolate(double now, double delaySeconds);
@@ -109,29 +114,14 @@ private:
     void Apply(const glm::vec3& position, const glm::quat& rotation);
     // Owner: the server's correction.
     void ApplyCorrection(const glm::vec3& position, const glm::quat& rotation);
-    net_protocol::TransformEntry MakeEntry(std::uint8_t flags, double now, double batchTime) const;
     // Ballistic owner: the body's velocity on the position grid, or false when it has none to send.
     bool BallisticVelocity(std::int16_t out[3]) const;
     glm::vec3 CurrentPosition() const;
     glm::quat CurrentRotation() const;
 
-    // What the owner last sent.
-    bool m_SentLocal = false;
-    bool m_SentFull = false;
-    std::int16_t m_SentPosition[3] = {0, 0, 0};
-    glm::vec3 m_SentFullPosition{0.0f};
-    std::uint32_t m_SentRotation = 0;
-    int m_RepeatsLeft = 0;
-    double m_LastSendTime = 0.0;
-    unsigned m_SentJumps = 0;
-    int m_TeleportRepeatsLeft = 0;
-    glm::vec3 m_SentScale{1.0f};
-    int m_ScaleRepeatsLeft = 0;
-    // Ballistic owner: the body, and the flight its copies were last sent.
+    // The owner's jumps before this spawn: states count them from it.
+    unsigned m_StartJumps = 0;
     Ref<RigidBody> m_Body;
-    bool m_SentFlying = false;
-    std::int16_t m_SentVelocity[3] = {0, 0, 0};
-    double m_SentStateTime = 0.0;
 
     // What this copy last received, merged into a full state.
     bool m_ReceivedLocal = false;
@@ -141,21 +131,19 @@ private:
     bool m_ReceivedFlying = false;
     std::int16_t m_ReceivedVelocity[3] = {0, 0, 0};
     double m_ReceivedStateTime = 0.0;
+    std::uint8_t m_ReceivedJump = 0;
     std::deque<State> m_Buffer;
     // The last buffered state has been applied and nothing newer came: leave the pose alone.
     bool m_Settled = true;
+
     // The playback time of the last interpolation.
     double m_Playback = 0.0;
-    // Server: relay bookkeeping for a client-owned object.
+    // Server: a client owner's state came, so there is one to relay.
     bool m_RelayActive = false;
-    bool m_RelayDirty = false;
-    int m_RelayRepeatsLeft = 0;
-    double m_LastRelayTime = 0.0;
-    // Server: a state that moves a relayed object that stood still, all its repeats sent.
+    // Server: a state that moves a relayed object that stood still.
     bool m_RelayRestart = false;
-    int m_RelayTeleportsLeft = 0;
-    int m_RelayScalesLeft = 0;
-    // When the received position last changed.
+    // When the received state, and its position, last changed.
+    double m_ReceivedChangeTime = 0.0;
     double m_ReceivedMoveTime = 0.0;
 
     // Server: the last plausible pose of a client owner's states, in the world, and what the

@@ -24,7 +24,14 @@ constexpr std::size_t kTransformBatchLimit = 1100;
 void TransformSync::Track(ReplicatedObject& object) {
     if (auto* sync = object.Object().GetComponent<NetworkTransform>()) {
         m_Synced[object.NetworkObjectId()] = {&object, sync};
+        // A spawn starts over; what a peer got of the object before it came may still be a baseline.
+        for (auto& [peer, link] : m_Links) link.ForgetSent(object.NetworkObjectId());
     }
+}
+
+void TransformSync::Untrack(NetworkObjectId id) {
+    m_Synced.erase(id);
+    for (auto& [peer, link] : m_Links) link.Forget(id);
 }
 
 NetworkTransform* TransformSync::Find(NetworkObjectId id) const {
@@ -37,28 +44,56 @@ double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtim
 void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender,
                             PeerClock& clock) {
     ++m_Traffic.Counts().transformBatchesReceived;
+    TransformBaselines& link = m_Links[sender.value_or(kServerClientId)];
+    link.OnAck(batch.header.ack, batch.header.ackBits);
+    if (batch.entries.empty()) return;
+    const std::uint16_t sequence = batch.header.sequence;
+    if (!link.NoteReceived(sequence)) {
+        // A duplicate, or so late that later states have long been played.
+        ++m_Traffic.Counts().droppedMessages;
+        return;
+    }
     const double now = m_Runtime.GetEngine().GetTime().time;
-    const double stateTime = clock.ToLocal(batch.sendTimeMs, now);
+    const double stateTime = clock.ToLocal(batch.header.sendTimeMs, now);
     const double tick = TickSeconds();
     const std::string from = sender ? "client " + std::to_string(*sender) : "the server";
     std::string problem;
-    for (const net_protocol::TransformEntry& entry : batch.entries) {
-        const auto found = m_Synced.find(entry.networkObjectId);
-        if (found == m_Synced.end()) {
+    std::size_t unresolved = 0;
+    for (const net_protocol::TransformDelta& delta : batch.entries) {
+        const NetworkObjectId id = delta.networkObjectId;
+        const auto found = m_Synced.find(id);
+        const ReplicatedObject* object = found == m_Synced.end() ? nullptr : found->second.object;
+        // The server keeps states only of what the client owns, so a client cannot make it hold more.
+        const bool keep = !sender || (object != nullptr && object->OwnerClientId() == *sender);
+        net_protocol::TransformEntry entry;
+        if (keep) {
+            const net_protocol::TransformEntry* baseline = nullptr;
+            if ((delta.flags & net_protocol::TransformDelta::kHasBaseline) != 0) {
+                baseline = link.Received(id, static_cast<std::uint16_t>(sequence - delta.baselineOffset));
+                if (baseline == nullptr) {
+                    ++unresolved;
+                    continue;
+                }
+            }
+            if (!net_protocol::ApplyDelta(delta, baseline, entry)) {
+                if (problem.empty()) problem = "its change for object " + std::to_string(id) + " does not fit its baseline";
+                continue;
+            }
+            link.RecordReceived(sequence, entry);
+        }
+        if (object == nullptr) {
             // Transforms travel unreliably and routinely cross the despawn of their object (a
             // pooled bullet that just hit something), so this is no fault of the sender.
             ++m_Traffic.Counts().droppedMessages;
             if (m_Traffic.LogsAtDeveloper()) {
-                m_Traffic.GetLog().Info("Skipped a transform from " + from + " for object " +
-                                        std::to_string(entry.networkObjectId) + ", which is not spawned here");
+                m_Traffic.GetLog().Info("Skipped a transform from " + from + " for object " + std::to_string(id) +
+                                        ", which is not spawned here");
             }
             continue;
         }
-        const ReplicatedObject& object = *found->second.object;
-        const bool rightful =
-            sender ? object.OwnerClientId() == *sender : object.OwnerClientId() != m_Session.LocalClientId();
+        const bool rightful = sender ? keep : object->OwnerClientId() != m_Session.LocalClientId();
         if (!rightful) {
-            if (problem.empty()) problem = "it does not own object " + std::to_string(entry.networkObjectId);
+            if (problem.empty()) problem = "it does not own object " + std::to_string(id);
             continue;
         }
         NetworkTransform& sync = *found->second.transform;
@@ -70,8 +105,7 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
             if (!refusal.empty()) {
                 ++m_Traffic.Counts().droppedMessages;
                 m_Traffic.GetLog().WarningLimited("Refused a transform", "Refused a transform from " + from +
-                                                                             " for object " +
-                                                                             std::to_string(entry.networkObjectId) +
+                                                                             " for object " + std::to_string(id) +
                                                                              ": " + refusal);
                 sync.CorrectOwner(now);
                 continue;
@@ -84,19 +118,40 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
         sync.ReceiveEntry(entry, entryTime, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
+    if (!sender) link.PruneReceived([&](NetworkObjectId id) { return m_Synced.contains(id); });
+    if (unresolved > 0) {
+        m_Traffic.Counts().droppedMessages += unresolved;
+        m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
+                                          "Dropped " + std::to_string(unresolved) + " transform changes from " + from +
+                                              " against states this peer does not hold");
+    }
     if (!problem.empty()) m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, problem);
+}
+
+void TransformSync::PruneLinks() {
+    if (m_Session.IsServer()) {
+        std::erase_if(m_Links, [&](const auto& link) { return !m_Session.Peers().contains(link.first); });
+    } else {
+        std::erase_if(m_Links, [](const auto& link) { return link.first != kServerClientId; });
+    }
 }
 
 void TransformSync::Send() {
     m_RelayRestarted = false;
-    if (m_Session.IsClient() && !m_Session.IsConnectedClient()) return;
+    if (m_Session.IsClient() && !m_Session.IsConnectedClient()) {
+        m_Links.clear();
+        return;
+    }
+    PruneLinks();
+    // A server nobody has joined has nobody to tell.
+    if (m_Session.IsServer() && m_Session.Peers().empty()) return;
     const FrameTime& time = m_Runtime.GetEngine().GetTime();
     const double now = time.time;
     // Most states are what the last fixed step left, so that step's time is the batch's.
     const double batchTime = now - static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime;
     const ClientId local = m_Session.LocalClientId();
     struct Outgoing {
-        net_protocol::TransformEntry entry;
+        NetworkTransform::OutgoingState state;
         // The client whose own object this is; it is not sent back to it.
         std::optional<ClientId> owner;
     };
@@ -104,45 +159,73 @@ void TransformSync::Send() {
     for (const auto& [id, synced] : m_Synced) {
         NetworkTransform& sync = *synced.transform;
         if (synced.object->OwnerClientId() == local) {
-            if (auto entry = sync.BuildOwnerEntry(now, batchTime)) outgoing.push_back({*entry, std::nullopt});
+            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt});
         } else if (m_Session.IsServer()) {
-            if (auto entry = sync.TakeRelayEntry(now, batchTime)) {
-                outgoing.push_back({*entry, synced.object->OwnerClientId()});
-            }
+            if (auto state = sync.RelayState(batchTime)) outgoing.push_back({*state, synced.object->OwnerClientId()});
         }
     }
-    if (outgoing.empty()) return;
-    const net_protocol::TransformBatchHeader header{net_protocol::BatchTimeMs(batchTime)};
+    const std::uint32_t batchTimeMs = net_protocol::BatchTimeMs(batchTime);
 
-    auto sendBatches = [&](ENetPeer* peer, std::optional<ClientId> receiver) {
+    auto sendBatches = [&](ENetPeer* peer, ClientId receiver, bool relays) {
+        TransformBaselines& link = m_Links[receiver];
         PayloadWriter writer;
+        std::vector<NetworkObjectId> ids;
+        NetworkObjectId previous = kNoNetworkObject;
         auto begin = [&] {
+            previous = kNoNetworkObject;
             writer = PayloadWriter();
+            net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
+            link.FillAck(header);
             net_protocol::Encode(writer, header);
         };
         auto flush = [&] {
-            if (writer.Size() <= net_protocol::TransformBatchHeader::kEncodedSize) return;
-            m_Session.SendToPeer(peer, writer.Bytes(), net_protocol::kTransformChannel);
-            ++m_Traffic.Counts().transformBatchesSent;
+            if (!ids.empty()) {
+                m_Session.SendToPeer(peer, writer.Bytes(), net_protocol::kTransformChannel);
+                ++m_Traffic.Counts().transformBatchesSent;
+                link.CommitBatch(std::move(ids));
+                ids.clear();
+            }
         };
+        const bool ackDue = link.AckDue();
         begin();
         for (const Outgoing& item : outgoing) {
-            if (receiver && item.owner && *item.owner == *receiver) continue;
-            net_protocol::EncodeEntry(writer, item.entry);
+            if (relays && item.owner && *item.owner == receiver) continue;
+            const NetworkObjectId id = item.state.state.networkObjectId;
+            std::uint16_t offset = 0;
+            const TransformBaselines::SentState* baseline = link.Baseline(id, offset);
+            if (baseline != nullptr && NetworkTransform::Unchanged(item.state, {baseline->state, baseline->time})) {
+                continue;
+            }
+            net_protocol::EncodeEntry(
+                writer, net_protocol::MakeDelta(item.state.state, baseline ? &baseline->state : nullptr, offset), previous);
+            previous = id;
+            link.RecordSent(item.state.state, item.state.time);
+            ids.push_back(id);
             ++m_Traffic.Counts().transformEntriesSent;
             if (writer.Size() >= kTransformBatchLimit) {
                 flush();
                 begin();
             }
         }
-        flush();
+        if (!ids.empty()) {
+            flush();
+        } else if (ackDue) {
+            // Nothing to send but an acknowledgement: a batch without a sequence number, which
+            // is not acknowledged in turn.
+            PayloadWriter ack;
+            net_protocol::TransformBatchHeader header{batchTimeMs, 0};
+            link.FillAck(header);
+            net_protocol::Encode(ack, header);
+            m_Session.SendToPeer(peer, ack.Bytes(), net_protocol::kTransformChannel);
+            ++m_Traffic.Counts().transformBatchesSent;
+        }
     };
     if (m_Session.IsServer()) {
         for (auto& [id, peer] : m_Session.Peers()) {
-            if (peer.state == PeerState::Synchronised) sendBatches(peer.peer, id);
+            if (peer.state == PeerState::Synchronised) sendBatches(peer.peer, id, true);
         }
     } else {
-        sendBatches(m_Runtime.GetTransport()->ServerPeer(), std::nullopt);
+        sendBatches(m_Runtime.GetTransport()->ServerPeer(), kServerClientId, false);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/net/net_ids.h"
 #include "platform/net/net_protocol.h"
+#include "platform/net/transform_baselines.h"
 
 namespace arena {
 
@@ -19,14 +20,23 @@ class TrafficLog;
 // states batched at the network tick, the server's relay of client owners' states,
 // received states handed to their copies, and the copies' interpolation. Each object's
 // NetworkTransform is looked up once, when it spawns.
+//
+// Every batch to a peer is numbered and the peer acknowledges the ones it got in the batches it
+// sends back (in an empty one when it has no states to send). An object's entry is a change
+// against the newest state of it the peer acknowledged, and is left out when nothing changed:
+// what the peer lost stays in the change until a batch holding it is acknowledged. An object
+// without an acknowledged state goes as a keyframe.
 class TransformSync {
 public:
     TransformSync(NetworkRuntime& runtime, SessionManager& session, TrafficLog& traffic)
         : m_Runtime(runtime), m_Session(session), m_Traffic(traffic) {}
 
     void Track(ReplicatedObject& object);
-    void Untrack(NetworkObjectId id) { m_Synced.erase(id); }
-    void Clear() { m_Synced.clear(); }
+    void Untrack(NetworkObjectId id);
+    void Clear() {
+        m_Synced.clear();
+        m_Links.clear();
+    }
     NetworkTransform* Find(NetworkObjectId id) const;
 
     // sender: the client a server heard it from; none when a client hears from the server.
@@ -46,11 +56,15 @@ private:
     };
 
     double TickSeconds() const;
+    // Drops the links of peers that are gone.
+    void PruneLinks();
 
     NetworkRuntime& m_Runtime;
     SessionManager& m_Session;
     TrafficLog& m_Traffic;
     std::map<NetworkObjectId, Synced> m_Synced;
+    // By peer: the clients on the server, kServerClientId on a client.
+    std::map<ClientId, TransformBaselines> m_Links;
     bool m_RelayRestarted = false;
 };
 

@@ -42,6 +42,9 @@ void Collider::LeaveWorld() {
     if (!m_OwnInWorld) return;
     m_World->Bullet().removeCollisionObject(m_Own.get());
     m_OwnInWorld = false;
+    m_World->NoteWorldChange();
+    if (m_Proxy.motion != PhysicsProxy::Motion::Static) --m_World->m_MovingStandalone;
+    if (m_Proxy.motion == PhysicsProxy::Motion::Controller) --m_World->m_Controllers;
 }
 
 void Collider::RefreshStandalonePose() {
@@ -49,6 +52,7 @@ void Collider::RefreshStandalonePose() {
     StandalonePose(m_PosePosition, m_PoseRotation);
     m_Own->setWorldTransform(ToBullet(m_PosePosition, m_PoseRotation));
     m_World->Bullet().updateSingleAabb(m_Own.get());
+    m_World->NoteWorldChange();
 }
 
 void Collider::SyncStandalone() {
@@ -105,6 +109,9 @@ void Collider::SyncStandalone() {
     m_Own->setInterpolationWorldTransform(pose);
     m_World->Bullet().addCollisionObject(m_Own.get(), PhysicsWorld::LayerGroup(layer), -1);
     m_OwnInWorld = true;
+    m_World->NoteWorldChange();
+    if (motion != PhysicsProxy::Motion::Static) ++m_World->m_MovingStandalone;
+    if (motion == PhysicsProxy::Motion::Controller) ++m_World->m_Controllers;
     m_AppliedGeneration = m_World->FilterGeneration();
 }
 

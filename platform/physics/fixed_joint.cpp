@@ -30,6 +30,7 @@ bool FixedJoint::Uses(const RigidBody& body) const {
 void FixedJoint::RemoveConstraint() {
     if (!m_Constraint) return;
     m_World->Bullet().removeConstraint(m_Constraint.get());
+    m_World->NoteWorldChange();
     m_Constraint.reset();
     m_ConstraintOther = nullptr;
 }
@@ -57,6 +58,7 @@ void FixedJoint::Sync() {
     m_Constraint = std::make_unique<btFixedConstraint>(a, b, btTransform::getIdentity(),
                                                        ToBullet(m_FramePosition, m_FrameRotation));
     m_World->Bullet().addConstraint(m_Constraint.get(), !enableCollision);
+    m_World->NoteWorldChange();
     m_ConstraintOther = other;
     a.activate(true);
     b.activate(true);

@@ -264,6 +264,7 @@ void PhysicsWorld::SyncIfChanged() {
 }
 
 void PhysicsWorld::WakeBodiesTouchingControllers() {
+    if (m_Controllers == 0) return;
     using Motion = PhysicsProxy::Motion;
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
@@ -279,13 +280,27 @@ void PhysicsWorld::WakeBodiesTouchingControllers() {
     }
 }
 
+bool PhysicsWorld::Settled() const {
+    if (m_MovingStandalone > 0) return false;
+    const btAlignedObjectArray<btRigidBody*>& bodies = m_World->getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+        if (bodies[i]->isActive()) return false;
+    }
+    return true;
+}
+
 void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     SyncTransforms();
     WakeBodiesTouchingControllers();
     for (RigidBody* body : m_Bodies) body->ApplyPendingForce(fixedDeltaTime);
+    // A world at rest since its last step, untouched and not woken, is left as it lies: Bullet
+    // would move no body, and its contacts stay those it already reported.
+    if (m_SettledAfterStep && m_SettledChanges == m_WorldChanges && Settled()) return;
     m_World->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     for (RigidBody* body : m_Bodies) body->WriteBack();
     Dispatch(m_Contacts.Update(*m_Dispatcher));
+    m_SettledAfterStep = Settled();
+    m_SettledChanges = m_WorldChanges;
 }
 
 void PhysicsWorld::Dispatch(const std::vector<ContactTracker::Contact>& contacts) {

@@ -81,6 +81,11 @@ private:
     void Unregister(FixedJoint& joint);
 
     void SyncIfChanged();
+    // Counts what changes Bullet's world other than a step: objects, constraints and hand-made
+    // moves coming and going.
+    void NoteWorldChange() { ++m_WorldChanges; }
+    // Nothing in Bullet's world that could move is awake.
+    bool Settled() const;
     // Controllers do not wake what is near them the way Bullet's kinematic objects do; this
     // wakes what they touch.
     void WakeBodiesTouchingControllers();
@@ -107,6 +112,14 @@ private:
     unsigned m_FilterGeneration = 1;
     std::uint32_t m_NextSerial = 0;
     bool m_RegistryChanged = false;
+    std::uint64_t m_WorldChanges = 0;
+    // Set by a step after which everything lay asleep, with the world's change count then: a
+    // step from there with no change and nothing woken would move nothing and start no contact.
+    bool m_SettledAfterStep = false;
+    std::uint64_t m_SettledChanges = 0;
+    // Standalone collision objects that are not static (followers, controllers): never asleep.
+    int m_MovingStandalone = 0;
+    int m_Controllers = 0;  // of those, the character controllers in the world
 
     std::vector<RigidBody*> m_Bodies;
     std::vector<Collider*> m_Colliders;

@@ -146,6 +146,7 @@ void RigidBody::Sync() {
     if (!m_AppliedKinematic) m_Rigid->setInterpolationWorldTransform(pose);
     m_Rigid->activate(true);
     m_World->Bullet().updateSingleAabb(m_Rigid.get());
+    m_World->NoteWorldChange();
     m_PosePosition = position;
     m_PoseRotation = rotation;
 }
@@ -225,6 +226,7 @@ void RigidBody::Enter(const glm::vec3& scale, int layer, bool trigger) {
     m_Rigid->setInterpolationLinearVelocity(m_Rigid->getLinearVelocity());
     m_Rigid->setInterpolationAngularVelocity(m_Rigid->getAngularVelocity());
     m_World->Bullet().addRigidBody(m_Rigid.get(), PhysicsWorld::LayerGroup(layer), -1);
+    m_World->NoteWorldChange();
     m_InWorld = true;
     m_WasAwake = true;
 
@@ -261,6 +263,7 @@ void RigidBody::LeaveWorld() {
     // Constraints must not outlive their bodies' place in the world.
     m_World->RemoveJointsOf(*this);
     m_World->Bullet().removeRigidBody(m_Rigid.get());
+    m_World->NoteWorldChange();
     m_InWorld = false;
 }
 

@@ -462,10 +462,9 @@ TEST_F(ForgedCalls, AForgedPoseIsNotAppliedNorRelayedAndTheOwnerIsSentBack) {
         for (int frame = 0; frame < forgery.frames + 50; ++frame) {
             if (frame < forgery.frames) forgery.forge(own.GetTransform());
             Steps(1);
-            // As far as the character can have walked since its last state (a keyframe at most
+            // As far as the character can have walked since its last state (a second at most
             // before): written so that a position that is not a number fails.
-            const float walkable =
-                slack + topSpeed * (static_cast<float>(NetworkTransform::kKeyframeSeconds) + 0.02f * static_cast<float>(frame + 1));
+            const float walkable = slack + topSpeed * (1.0f + 0.02f * static_cast<float>(frame + 1));
             const float fromStart = glm::distance(onServer.Position(), kHostileAt);
             ASSERT_TRUE(fromStart <= walkable) << "frame " << frame;
             ASSERT_TRUE(glm::distance(onVictim.Position(), kHostileAt) <= walkable) << "frame " << frame;

@@ -24,9 +24,9 @@ std::vector<std::uint8_t> FloodClient::Call(std::uint32_t messageId, NetworkObje
 std::vector<std::uint8_t> FloodClient::Transform(NetworkObjectId object, const glm::vec3& position) {
     net_protocol::TransformEntry entry;
     entry.networkObjectId = object;
-    entry.flags = net_protocol::TransformEntry::kHasPosition | net_protocol::TransformEntry::kFullPosition;
+    entry.flags = net_protocol::TransformEntry::kFullPosition;
     entry.fullPosition = position;
-    return net_protocol::ToBytes(net_protocol::TransformBatch{0, {entry}});
+    return net_protocol::ToBytes(net_protocol::TransformBatch{{0, 1}, {net_protocol::MakeDelta(entry, nullptr, 0)}});
 }
 
 }  // namespace arena::test_support

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to every decoder a peer's datagram can reach: the payloads of the
-// game's remote calls (each parameter list in use) and every protocol message of the runtime.
+// game's remote calls (each parameter list in use), every protocol message of the runtime, and
+// a run of transform batches resolved against the states received before them.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 #include "platform/net/net_protocol.h"
 #include "platform/net/payload_reader.h"
 #include "platform/net/payload_writer.h"
+#include "platform/net/transform_baselines.h"
 
 namespace {
 
@@ -42,6 +45,39 @@ void DecodeMessage(std::span<const std::uint8_t> bytes) {
     PayloadReader again(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
     Message copy;
     if (!net_protocol::Decode(again, copy)) std::abort();
+}
+
+// The bytes as transform batches, each after a byte of its length, received in turn: each
+// change resolves against what came before or is dropped, and a resolved state coded against
+// the same baseline again comes back the same.
+void ResolveTransformBatches(std::span<const std::uint8_t> bytes) {
+    TransformBaselines link;
+    while (!bytes.empty()) {
+        const std::size_t size = std::min<std::size_t>(bytes[0], bytes.size() - 1);
+        PayloadReader reader(bytes.subspan(1, size));
+        bytes = bytes.subspan(1 + size);
+        net_protocol::TransformBatch batch;
+        if (!net_protocol::Decode(reader, batch)) continue;
+        link.OnAck(batch.header.ack, batch.header.ackBits);
+        if (batch.entries.empty() || !link.NoteReceived(batch.header.sequence)) continue;
+        for (const net_protocol::TransformDelta& delta : batch.entries) {
+            const net_protocol::TransformEntry* baseline = nullptr;
+            const auto from = static_cast<std::uint16_t>(batch.header.sequence - delta.baselineOffset);
+            if ((delta.flags & net_protocol::TransformDelta::kHasBaseline) != 0) {
+                baseline = link.Received(delta.networkObjectId, from);
+                if (baseline == nullptr) continue;
+            }
+            net_protocol::TransformEntry state;
+            if (!net_protocol::ApplyDelta(delta, baseline, state)) continue;
+            net_protocol::TransformEntry again;
+            if (!net_protocol::ApplyDelta(net_protocol::MakeDelta(state, baseline, delta.baselineOffset), baseline, again) ||
+                !net_protocol::SameState(again, state)) {
+                std::abort();
+            }
+            link.RecordReceived(batch.header.sequence, state);
+        }
+        link.PruneReceived([](NetworkObjectId id) { return id % 2 == 0; });
+    }
 }
 
 // ENet's connect and disconnect data, taken from the first four bytes.
@@ -92,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::TransformBatch>(bytes);
     DecodeMessage<net_protocol::TransformBatchHeader>(bytes);
     DecodeMessage<net_protocol::Bundle>(bytes);
+    ResolveTransformBatches(bytes);
     DecodeEventData(bytes);
     return 0;
 }

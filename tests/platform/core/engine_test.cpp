@@ -90,14 +90,20 @@ TEST(FrameLoop, EmptyHooksAreSkippedAndTheRestStillRun) {
     SceneObject& mixed = m.engine->CreateObject("mixed");
     mixed.AddComponent<Component>();
     Counter& first = mixed.AddComponent<Counter>();
+    // More components than the walk keeps a mark for: those past the marks still run.
+    SceneObject& crowded = m.engine->CreateObject("crowded");
+    for (int i = 0; i < 70; ++i) crowded.AddComponent<Component>();
+    Counter& crowdedLast = crowded.AddComponent<Counter>();
     for (int i = 0; i < 3; ++i) m.Step(0.02);
     Counter& later = mixed.AddComponent<Counter>();
     Counter& woken = quiet.AddComponent<Counter>();
     Adder& adder = m.engine->CreateObject("adder").AddComponent<Adder>();
     adder.target = &quietToo;
     for (int i = 0; i < 3; ++i) m.Step(0.02);
-    EXPECT_EQ(first.frames, 6);
-    EXPECT_EQ(first.fixedSteps, 6);
+    for (const Counter* counter : {&first, &crowdedLast}) {
+        EXPECT_EQ(counter->frames, 6);
+        EXPECT_EQ(counter->fixedSteps, 6);
+    }
     for (const Counter* counter : {&later, &woken}) {
         EXPECT_EQ(counter->frames, 3);
         EXPECT_EQ(counter->fixedSteps, 3);

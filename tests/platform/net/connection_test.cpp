@@ -75,17 +75,15 @@ TEST(ConnectionTest, PendingDecisionCompletesLater) {
 TEST(ConnectionTest, OtherProtocolVersionIsRefusedWithTheReasonOnBothSides) {
     NetPeer host;
     NetPeer stranger;
-    const std::uint32_t other = net_protocol::kProtocolVersion + 1;
-    const std::string theirs = std::to_string(other);
-    stranger.runtime->protocolVersion = other;
+    stranger.runtime->protocolVersion = 99;
     int lost = 0;
     stranger.runtime->onConnectionLost.Subscribe([&] { ++lost; });
     StartHostWith(host, {&stranger});
     ASSERT_TRUE(StepUntil({&host, &stranger}, [&] { return !stranger.runtime->IsListening(); }));
     const std::string ours = std::to_string(net_protocol::kProtocolVersion);
-    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version " + theirs + ", this server speaks version " + ours), 1u);
+    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version 99, this server speaks version " + ours), 1u);
     EXPECT_EQ(stranger.CountLines("Connection refused by the server: it speaks protocol version " + ours +
-                                  ", this client speaks version " + theirs),
+                                  ", this client speaks version 99"),
               1u);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0}));

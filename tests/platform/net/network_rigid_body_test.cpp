@@ -70,12 +70,14 @@ TEST(NetworkRigidBodyTest, ABallisticShotIsSentAtLaunchAndWhenItTurnsAndFliesOnT
     for (const auto& leg : legs) {
         body.SetVelocity(leg.velocity);
         const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
-        // The change and its repeats go out in the first ticks, so the copy flies on its own after.
+        // The change goes out until a batch with it is acknowledged, in the first ticks, so the copy
+        // flies on its own after.
         StepAll({&host, &client}, 15);
         const auto sentOnLeg = host.runtime->GetStats().transformEntriesSent - sentBefore;
         StepAll({&host, &client}, 25);
         EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, sentOnLeg + 1) << leg.name;
-        EXPECT_LE(sentOnLeg, static_cast<std::uint64_t>(NetworkTransform::kRepeats + 2)) << leg.name;
+        // On this link an acknowledgement is back within a few ticks.
+        EXPECT_LE(sentOnLeg, 5u) << leg.name;
         const glm::vec3 then = shot.transform.Position() - leg.velocity * static_cast<float>(delay);
         EXPECT_LT(glm::distance(copy.Position(), then), 2.0f * NetworkTransform::kBallisticTolerance) << leg.name;
     }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "net_test_harness.h"
@@ -518,26 +519,35 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
 TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) {
     using namespace net_protocol;
     PayloadWriter writer;
-    Encode(writer, TransformBatchHeader{0x01020304});
+    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0x090A};
+    Encode(writer, header);
     ASSERT_EQ(writer.Size(), TransformBatchHeader::kEncodedSize);
-    TransformEntry entry;
+    // A new rotation against the state two batches back.
+    TransformDelta entry;
     entry.networkObjectId = 3;
-    entry.flags = TransformEntry::kHasRotation;
+    entry.flags = TransformDelta::kHasBaseline | TransformDelta::kRotationWhole;
+    entry.baselineOffset = 2;
     entry.rotation = 0xA0B0C0D0;
-    EncodeEntry(writer, entry);
-    const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms), 0x04, 0x03, 0x02, 0x01,
-                            0x03, TransformEntry::kHasRotation, 0xD0, 0xC0, 0xB0, 0xA0};
+    EncodeEntry(writer, entry, kNoNetworkObject);
+    const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms),
+                            0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09,
+                            0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole, 0x02,
+                            0xD0, 0xC0, 0xB0, 0xA0};
     EXPECT_EQ(writer.Bytes(), expected);
     PayloadWriter whole;
-    Encode(whole, TransformBatch{0x01020304, {entry}});
+    Encode(whole, TransformBatch{header, {entry}});
     EXPECT_EQ(whole.Bytes(), expected);
 
     PayloadReader reader(std::span<const std::uint8_t>(expected).subspan(1));
     TransformBatch decoded;
     ASSERT_TRUE(Decode(reader, decoded));
-    EXPECT_EQ(decoded.sendTimeMs, 0x01020304u);
+    EXPECT_EQ(decoded.header.sendTimeMs, 0x01020304u);
+    EXPECT_EQ(decoded.header.sequence, 0x0506u);
+    EXPECT_EQ(decoded.header.ack, 0x0708u);
+    EXPECT_EQ(decoded.header.ackBits, 0x090Au);
     ASSERT_EQ(decoded.entries.size(), 1u);
     EXPECT_EQ(decoded.entries[0].rotation, 0xA0B0C0D0u);
+    EXPECT_EQ(decoded.entries[0].baselineOffset, 2u);
     // An entry cut short fails the whole batch.
     PayloadReader shortReader(std::span<const std::uint8_t>(expected).subspan(1, expected.size() - 2));
     EXPECT_FALSE(Decode(shortReader, decoded));
@@ -545,16 +555,15 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
 
 TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
     using namespace net_protocol;
-    TransformEntry entry;
-    entry.networkObjectId = 300;
-    entry.flags = TransformEntry::kHasPosition | TransformEntry::kHasRotation | TransformEntry::kHasAge |
-                  TransformEntry::kHasVelocity;
-    ASSERT_TRUE(QuantizePosition(glm::vec3(1.5f, -2.0f, 40.0f), entry.position));
-    entry.rotation = 7;
-    entry.ageMs = -3;
-    ASSERT_TRUE(QuantizePosition(glm::vec3(12.0f, 0.0f, -0.5f), entry.velocity));
+    TransformEntry state;
+    state.networkObjectId = 300;
+    state.flags = TransformEntry::kHasAge | TransformEntry::kHasVelocity;
+    ASSERT_TRUE(QuantizePosition(glm::vec3(1.5f, -2.0f, 40.0f), state.position));
+    state.rotation = 7;
+    state.ageMs = -3;
+    ASSERT_TRUE(QuantizePosition(glm::vec3(12.0f, 0.0f, -0.5f), state.velocity));
     PayloadWriter writer;
-    Encode(writer, TransformBatch{5, {entry}});
+    Encode(writer, TransformBatch{{5, 1}, {MakeDelta(state, nullptr, 0)}});
     const Bytes bytes = writer.Bytes();
     const Bytes velocity = {0x00, 0x06, 0x00, 0x00, 0xC0, 0xFF};
     ASSERT_GE(bytes.size(), velocity.size());
@@ -563,11 +572,114 @@ TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
     TransformBatch decoded;
     ASSERT_TRUE(Decode(reader, decoded));
     ASSERT_EQ(decoded.entries.size(), 1u);
-    EXPECT_EQ(decoded.entries[0].ageMs, -3);
-    EXPECT_EQ(DequantizePosition(decoded.entries[0].velocity), glm::vec3(12.0f, 0.0f, -0.5f));
-    EXPECT_EQ(EntryPosition(decoded.entries[0]), glm::vec3(1.5f, -2.0f, 40.0f));
+    TransformEntry resolved;
+    ASSERT_TRUE(ApplyDelta(decoded.entries[0], nullptr, resolved));
+    EXPECT_EQ(resolved.ageMs, -3);
+    EXPECT_EQ(DequantizePosition(resolved.velocity), glm::vec3(12.0f, 0.0f, -0.5f));
+    EXPECT_EQ(EntryPosition(resolved), glm::vec3(1.5f, -2.0f, 40.0f));
+    EXPECT_TRUE(SameState(resolved, state));
     PayloadReader shortReader(std::span<const std::uint8_t>(bytes).subspan(1, bytes.size() - 2));
     EXPECT_FALSE(Decode(shortReader, decoded));
+}
+
+TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
+    using namespace net_protocol;
+    TransformEntry baseline;
+    baseline.networkObjectId = 9;
+    ASSERT_TRUE(QuantizePosition(glm::vec3(10.0f, 0.5f, -3.0f), baseline.position));
+    baseline.rotation = QuantizeRotation(glm::angleAxis(0.3f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    const struct {
+        const char* what;
+        std::function<void(TransformEntry&)> change;
+        std::size_t bytes;  // the entry's, with a one-byte id and baseline offset
+    } cases[] = {
+        {"nothing", [](TransformEntry&) {}, 3},
+        {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 3 + 3},
+        {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 3 + 6},
+        {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
+        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 2},
+        {"a small turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 3 + 3},
+        {"a turn past the largest component",
+         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 4},
+        {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 3 + 6},
+        {"a jump", [](TransformEntry& s) { s.jump = 1; }, 4 + 1},
+        {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f); }, 4 + 12},
+        {"local space", [](TransformEntry& s) { s.flags |= TransformEntry::kLocalSpace; }, 4},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        TransformEntry state = baseline;
+        item.change(state);
+        PayloadWriter writer;
+        EncodeEntry(writer, MakeDelta(state, &baseline, 4), kNoNetworkObject);
+        EXPECT_EQ(writer.Size(), item.bytes);
+        PayloadReader reader(writer.Bytes());
+        TransformDelta decoded;
+        ASSERT_TRUE(DecodeEntry(reader, decoded, kNoNetworkObject));
+        EXPECT_EQ(decoded.baselineOffset, 4u);
+        TransformEntry resolved;
+        ASSERT_TRUE(ApplyDelta(decoded, &baseline, resolved));
+        EXPECT_TRUE(SameState(resolved, state));
+        EXPECT_EQ((resolved.flags & TransformEntry::kTeleport) != 0, state.jump != baseline.jump);
+        // Without its baseline a change means nothing, and a keyframe stands on its own.
+        EXPECT_FALSE(ApplyDelta(decoded, nullptr, resolved));
+        EXPECT_FALSE(ApplyDelta(MakeDelta(state, nullptr, 0), &baseline, resolved));
+        ASSERT_TRUE(ApplyDelta(MakeDelta(state, nullptr, 0), nullptr, resolved));
+        EXPECT_TRUE(SameState(resolved, state));
+    }
+    // A step from a position off the grid, and a step off its edge, fit no baseline.
+    TransformDelta step = MakeDelta(baseline, &baseline, 1);
+    step.flags |= TransformDelta::kPositionStep;
+    TransformEntry resolved;
+    TransformEntry far = baseline;
+    far.flags |= TransformEntry::kFullPosition;
+    EXPECT_FALSE(ApplyDelta(step, &far, resolved));
+    TransformEntry edge = baseline;
+    edge.position[0] = 32767;
+    step.step[0] = 1;
+    EXPECT_FALSE(ApplyDelta(step, &edge, resolved));
+    // A turn of no component, or off the end of one, fits none either.
+    TransformDelta turn = MakeDelta(baseline, &baseline, 1);
+    turn.flags |= TransformDelta::kRotationTurn;
+    turn.rotationTurn = 3 << 14;
+    EXPECT_FALSE(ApplyDelta(turn, &baseline, resolved));
+    turn.rotationTurn = 0x1FFF;
+    EXPECT_FALSE(ApplyDelta(turn, &baseline, resolved));
+}
+
+TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
+    using namespace net_protocol;
+    const struct {
+        const char* what;
+        Bytes entry;  // after a header of sequence 1
+    } cases[] = {
+        {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
+        {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
+        {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe turning", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an id that does not ascend", {0x01, TransformDelta::kHasBaseline, 0x01, 0x00, TransformDelta::kHasBaseline, 0x01}},
+        {"a baseline offset of 0", {0x01, TransformDelta::kHasBaseline, 0x00}},
+        {"a baseline offset beyond the range", {0x01, TransformDelta::kHasBaseline, 0x80, 0x80, 0x02}},
+        {"unknown more flags", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x04, 0x01}},
+        {"an empty more byte", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x00, 0x01}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        PayloadWriter writer;
+        Encode(writer, TransformBatchHeader{0, 1});
+        Bytes bytes = writer.Bytes();
+        bytes.insert(bytes.end(), item.entry.begin(), item.entry.end());
+        PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        TransformBatch decoded;
+        EXPECT_FALSE(Decode(reader, decoded));
+    }
+    // Entries in a batch without a sequence number could never be acknowledged.
+    TransformEntry state;
+    PayloadWriter writer;
+    Encode(writer, TransformBatch{{0, 0}, {MakeDelta(state, nullptr, 0)}});
+    PayloadReader reader(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
+    TransformBatch decoded;
+    EXPECT_FALSE(Decode(reader, decoded));
 }
 
 TEST(ProtocolTest, DisconnectDataCarriesTheReasonAboveTheVersion) {

@@ -289,7 +289,7 @@ TEST(EarlyMessageTest, TransformsThatOvertakeTheApprovalAreDroppedQuietlyOtherMe
     ENetPeer* toClient = net_testing::ConnectedPeers(host).front();
 
     PayloadWriter transforms;
-    net_protocol::Encode(transforms, net_protocol::TransformBatch{1234, {}});
+    net_protocol::Encode(transforms, net_protocol::TransformBatch{{1234}, {}});
     net_testing::SendRaw(toClient, transforms.Bytes(), net_protocol::kTransformChannel);
     StepAll({&host, &client}, 3);
     EXPECT_EQ(client.ErrorCount(), 0u);

@@ -50,7 +50,7 @@ TEST_F(TransformSyncTest, ACharacterSettingOffIsRelayedAtOnceAndShownWithoutDela
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
     Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
     for (int trial = 0; trial < 3; ++trial) {
-        // Long enough for every repeat to go out and both copies to come to rest.
+        // Long enough for every state to be acknowledged and both copies to come to rest.
         StepAll({&host, &first, &second}, 60);
         const glm::vec3 rest = onSecond.Position();
         walker.SetPosition(walker.Position() + glm::vec3(0.5f, 0, 0));
@@ -129,8 +129,8 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
     EXPECT_LT(glm::length(seen.Position() - enemy.transform.Position()), 0.01f);
 
-    // Nothing moves: in less than a keyframe interval each of the four objects is sent to
-    // each of the two clients at most once, where moving they would go every tick.
+    // Nothing moves: each of the four objects is sent to each of the two clients at most once,
+    // where moving they would go every tick.
     const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
     StepAll({&host, &first, &second}, 40);
     EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
@@ -140,16 +140,62 @@ TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
     // Client 2 claims to move client 1's character.
     PayloadWriter writer;
     net_protocol::TransformBatch batch;
+    // Numbered past the client's own batches, so it is no duplicate of one.
+    batch.header.sequence = 1000;
     net_protocol::TransformEntry entry;
     entry.networkObjectId = host.runtime->GetPlayerObject(1)->NetworkObjectId();
-    entry.flags = net_protocol::TransformEntry::kHasPosition;
     entry.position[0] = 1000;
-    batch.entries.push_back(entry);
+    batch.entries.push_back(net_protocol::MakeDelta(entry, nullptr, 0));
     net_protocol::Encode(writer, batch);
     net_testing::SendRaw(second.transport->ServerPeer(), writer.Bytes(), net_protocol::kTransformChannel);
     StepAll({&host, &first, &second}, 10);
     EXPECT_EQ(host.runtime->GetPlayerObject(1)->GetTransform().Position(), glm::vec3(0.0f));
     EXPECT_EQ(host.CountLinesContaining("it does not own object"), 1u);
+}
+
+TEST_F(TransformSyncTest, ARelayedObjectAtRestCostsNothingOnceEveryReceiverAcknowledgedIt) {
+    Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
+    const Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    const auto droppedBefore = second.runtime->GetStats().droppedMessages;
+    for (int frame = 0; frame < 30; ++frame) {
+        walker.SetPosition(walker.Position() + glm::vec3(0.05f, 0, 0.02f));
+        StepAll({&host, &first, &second});
+    }
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(onSecond.Position(), walker.Position()), 0.01f);
+    const auto ownerSent = first.runtime->GetStats().transformEntriesSent;
+    const auto relayed = host.runtime->GetStats().transformEntriesSent;
+    StepAll({&host, &first, &second}, 200);
+    EXPECT_EQ(first.runtime->GetStats().transformEntriesSent, ownerSent);
+    EXPECT_EQ(host.runtime->GetStats().transformEntriesSent, relayed);
+    // Setting off again, the relay goes on from each receiver's acknowledged state.
+    walker.SetPosition(walker.Position() + glm::vec3(0.3f, 0, 0));
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(onSecond.Position(), walker.Position()), 0.01f);
+    EXPECT_EQ(second.runtime->GetStats().droppedMessages, droppedBefore);
+}
+
+TEST_F(TransformSyncTest, AChangeAgainstAStateTheServerDoesNotHoldIsDroppedAndLoggedOnce) {
+    ReplicatedObject& own = *host.runtime->GetPlayerObject(2);
+    const glm::vec3 before = own.GetTransform().Position();
+    const auto droppedBefore = host.runtime->GetStats().droppedMessages;
+    net_protocol::TransformEntry claimed;
+    claimed.networkObjectId = own.NetworkObjectId();
+    claimed.position[0] = 300;
+    net_protocol::TransformEntry made = claimed;
+    made.position[0] = 0;
+    for (std::uint16_t sequence = 1000; sequence < 1005; ++sequence) {
+        // Numbered past the client's own batches, a change against one it never sent.
+        net_protocol::TransformBatch batch;
+        batch.header.sequence = sequence;
+        batch.entries.push_back(net_protocol::MakeDelta(claimed, &made, 7));
+        net_testing::SendRaw(second.transport->ServerPeer(), net_protocol::ToBytes(batch), net_protocol::kTransformChannel);
+    }
+    StepAll({&host, &first, &second}, 10);
+    EXPECT_EQ(own.GetTransform().Position(), before);
+    EXPECT_GE(host.runtime->GetStats().droppedMessages - droppedBefore, 5u);
+    EXPECT_EQ(host.CountLinesContaining("against states this peer does not hold"), 1u);
+    EXPECT_EQ(host.ErrorCount(), 0u);
 }
 
 TEST(LossTest, NoTransformIsDroppedWithoutLoss) {

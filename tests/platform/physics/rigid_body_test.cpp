@@ -1,4 +1,7 @@
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,57 @@ TEST_F(RigidBodyTest, BodyRestsOnTheFloor) {
     Steps(150);
     EXPECT_NEAR(ball.transform.Position().y, 0.5f, 0.02f);
     EXPECT_TRUE(ball.GetComponent<RigidBody>()->IsSleeping());
+}
+
+// Once everything is asleep, steps leave the world be; each way of disturbing it must still
+// move the resting ball or tell of a new contact, as in a world that never rested.
+TEST_F(RigidBodyTest, AWorldAtRestAnswersEveryDisturbance) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> disturb;
+        std::optional<bool> moves;  // the ball leaves its resting place (unset: either may happen)
+        bool hearsContact;          // the ball is told of a contact that began
+    };
+    const std::vector<Case> cases = {
+        {"velocity set", [](SceneObject& ball) { ball.GetComponent<RigidBody>()->SetVelocity({0.0f, 3.0f, 0.0f}); },
+         true, true},
+        {"force applied", [](SceneObject& ball) { ball.GetComponent<RigidBody>()->ApplyForce({0.0f, 200.0f, 0.0f}); },
+         true, true},
+        {"lifted by hand", [](SceneObject& ball) { ball.transform.SetPosition({0.0f, 2.0f, 0.0f}); },
+         true, true},
+        {"object switched off and on",
+         [this](SceneObject& ball) {
+             ball.SetActive(false);
+             Steps(1);
+             ball.SetActive(true);
+         },
+         false, true},
+        {"another body dropped on it",
+         [this](SceneObject&) { SphereBody("dropped", {0.2f, 2.5f, 0.0f}, 0.5f, true); },
+         std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Floor();
+        SceneObject& ball = SphereBody("ball", {0.0f, 3.0f, 0.0f}, 0.5f, true);
+        auto& log = ball.AddComponent<ContactRecorder>();
+        Steps(200);
+        ASSERT_TRUE(ball.GetComponent<RigidBody>()->IsSleeping());
+        const glm::vec3 rest = ball.transform.Position();
+        const std::size_t contacts = log.collisions.size();
+        c.disturb(ball);
+        float farthest = 0.0f;
+        for (int i = 0; i < 100; ++i) {
+            Steps(1);
+            farthest = std::max(farthest, glm::length(ball.transform.Position() - rest));
+        }
+        if (c.moves) {
+            EXPECT_EQ(farthest > 0.05f, *c.moves) << farthest;
+        }
+        EXPECT_EQ(log.collisions.size() > contacts, c.hearsContact);
+        for (SceneObject* object : engine.Objects()) engine.Destroy(*object);
+        Steps(1);
+    }
 }
 
 TEST_F(RigidBodyTest, KinematicBodyIgnoresGravityAndForcesAndFollowsItsParent) {

@@ -1,0 +1,109 @@
+#include "platform/net/transform_baselines.h"
+
+#include <algorithm>
+
+namespace arena {
+
+namespace {
+// Sequence a is later than b, within half the range either way.
+bool Later(std::uint16_t a, std::uint16_t b) { return static_cast<std::int16_t>(a - b) > 0; }
+}  // namespace
+
+const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectId id, std::uint16_t& offset) const {
+    const auto found = m_Sent.find(id);
+    if (found == m_Sent.end() || !found->second.acknowledged) return nullptr;
+    const std::uint16_t sequence = found->second.baseline;
+    offset = Age(sequence);
+    if (offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
+    // The peer keeps as many states of the object as are kept here, so it holds the baseline
+    // while it is among them.
+    for (const SentState& sent : found->second.states) {
+        if (sent.sequence == sequence) return &sent;
+    }
+    return nullptr;
+}
+
+void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
+    std::deque<SentState>& states = m_Sent[state.networkObjectId].states;
+    states.push_back({m_NextSequence, state, time});
+    while (states.size() > kHistory) states.pop_front();
+}
+
+void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids) {
+    m_Batches.push_back({m_NextSequence, std::move(ids)});
+    while (m_Batches.size() > kHistory) m_Batches.pop_front();
+    ++m_NextSequence;
+    if (m_NextSequence == 0) m_NextSequence = 1;
+}
+
+void TransformBaselines::OnAck(std::uint16_t ack, std::uint16_t ackBits) {
+    if (ack == 0) return;
+    Acknowledge(ack);
+    for (int i = 0; i < 16; ++i) {
+        if ((ackBits & (1u << i)) != 0) Acknowledge(static_cast<std::uint16_t>(ack - 1 - i));
+    }
+}
+
+void TransformBaselines::Acknowledge(std::uint16_t sequence) {
+    // Only batches still kept count: an acknowledgement of anything else is old or made up.
+    const auto batch = std::find_if(m_Batches.begin(), m_Batches.end(),
+                                    [&](const SentBatch& sent) { return sent.sequence == sequence; });
+    if (batch == m_Batches.end()) return;
+    for (const NetworkObjectId id : batch->ids) {
+        const auto found = m_Sent.find(id);
+        if (found == m_Sent.end()) continue;
+        SentHistory& history = found->second;
+        if (history.acknowledged && !Later(sequence, history.baseline)) continue;
+        const bool kept = std::any_of(history.states.begin(), history.states.end(),
+                                      [&](const SentState& sent) { return sent.sequence == sequence; });
+        if (!kept) continue;
+        history.acknowledged = true;
+        history.baseline = sequence;
+    }
+}
+
+bool TransformBaselines::NoteReceived(std::uint16_t sequence) {
+    if (sequence == 0) return false;
+    if (!m_AnyReceived || Later(sequence, m_NewestReceived)) {
+        const auto shift = static_cast<std::uint16_t>(sequence - m_NewestReceived);
+        if (!m_AnyReceived || shift > 16) {
+            m_ReceivedBits = 0;
+        } else {
+            // The former newest becomes bit shift - 1.
+            m_ReceivedBits = static_cast<std::uint16_t>(((m_ReceivedBits << 1) | 1u) << (shift - 1));
+        }
+        m_AnyReceived = true;
+        m_NewestReceived = sequence;
+    } else {
+        const auto back = static_cast<std::uint16_t>(m_NewestReceived - sequence);
+        if (back == 0 || back > 16 || (m_ReceivedBits & (1u << (back - 1))) != 0) return false;
+        m_ReceivedBits |= static_cast<std::uint16_t>(1u << (back - 1));
+    }
+    m_AckDue = true;
+    return true;
+}
+
+const net_protocol::TransformEntry* TransformBaselines::Received(NetworkObjectId id, std::uint16_t sequence) const {
+    const auto found = m_Received.find(id);
+    if (found == m_Received.end()) return nullptr;
+    for (const ReceivedState& received : found->second) {
+        if (received.sequence == sequence) return &received.state;
+    }
+    return nullptr;
+}
+
+void TransformBaselines::RecordReceived(std::uint16_t sequence, const net_protocol::TransformEntry& state) {
+    std::deque<ReceivedState>& states = m_Received[state.networkObjectId];
+    // A sequence number come round again replaces the state it stood for.
+    std::erase_if(states, [&](const ReceivedState& received) { return received.sequence == sequence; });
+    states.push_back({sequence, state});
+    while (states.size() > kHistory) states.pop_front();
+}
+
+void TransformBaselines::FillAck(net_protocol::TransformBatchHeader& header) {
+    header.ack = m_AnyReceived ? m_NewestReceived : 0;
+    header.ackBits = m_AnyReceived ? m_ReceivedBits : 0;
+    m_AckDue = false;
+}
+
+}  // namespace arena

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/net/net_ids.h"
+#include "platform/net/net_protocol.h"
+
+namespace arena {
+
+// The transform states exchanged with one peer, for coding them as changes in both directions.
+// Sending: the batches' sequence numbers, the last kHistory states sent of each object, and
+// which of them the peer acknowledged, the newest being the baseline of what follows. Receiving:
+// the last kHistory states got of each object, by the sequence number of their batch, and the
+// acknowledgement to send back. Everything is bounded by the objects times kHistory, whether the
+// peer acknowledges or not.
+class TransformBaselines {
+public:
+    static constexpr std::size_t kHistory = 32;
+    // States kept of objects that are not spawned here (their transforms may come before their
+    // spawn); fewer once they are kHistory batches old.
+    static constexpr std::size_t kMaxUnspawned = 256;
+
+    struct SentState {
+        std::uint16_t sequence = 0;
+        net_protocol::TransformEntry state;
+        // When the sender simulated the state, on its clock.
+        double time = 0.0;
+    };
+
+    // The sequence number the next batch with entries takes.
+    std::uint16_t NextSequence() const { return m_NextSequence; }
+    // The state the peer acknowledged last of id, if it still holds it, and how far back it is
+    // from the next batch.
+    const SentState* Baseline(NetworkObjectId id, std::uint16_t& offset) const;
+    void RecordSent(const net_protocol::TransformEntry& state, double time);
+    // The next batch went out with these objects' states, as recorded.
+    void CommitBatch(std::vector<NetworkObjectId> ids);
+    void OnAck(std::uint16_t ack, std::uint16_t ackBits);
+    // Nothing of id was sent: it starts over with keyframes.
+    void ForgetSent(NetworkObjectId id) { m_Sent.erase(id); }
+
+    // A batch of sequence came; false for a duplicate or one too old to place.
+    bool NoteReceived(std::uint16_t sequence);
+    const net_protocol::TransformEntry* Received(NetworkObjectId id, std::uint16_t sequence) const;
+    void RecordReceived(std::uint16_t sequence, const net_protocol::TransformEntry& state);
+    // Drops the states of objects not spawned here (spawned tells) once they are too old to be a baseline.
+    template <class Spawned>
+    void PruneReceived(const Spawned& spawned);
+    // The acknowledgement for the next batch sent to the peer; due while something came since the last.
+    bool AckDue() const { return m_AckDue; }
+    void FillAck(net_protocol::TransformBatchHeader& header);
+
+    void Forget(NetworkObjectId id) {
+        m_Sent.erase(id);
+        m_Received.erase(id);
+    }
+
+private:
+    struct SentHistory {
+        std::deque<SentState> states;
+        // The sequence of the acknowledged state, while there is one.
+        bool acknowledged = false;
+        std::uint16_t baseline = 0;
+    };
+    struct ReceivedState {
+        std::uint16_t sequence = 0;
+        net_protocol::TransformEntry state;
+    };
+    struct SentBatch {
+        std::uint16_t sequence = 0;
+        std::vector<NetworkObjectId> ids;
+    };
+
+    // How many sequence numbers sequence lies before the next one.
+    std::uint16_t Age(std::uint16_t sequence) const { return static_cast<std::uint16_t>(m_NextSequence - sequence); }
+    void Acknowledge(std::uint16_t sequence);
+
+    std::uint16_t m_NextSequence = 1;
+    std::map<NetworkObjectId, SentHistory> m_Sent;
+    std::deque<SentBatch> m_Batches;
+
+    std::map<NetworkObjectId, std::deque<ReceivedState>> m_Received;
+    bool m_AnyReceived = false;
+    std::uint16_t m_NewestReceived = 0;
+    std::uint16_t m_ReceivedBits = 0;
+    bool m_AckDue = false;
+};
+
+template <class Spawned>
+void TransformBaselines::PruneReceived(const Spawned& spawned) {
+    std::size_t unspawned = 0;
+    for (auto it = m_Received.begin(); it != m_Received.end();) {
+        const bool stale = static_cast<std::uint16_t>(m_NewestReceived - it->second.back().sequence) > kHistory;
+        if (!spawned(it->first) && (stale || ++unspawned > kMaxUnspawned)) {
+            it = m_Received.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace arena

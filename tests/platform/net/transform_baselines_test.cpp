@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/net/net_protocol.h"
+#include "platform/net/payload_reader.h"
+#include "platform/net/payload_writer.h"
+#include "platform/net/transform_baselines.h"
+
+namespace arena {
+namespace {
+
+using net_protocol::TransformDelta;
+using net_protocol::TransformEntry;
+
+// One direction of a link: the sender's and the receiver's baselines, batches encoded and
+// decoded as they travel, the receiver's acknowledgements carried back in its own batches.
+struct Link {
+    TransformBaselines sender;
+    TransformBaselines receiver;
+    // What the receiver made of the object, and how each sent entry was coded.
+    std::optional<TransformEntry> held;
+    std::vector<TransformDelta> sent;
+    std::size_t unresolved = 0;
+
+    // One tick of the sender with state; lose drops the batch, loseAck the answer.
+    void Tick(const TransformEntry& state, bool lose = false, bool loseAck = false) {
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = sender.Baseline(state.networkObjectId, offset);
+        if (baseline == nullptr || !net_protocol::SameState(baseline->state, state)) {
+            net_protocol::TransformBatch batch;
+            batch.header.sequence = sender.NextSequence();
+            batch.entries.push_back(net_protocol::MakeDelta(state, baseline ? &baseline->state : nullptr, offset));
+            sender.RecordSent(state, 0.0);
+            sender.CommitBatch({state.networkObjectId});
+            sent.push_back(batch.entries.back());
+            if (!lose) Receive(net_protocol::ToBytes(batch));
+        }
+        net_protocol::TransformBatchHeader ack;
+        receiver.FillAck(ack);
+        if (!loseAck) sender.OnAck(ack.ack, ack.ackBits);
+    }
+    void Receive(const std::vector<std::uint8_t>& bytes) {
+        PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        net_protocol::TransformBatch batch;
+        ASSERT_TRUE(net_protocol::Decode(reader, batch));
+        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence));
+        for (const TransformDelta& delta : batch.entries) {
+            const TransformEntry* baseline = nullptr;
+            if ((delta.flags & TransformDelta::kHasBaseline) != 0) {
+                baseline = receiver.Received(delta.networkObjectId,
+                                             static_cast<std::uint16_t>(batch.header.sequence - delta.baselineOffset));
+                if (baseline == nullptr) {
+                    ++unresolved;
+                    continue;
+                }
+            }
+            TransformEntry state;
+            ASSERT_TRUE(net_protocol::ApplyDelta(delta, baseline, state));
+            receiver.RecordReceived(batch.header.sequence, state);
+            held = state;
+        }
+    }
+};
+
+TransformEntry At(float x, std::uint8_t jump = 0) {
+    TransformEntry state;
+    state.networkObjectId = 7;
+    EXPECT_TRUE(net_protocol::QuantizePosition(glm::vec3(x, 1.0f, -2.0f), state.position));
+    state.rotation = net_protocol::QuantizeRotation(glm::angleAxis(x, glm::vec3(0.0f, 1.0f, 0.0f)));
+    state.jump = jump;
+    return state;
+}
+
+bool Keyframe(const TransformDelta& delta) { return (delta.flags & TransformDelta::kHasBaseline) == 0; }
+
+TEST(TransformBaselinesTest, EntriesAreChangesAgainstWhatTheReceiverAcknowledged) {
+    const struct {
+        const char* what;
+        std::function<void(Link&)> run;
+        std::function<void(const Link&)> check;
+    } cases[] = {
+        {"without an acknowledgement every entry is a keyframe",
+         [](Link& link) {
+             for (int tick = 0; tick < 5; ++tick) link.Tick(At(0.1f * tick), false, true);
+         },
+         [](const Link& link) {
+             ASSERT_EQ(link.sent.size(), 5u);
+             for (const TransformDelta& delta : link.sent) EXPECT_TRUE(Keyframe(delta));
+         }},
+        {"once acknowledged a small move is a step",
+         [](Link& link) {
+             link.Tick(At(0.0f));
+             link.Tick(At(0.1f));
+         },
+         [](const Link& link) {
+             ASSERT_EQ(link.sent.size(), 2u);
+             EXPECT_TRUE(Keyframe(link.sent[0]));
+             EXPECT_EQ(link.sent[1].flags & TransformDelta::kPositionMask, TransformDelta::kPositionStep);
+             EXPECT_EQ(link.sent[1].flags & TransformDelta::kRotationMask, TransformDelta::kRotationTurn);
+         }},
+        {"at rest after an acknowledgement nothing goes, for ever",
+         [](Link& link) {
+             for (int tick = 0; tick < 500; ++tick) link.Tick(At(1.0f));
+         },
+         [](const Link& link) { EXPECT_EQ(link.sent.size(), 1u); }},
+        {"the batch after the acknowledged one lost, the receiver still converges",
+         [](Link& link) {
+             link.Tick(At(0.0f));
+             link.Tick(At(0.5f), true);
+             for (int tick = 0; tick < 3; ++tick) link.Tick(At(0.5f));
+         },
+         [](const Link& link) {
+             ASSERT_TRUE(link.held.has_value());
+             EXPECT_TRUE(net_protocol::SameState(*link.held, At(0.5f)));
+             // Resent against the acknowledged state until acknowledged itself, then no more.
+             EXPECT_EQ(link.sent.size(), 3u);
+         }},
+        {"under heavy loss, acknowledgements lost too, it converges and goes quiet",
+         [](Link& link) {
+             for (int tick = 0; tick < 60; ++tick) link.Tick(At(0.05f * std::min(tick, 40)), tick % 3 != 0, tick % 2 == 0);
+             for (int tick = 0; tick < 20; ++tick) link.Tick(At(2.0f));
+             link.sent.push_back({});  // marks where it should have gone quiet
+             for (int tick = 0; tick < 20; ++tick) link.Tick(At(2.0f));
+         },
+         [](const Link& link) {
+             ASSERT_TRUE(link.held.has_value());
+             EXPECT_TRUE(net_protocol::SameState(*link.held, At(2.0f)));
+             EXPECT_EQ(link.unresolved, 0u);
+             EXPECT_EQ(link.sent.back().networkObjectId, kNoNetworkObject) << "sent at rest";
+         }},
+        {"a jump whose first entries are lost still arrives as a jump",
+         [](Link& link) {
+             link.Tick(At(0.0f));
+             link.Tick(At(0.1f));
+             link.Tick(At(30.0f, 1), true);
+             link.Tick(At(30.1f, 1), true);
+             link.Tick(At(30.2f, 1));
+         },
+         [](const Link& link) {
+             ASSERT_TRUE(link.held.has_value());
+             EXPECT_NE(link.held->flags & TransformEntry::kTeleport, 0);
+             EXPECT_EQ(link.held->jump, 1u);
+             // Its acknowledgement ends the jump flag.
+             EXPECT_EQ(link.sent.size(), 5u);
+         }},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Link link;
+        item.run(link);
+        item.check(link);
+    }
+}
+
+TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory) {
+    Link link;
+    for (int tick = 0; tick < 1000; ++tick) link.Tick(At(0.01f * tick), false, true);
+    std::uint16_t offset = 0;
+    EXPECT_EQ(link.sender.Baseline(7, offset), nullptr);
+    // The receiver holds what came last, not the whole run.
+    const auto newest = static_cast<std::uint16_t>(link.sender.NextSequence() - 1);
+    EXPECT_NE(link.receiver.Received(7, newest), nullptr);
+    EXPECT_EQ(link.receiver.Received(7, static_cast<std::uint16_t>(newest - TransformBaselines::kHistory)), nullptr);
+    // An acknowledgement of a batch long gone, or never sent, makes nothing a baseline.
+    link.sender.OnAck(3, 0xFFFF);
+    link.sender.OnAck(static_cast<std::uint16_t>(newest + 100), 0xFFFF);
+    EXPECT_EQ(link.sender.Baseline(7, offset), nullptr);
+}
+
+TEST(TransformBaselinesTest, StatesOfObjectsNotSpawnedAreKeptOnlyWhileTheyCanBeABaseline) {
+    TransformBaselines receiver;
+    for (std::uint16_t sequence = 1; sequence <= 100; ++sequence) {
+        ASSERT_TRUE(receiver.NoteReceived(sequence));
+        for (NetworkObjectId id = 1; id <= 3; ++id) {
+            TransformEntry state = At(0.0f);
+            state.networkObjectId = sequence == 1 || id != 2 ? id : 1000 + sequence;
+            receiver.RecordReceived(sequence, state);
+        }
+        receiver.PruneReceived([](NetworkObjectId id) { return id != 2 && id < 1000; });
+    }
+    EXPECT_NE(receiver.Received(1, 100), nullptr);
+    EXPECT_EQ(receiver.Received(2, 1), nullptr) << "unspawned and old";
+    EXPECT_NE(receiver.Received(1099, 99), nullptr) << "unspawned but recent";
+    EXPECT_EQ(receiver.Received(1050, 50), nullptr);
+    // Duplicates and batches too old to acknowledge are refused.
+    EXPECT_FALSE(receiver.NoteReceived(100));
+    EXPECT_FALSE(receiver.NoteReceived(70));
+}
+
+}  // namespace
+}  // namespace arena
