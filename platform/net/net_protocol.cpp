@@ -1,6 +1,7 @@
 #include "platform/net/net_protocol.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,31 +14,75 @@ constexpr float kPositionScale = 128.0f;
 constexpr float kRotationRange = 0.70710678f;  // the smallest three never exceed 1/sqrt(2)
 constexpr std::uint32_t kRotationSteps = 1023;
 // The fewest bytes one encoded spawn record takes, to check a record count before reserving.
-constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 4 + 1 + 40 + 1;
+// The most components a record says carry no state without a length each: bounds what a
+// record of a few bytes makes its receiver allocate.
+constexpr std::size_t kMostStatelessComponents = 32;
+constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 4 + 12 + 1;
 
-enum SpawnFlags : std::uint8_t {
+// A spawn record's flags travel as a variable-length number: the common ones fit in one byte,
+// the rare ones (a player's object, a scale that differs between axes) take a second.
+enum SpawnFlags : std::uint16_t {
     kSceneObject = 1,
     kDestroyWithScene = 2,
     kActiveSelf = 4,
-    kPlayerObject = 8,
-    kLocalSpace = 16,
-    kKnownSpawnFlags = 31,
+    kLocalSpace = 8,
+    kHasParent = 16,
+    kPlayerObject = 128,
 };
+
+// A pose leaves out a rotation that is exactly the identity and a scale that is exactly one,
+// which many spawned objects have, and sends a scale alike on all axes once; the bits share a
+// spawn record's flags.
+enum PoseFlags : std::uint16_t {
+    kHasRotation = 32,
+    kUniformScale = 64,
+    kFullScale = 256,
+    kPoseFlags = kHasRotation | kUniformScale | kFullScale,
+};
+
+constexpr std::uint16_t kKnownSpawnFlags =
+    kSceneObject | kDestroyWithScene | kActiveSelf | kLocalSpace | kHasParent | kPlayerObject | kPoseFlags;
 
 void WriteKind(PayloadWriter& writer, MessageKind kind) { writer.WriteByte(static_cast<std::uint8_t>(kind)); }
 
-void WritePose(PayloadWriter& writer, const Pose& pose) {
+// Compared bit for bit, so a negative zero still travels and every pose reads back as it was.
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+std::uint16_t PoseFlagsOf(const Pose& pose) {
+    const glm::quat& q = pose.rotation;
+    const glm::vec3& s = pose.scale;
+    std::uint16_t flags = 0;
+    if (!SameBits(q.w, 1.0f) || !SameBits(q.x, 0.0f) || !SameBits(q.y, 0.0f) || !SameBits(q.z, 0.0f)) {
+        flags |= kHasRotation;
+    }
+    if (!SameBits(s.x, s.y) || !SameBits(s.x, s.z)) {
+        flags |= kFullScale;
+    } else if (!SameBits(s.x, 1.0f)) {
+        flags |= kUniformScale;
+    }
+    return flags;
+}
+
+void WritePose(PayloadWriter& writer, const Pose& pose, std::uint16_t flags) {
     writer.WriteVector3(pose.position);
-    writer.WriteQuaternion(pose.rotation);
-    writer.WriteVector3(pose.scale);
+    if ((flags & kHasRotation) != 0) writer.WriteQuaternion(pose.rotation);
+    if ((flags & kUniformScale) != 0) writer.WriteFloat(pose.scale.x);
+    if ((flags & kFullScale) != 0) writer.WriteVector3(pose.scale);
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool ReadPose(PayloadReader& reader, Pose& pose) {
-    if (!reader.ReadVector3(pose.position) || !reader.ReadQuaternion(pose.rotation) || !reader.ReadVector3(pose.scale)) {
-        return false;
+bool ReadPose(PayloadReader& reader, Pose& pose, std::uint16_t flags) {
+    if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
+    pose.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    pose.scale = glm::vec3(1.0f);
+    if (!reader.ReadVector3(pose.position)) return false;
+    if ((flags & kHasRotation) != 0 && !reader.ReadQuaternion(pose.rotation)) return false;
+    if ((flags & kUniformScale) != 0) {
+        if (!reader.ReadFloat(pose.scale.x)) return false;
+        pose.scale = glm::vec3(pose.scale.x);
     }
+    if ((flags & kFullScale) != 0 && !reader.ReadVector3(pose.scale)) return false;
     const glm::quat& q = pose.rotation;
     if (!Finite(pose.position) || !Finite(pose.scale) || !std::isfinite(q.w) || !Finite(glm::vec3(q.x, q.y, q.z))) {
         return reader.Fail();
@@ -72,21 +117,30 @@ bool ReadMode(PayloadReader& reader, LoadSceneMode& mode) {
 void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     writer.WriteVarUInt(record.networkObjectId);
     writer.WriteVarUInt(record.ownerClientId);
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
     if (record.isSceneObject) flags |= kSceneObject;
     if (record.destroyWithScene) flags |= kDestroyWithScene;
     if (record.activeSelf) flags |= kActiveSelf;
     if (record.isPlayerObject) flags |= kPlayerObject;
     if (record.transformInLocalSpace) flags |= kLocalSpace;
-    writer.WriteByte(flags);
+    if (record.parentId != kNoNetworkObject) flags |= kHasParent;
+    flags |= PoseFlagsOf(record.pose);
+    writer.WriteVarUInt(flags);
     if (record.isSceneObject) {
         writer.WriteUInt64(record.sceneKey);
     } else {
         writer.WriteUInt32(record.templateId);
     }
-    writer.WriteVarUInt(record.parentId);
-    WritePose(writer, record.pose);
-    writer.WriteVarUInt(record.componentStates.size());
+    if (record.parentId != kNoNetworkObject) writer.WriteVarUInt(record.parentId);
+    WritePose(writer, record.pose, flags);
+    // Many objects' components carry no state at all (a bullet's): then the count alone says so
+    // in its low bit, and no lengths follow.
+    const std::size_t count = record.componentStates.size();
+    const bool allEmpty = count > 0 && count <= kMostStatelessComponents &&
+                          std::all_of(record.componentStates.begin(), record.componentStates.end(),
+                                      [](const std::vector<std::uint8_t>& state) { return state.empty(); });
+    writer.WriteVarUInt((static_cast<std::uint64_t>(count) << 1) | (allEmpty ? 1 : 0));
+    if (allEmpty) return;
     for (const auto& state : record.componentStates) {
         writer.WriteVarUInt(state.size());
         writer.WriteBytes(state);
@@ -94,9 +148,9 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
 }
 
 bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
     if (!ReadSmall(reader, record.networkObjectId) || !ReadSmall(reader, record.ownerClientId) ||
-        !reader.ReadByte(flags)) {
+        !ReadSmall(reader, flags)) {
         return false;
     }
     if (record.networkObjectId == kNoNetworkObject || (flags & ~kKnownSpawnFlags) != 0) return reader.Fail();
@@ -110,12 +164,25 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
     } else {
         if (!reader.ReadUInt32(record.templateId)) return false;
     }
-    if (!ReadSmall(reader, record.parentId) || !ReadPose(reader, record.pose)) return false;
-    if (record.parentId == record.networkObjectId) return reader.Fail();
-    std::uint16_t componentCount = 0;
-    if (!ReadSmall(reader, componentCount)) return false;
-    if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
+    record.parentId = kNoNetworkObject;
+    if ((flags & kHasParent) != 0) {
+        if (!ReadSmall(reader, record.parentId)) return false;
+        // A parent that is none would be a second spelling of the record without one.
+        if (record.parentId == kNoNetworkObject || record.parentId == record.networkObjectId) return reader.Fail();
+    }
+    if (!ReadPose(reader, record.pose, flags)) return false;
+    std::uint32_t countAndEmpty = 0;
+    if (!ReadSmall(reader, countAndEmpty)) return false;
+    if ((countAndEmpty >> 1) > std::numeric_limits<std::uint16_t>::max()) return reader.Fail();
+    const auto componentCount = static_cast<std::uint16_t>(countAndEmpty >> 1);
     record.componentStates.clear();
+    if ((countAndEmpty & 1) != 0) {
+        // No states at all has one spelling, and stateless components come in handfuls only.
+        if (componentCount == 0 || componentCount > kMostStatelessComponents) return reader.Fail();
+        record.componentStates.resize(componentCount);
+        return true;
+    }
+    if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
     record.componentStates.reserve(componentCount);
     for (std::uint16_t i = 0; i < componentCount; ++i) {
         std::uint32_t length = 0;
@@ -164,7 +231,8 @@ void Encode(PayloadWriter& writer, const SpawnRecord& message) {
 void Encode(PayloadWriter& writer, const Despawn& message) {
     WriteKind(writer, MessageKind::Despawn);
     writer.WriteVarUInt(message.networkObjectId);
-    writer.WriteBool(message.destroy);
+    // Destroying is the usual case and goes without a byte of its own.
+    if (!message.destroy) writer.WriteBool(false);
 }
 
 void Encode(PayloadWriter& writer, const ValueUpdate& message) {
@@ -186,7 +254,9 @@ void Encode(PayloadWriter& writer, const ParentChange& message) {
     WriteKind(writer, MessageKind::Parent);
     writer.WriteVarUInt(message.networkObjectId);
     writer.WriteVarUInt(message.parentId);
-    WritePose(writer, message.pose);
+    const std::uint16_t flags = PoseFlagsOf(message.pose);
+    writer.WriteVarUInt(flags);
+    WritePose(writer, message.pose, flags);
 }
 
 void Encode(PayloadWriter& writer, const ActiveChange& message) {
@@ -290,7 +360,14 @@ bool Decode(PayloadReader& reader, SpawnRecord& message) {
 }
 
 bool Decode(PayloadReader& reader, Despawn& message) {
-    if (!ReadSmall(reader, message.networkObjectId) || !reader.ReadBool(message.destroy)) return false;
+    if (!ReadSmall(reader, message.networkObjectId)) return false;
+    message.destroy = true;
+    if (reader.AtEnd()) return true;
+    std::uint8_t keep = 0;
+    if (!reader.ReadByte(keep)) return false;
+    // Only the byte that keeps the object may follow; a written "destroy" is a second spelling.
+    if (keep != 0) return reader.Fail();
+    message.destroy = false;
     return End(reader);
 }
 
@@ -309,10 +386,13 @@ bool Decode(PayloadReader& reader, RemoteCall& message) {
 }
 
 bool Decode(PayloadReader& reader, ParentChange& message) {
+    std::uint16_t flags = 0;
     if (!ReadSmall(reader, message.networkObjectId) || !ReadSmall(reader, message.parentId) ||
-        !ReadPose(reader, message.pose)) {
+        !ReadSmall(reader, flags)) {
         return false;
     }
+    if ((flags & ~kPoseFlags) != 0) return reader.Fail();
+    if (!ReadPose(reader, message.pose, flags)) return false;
     if (message.parentId == message.networkObjectId) return reader.Fail();
     return End(reader);
 }

@@ -24,8 +24,9 @@ namespace net_protocol {
 // Carried in ENet's connect data; a peer with another number is refused. Version 3: the
 // connection request carries the player's name; version 4: transform entries may carry a scale
 // and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
-// entries are changes against an acknowledged state.
-constexpr std::uint32_t kProtocolVersion = 7;
+// entries are changes against an acknowledged state; version 8: spawn records, parent changes
+// and despawns leave out what is at its default.
+constexpr std::uint32_t kProtocolVersion = 8;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 

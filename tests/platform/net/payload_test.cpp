@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "net_test_harness.h"
 #include "platform/net/net_protocol.h"
@@ -249,6 +251,269 @@ TEST(ProtocolTest, SpawnRecordsRoundTripAndRejectImpossibleCounts) {
     SceneLoad decoded;
     EXPECT_FALSE(Decode(reader, decoded));
     EXPECT_TRUE(decoded.spawns.capacity() < 2);
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool SamePose(const net_protocol::Pose& a, const net_protocol::Pose& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (!SameBits(a.position[i], b.position[i]) || !SameBits(a.scale[i], b.scale[i])) return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!SameBits(a.rotation[i], b.rotation[i])) return false;
+    }
+    return true;
+}
+
+bool SameRecord(const net_protocol::SpawnRecord& a, const net_protocol::SpawnRecord& b) {
+    return a.networkObjectId == b.networkObjectId && a.ownerClientId == b.ownerClientId &&
+           a.isSceneObject == b.isSceneObject && a.destroyWithScene == b.destroyWithScene &&
+           a.activeSelf == b.activeSelf && a.isPlayerObject == b.isPlayerObject &&
+           a.transformInLocalSpace == b.transformInLocalSpace &&
+           (a.isSceneObject ? a.sceneKey == b.sceneKey : a.templateId == b.templateId) && a.parentId == b.parentId &&
+           SamePose(a.pose, b.pose) && a.componentStates == b.componentStates;
+}
+
+// Decodes a whole encoded message after its kind byte.
+template <class Message>
+bool DecodeBody(const Bytes& bytes, net_protocol::MessageKind kind, Message& out) {
+    EXPECT_FALSE(bytes.empty());
+    if (bytes.empty()) return false;
+    EXPECT_EQ(bytes[0], static_cast<std::uint8_t>(kind));
+    PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+    return net_protocol::Decode(reader, out);
+}
+
+TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
+    using namespace net_protocol;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    Pose turned;
+    turned.position = glm::vec3(-kHuge, kHuge, -0.0f);
+    turned.rotation = glm::quat(0.5f, -0.5f, 0.5f, -0.5f);
+    turned.scale = glm::vec3(-0.0f, 1.0f, 1.0f);  // one bit away from the default scale
+    Pose negativeZero;  // the identity but for one sign bit, which still travels
+    negativeZero.rotation = glm::quat(1.0f, -0.0f, 0.0f, 0.0f);
+
+    std::vector<SpawnRecord> records(5);
+    records[0].networkObjectId = 1;
+    records[0].componentStates = {{}, {}, {}};
+    records[1].networkObjectId = kMax;
+    records[1].ownerClientId = kMax;
+    records[1].isSceneObject = true;
+    records[1].destroyWithScene = true;
+    records[1].activeSelf = false;
+    records[1].isPlayerObject = true;
+    records[1].transformInLocalSpace = true;
+    records[1].sceneKey = kMax;
+    records[1].parentId = kMax - 1;
+    records[1].pose = turned;
+    records[1].componentStates = {Bytes(300, 0xAB), {}, {7}};
+    records[2].networkObjectId = 200;
+    records[2].templateId = std::numeric_limits<TemplateId>::max();
+    records[2].pose = negativeZero;
+    records[2].componentStates = std::vector<Bytes>(40);
+    records[3].networkObjectId = 5;
+    records[3].parentId = 6;
+    records[3].pose.scale = glm::vec3(2.0f, 0.5f, 1.0f);
+    records[4].networkObjectId = 9;
+    records[4].isSceneObject = true;
+    records[4].sceneKey = 0;
+    records[4].pose.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+    records[4].pose.scale = glm::vec3(0.25f);
+    for (const SpawnRecord& record : records) {
+        SpawnRecord decoded;
+        ASSERT_TRUE(DecodeBody(ToBytes(record), MessageKind::Spawn, decoded)) << record.networkObjectId;
+        EXPECT_TRUE(SameRecord(decoded, record)) << record.networkObjectId;
+    }
+    SceneLoad load{"InGame", LoadSceneMode::Additive, records};
+    SceneLoad loaded;
+    ASSERT_TRUE(DecodeBody(ToBytes(load), MessageKind::SceneLoad, loaded));
+    ASSERT_EQ(loaded.spawns.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameRecord(loaded.spawns[i], records[i])) << i;
+
+    for (const Despawn& despawn : {Despawn{1, true}, Despawn{kMax, false}, Despawn{300, false}}) {
+        Despawn decoded{0, !despawn.destroy};
+        ASSERT_TRUE(DecodeBody(ToBytes(despawn), MessageKind::Despawn, decoded));
+        EXPECT_EQ(decoded.networkObjectId, despawn.networkObjectId);
+        EXPECT_EQ(decoded.destroy, despawn.destroy);
+    }
+    for (const ParentChange& change : {ParentChange{1, kNoNetworkObject, Pose{}}, ParentChange{kMax, 3, turned},
+                                       ParentChange{4, kMax, negativeZero}}) {
+        ParentChange decoded;
+        ASSERT_TRUE(DecodeBody(ToBytes(change), MessageKind::Parent, decoded));
+        EXPECT_EQ(decoded.networkObjectId, change.networkObjectId);
+        EXPECT_EQ(decoded.parentId, change.parentId);
+        EXPECT_TRUE(SamePose(decoded.pose, change.pose));
+    }
+    for (const ActiveChange& change : {ActiveChange{1, true}, ActiveChange{kMax, false}}) {
+        ActiveChange decoded{0, !change.active};
+        ASSERT_TRUE(DecodeBody(ToBytes(change), MessageKind::Active, decoded));
+        EXPECT_EQ(decoded.networkObjectId, change.networkObjectId);
+        EXPECT_EQ(decoded.active, change.active);
+    }
+    const Bytes value(40, 0x5A);
+    for (const ValueUpdate& update : {ValueUpdate{1, 0, 0, {}}, ValueUpdate{kMax, 0xFFFF, 0xFFFF, value}}) {
+        ValueUpdate decoded;
+        const Bytes bytes = ToBytes(update);
+        ASSERT_TRUE(DecodeBody(bytes, MessageKind::Value, decoded));
+        EXPECT_EQ(decoded.networkObjectId, update.networkObjectId);
+        EXPECT_EQ(decoded.componentIndex, update.componentIndex);
+        EXPECT_EQ(decoded.valueIndex, update.valueIndex);
+        EXPECT_EQ(Bytes(decoded.value.begin(), decoded.value.end()), Bytes(update.value.begin(), update.value.end()));
+    }
+    for (const RemoteCall& call : {RemoteCall{0, 1, {}}, RemoteCall{0xFFFFFFFFu, kMax, value}}) {
+        RemoteCall decoded;
+        const Bytes bytes = ToBytes(call);
+        ASSERT_TRUE(DecodeBody(bytes, MessageKind::RemoteCall, decoded));
+        EXPECT_EQ(decoded.messageId, call.messageId);
+        EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
+        EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
+    }
+}
+
+TEST(ProtocolTest, DefaultsCostNoBytes) {
+    using namespace net_protocol;
+    SpawnRecord plain;
+    plain.networkObjectId = 3;
+    SpawnRecord parented = plain;
+    parented.parentId = 2;
+    SpawnRecord turned = plain;
+    turned.pose.rotation = glm::quat(0.0f, 1.0f, 0.0f, 0.0f);
+    SpawnRecord scaled = plain;
+    scaled.pose.scale = glm::vec3(0.25f);
+    SpawnRecord stretched = plain;
+    stretched.pose.scale = glm::vec3(1.0f, 1.0f, 3.0f);
+    const std::size_t size = ToBytes(plain).size();
+    EXPECT_EQ(ToBytes(parented).size(), size + 1);
+    EXPECT_EQ(ToBytes(turned).size(), size + 4 * sizeof(float));
+    EXPECT_EQ(ToBytes(scaled).size(), size + sizeof(float));
+    // The rare flag takes a second byte of flags.
+    EXPECT_EQ(ToBytes(stretched).size(), size + 1 + 3 * sizeof(float));
+    SpawnRecord stateless = plain;
+    stateless.componentStates = {{}, {}, {}};
+    EXPECT_EQ(ToBytes(stateless).size(), size);
+    EXPECT_EQ(ToBytes(Despawn{3, false}).size(), ToBytes(Despawn{3, true}).size() + 1);
+    EXPECT_EQ(ToBytes(ParentChange{3, 2, turned.pose}).size(), ToBytes(ParentChange{3, 2, Pose{}}).size() + 16);
+}
+
+// Bytes after a message's kind byte that its decoder must refuse.
+TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
+    using namespace net_protocol;
+    SpawnRecord record;
+    record.networkObjectId = 5;
+    record.templateId = 1;
+    record.pose.rotation = glm::quat(0.0f, 1.0f, 0.0f, 0.0f);
+    const Bytes encoded = ToBytes(record);
+    const Bytes spawn(encoded.begin() + 1, encoded.end());
+    // Object id, owner, then the flags, one byte for this record.
+    constexpr std::size_t kFlagsAt = 2;
+    const auto withFlagBytes = [&](const Bytes& flagBytes, const Bytes& parent) {
+        Bytes bytes(spawn.begin(), spawn.begin() + kFlagsAt);
+        bytes.insert(bytes.end(), flagBytes.begin(), flagBytes.end());
+        bytes.insert(bytes.end(), spawn.begin() + kFlagsAt + 1, spawn.begin() + kFlagsAt + 1 + sizeof(TemplateId));
+        bytes.insert(bytes.end(), parent.begin(), parent.end());
+        bytes.insert(bytes.end(), spawn.begin() + kFlagsAt + 1 + sizeof(TemplateId), spawn.end());
+        return bytes;
+    };
+    const auto withFlags = [&](std::uint64_t flags, const Bytes& parent) {
+        PayloadWriter writer;
+        writer.WriteVarUInt(flags);
+        return withFlagBytes(writer.Bytes(), parent);
+    };
+    const std::uint8_t flags = spawn[kFlagsAt];
+    ASSERT_LT(flags, 0x80);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } spawns[] = {
+        {"cut off in its rotation", Bytes(spawn.begin(), spawn.end() - 2)},
+        {"a scale flagged but missing", withFlags(flags | 64, {})},
+        {"both forms of scale", withFlags(flags | 64 | 256, {})},
+        {"an unknown flag", withFlags(flags | 512, {})},
+        {"flags spelt long", withFlagBytes({static_cast<std::uint8_t>(flags | 0x80), 0x00}, {})},
+        {"a parent that is none", withFlags(flags | 16, {0x00})},
+        {"itself as parent", withFlags(flags | 16, {0x05})},
+        {"a parent id spelt long", withFlags(flags | 16, {0x86, 0x00})},
+        {"a parent id cut off", withFlags(flags | 16, {0x86})},
+        {"an object id spelt long", [&] {
+             Bytes bytes = {0x85, 0x00};
+             bytes.insert(bytes.end(), spawn.begin() + 1, spawn.end());
+             return bytes;
+         }()},
+        {"no components, each without state", [&] {
+             Bytes bytes = spawn;
+             bytes.back() = 0x01;
+             return bytes;
+         }()},
+        {"too many components without state", [&] {
+             Bytes bytes = spawn;
+             bytes.back() = 0x81;  // 64 components
+             bytes.push_back(0x01);
+             return bytes;
+         }()},
+        {"trailing bytes", [&] {
+             Bytes bytes = spawn;
+             bytes.push_back(0);
+             return bytes;
+         }()},
+    };
+    {
+        SpawnRecord decoded;
+        PayloadReader reader(spawn);
+        ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged record reads";
+    }
+    for (const auto& testCase : spawns) {
+        SpawnRecord decoded;
+        PayloadReader reader(testCase.bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
+    }
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } despawns[] = {
+        {"no id", {}},
+        {"an id cut off", {0x85}},
+        {"an id spelt long", {0x85, 0x00}},
+        {"a written destroy", {0x05, 0x01}},
+        {"something after keep", {0x05, 0x00, 0x00}},
+    };
+    for (const auto& testCase : despawns) {
+        Despawn decoded;
+        PayloadReader reader(testCase.bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
+    }
+
+    const Bytes pose(12, 0);
+    const auto parentChange = [&](std::uint8_t poseFlags, std::size_t poseBytes) {
+        Bytes bytes = {0x05, 0x02, poseFlags};
+        for (std::size_t i = 0; i < poseBytes; ++i) bytes.push_back(0);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } parentChanges[] = {
+        {"an unknown flag", parentChange(1, 12)},
+        {"a parent's flag", parentChange(16, 12)},
+        {"flags spelt long", {0x05, 0x02, 0x80, 0x00, F0, F0, F0}},
+        {"a scale flagged but missing", parentChange(64, 12)},
+        {"a zero rotation", parentChange(32, 12 + 16)},
+        {"no flags byte", {0x05, 0x02}},
+        {"itself as parent", {0x05, 0x05, 0x00, F0, F0, F0}},
+    };
+    {
+        ParentChange decoded;
+        const Bytes valid = parentChange(0, 12);
+        PayloadReader reader(valid);
+        ASSERT_TRUE(Decode(reader, decoded)) << "a change at the default pose reads";
+    }
+    for (const auto& testCase : parentChanges) {
+        ParentChange decoded;
+        PayloadReader reader(testCase.bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
+    }
 }
 
 TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) {
