@@ -46,9 +46,11 @@ struct Match {
     GameProcess server{true, false};
     std::vector<std::unique_ptr<GameProcess>> bots;
 
-    // One fixed step of game time for every peer: the server's two frames are timed.
+    // One fixed step of game time for every peer: the server's two frames are timed. Steps keep
+    // to real time, as the network's own timers and the server's per-client budgets do.
     std::chrono::nanoseconds Step() {
         const auto start = std::chrono::steady_clock::now();
+        if (nextStep < start) nextStep = start;
         server.Step(kServerFrame);
         server.Step(kServerFrame);
         const auto spent = std::chrono::steady_clock::now() - start;
@@ -56,9 +58,16 @@ struct Match {
             bot->Step(kServerFrame);
             bot->Step(kServerFrame);
         }
-        // Lets the loopback datagrams arrive before the next frame reads them.
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        nextStep += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFixedStep));
+        std::this_thread::sleep_until(nextStep);
         return spent;
+    }
+    // A bot the server sent away (or that lost its link) ends the measurement.
+    bool EveryoneConnected() const {
+        for (const auto& bot : bots) {
+            if (bot->Transport().Host() == nullptr || !bot->Runtime().IsConnectedClient()) return false;
+        }
+        return true;
     }
     bool EveryoneInMatch() const {
         if (!server.InMatch() || server.Runtime().ConnectedClientCount() != kBots) return false;
@@ -79,6 +88,7 @@ struct Match {
     // A controller's address may be taken again by the next one; its id is not.
     ObjectId restarted = kNoObject;
     int restarts = 0;
+    std::chrono::steady_clock::time_point nextStep{};
 };
 
 void BM_ServerStepDensestLevel(benchmark::State& state) {
@@ -115,6 +125,10 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
             const bool full = AliveEnemies(*match.server.engine) == kAliveEnemies;
             spent = match.Step();
             ++steps;
+            if (!match.EveryoneConnected()) {
+                state.SkipWithError("a bot lost its connection to the server");
+                return;
+            }
             if (full) break;
             ++unmeasured;
             if (unmeasured > 200000) {
