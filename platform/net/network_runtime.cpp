@@ -264,10 +264,12 @@ void NetworkRuntime::SendOutgoing() {
     const double waited = m_TickClock;
     m_TickClock += GetEngine().GetTime().deltaTime;
     const bool tick = m_TickClock + kMargin >= interval;
-    // A client's object setting off is passed on at once (the tick comes early, the next one a
-    // whole tick after it): waiting would add up to a tick to what the other players see.
-    if (!tick && !m_Transforms.RelayRestartPending()) return;
-    m_Transforms.Send();
+    // A client's object setting off is sent and passed on at once (the tick comes early, the next
+    // one a whole tick after it): waiting would add up to a tick to what the other players see.
+    const bool setsOff = m_Transforms.RelayRestartPending() || (m_OwnQuiet && m_Transforms.OwnChangePending());
+    if (!tick && !setsOff) return;
+    const std::size_t sentStates = m_Transforms.Send();
+    if (IsClient() && !IsServer()) m_OwnQuiet = sentStates == 0;
     if (!transport->HasQueued()) {
         // Nothing due: the tick waits for the next frame that has something, and keeps no phase.
         m_TickClock = std::min(m_TickClock, interval);

@@ -180,6 +180,8 @@ private:
     SessionEnd m_LastEnd;
     // Time since the last network tick, up to one tick.
     double m_TickClock = 0.0;
+    // Client: its last batch carried none of its own states, only acknowledgements.
+    bool m_OwnQuiet = false;
     ConnectionApprovalHook m_ApprovalHook;
     UdpTransport* m_Transport = nullptr;
     Event<std::uint64_t, const std::string&, LoadSceneMode> m_LoadComplete;

@@ -136,15 +136,34 @@ void TransformSync::PruneLinks() {
     }
 }
 
-void TransformSync::Send() {
+bool TransformSync::OwnChangePending() const {
+    if (!m_Session.IsConnectedClient() || m_Session.IsServer()) return false;
+    const auto link = m_Links.find(kServerClientId);
+    const FrameTime& time = m_Runtime.GetEngine().GetTime();
+    const double batchTime = time.time - static_cast<double>(time.fixedStepFraction) * time.fixedDeltaTime;
+    const ClientId local = m_Session.LocalClientId();
+    for (const auto& [id, synced] : m_Synced) {
+        if (synced.object->OwnerClientId() != local) continue;
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = link != m_Links.end() ? link->second.Baseline(id, offset) : nullptr;
+        if (baseline == nullptr ||
+            !NetworkTransform::Unchanged(synced.transform->OwnerState(time.time, batchTime), {baseline->state, baseline->time})) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t TransformSync::Send() {
     m_RelayRestarted = false;
     if (m_Session.IsClient() && !m_Session.IsConnectedClient()) {
         m_Links.clear();
-        return;
+        return 0;
     }
     PruneLinks();
     // A server nobody has joined has nobody to tell.
-    if (m_Session.IsServer() && m_Session.Peers().empty()) return;
+    if (m_Session.IsServer() && m_Session.Peers().empty()) return 0;
+    std::size_t sentStates = 0;
     const FrameTime& time = m_Runtime.GetEngine().GetTime();
     const double now = time.time;
     // Most states are what the last fixed step left, so that step's time is the batch's.
@@ -201,6 +220,7 @@ void TransformSync::Send() {
             previous = id;
             link.RecordSent(item.state.state, item.state.time);
             ids.push_back(id);
+            ++sentStates;
             ++m_Traffic.Counts().transformEntriesSent;
             if (writer.Size() >= kTransformBatchLimit) {
                 flush();
@@ -227,6 +247,7 @@ void TransformSync::Send() {
     } else {
         sendBatches(m_Runtime.GetTransport()->ServerPeer(), kServerClientId, false);
     }
+    return sentStates;
 }
 
 void TransformSync::Interpolate() {

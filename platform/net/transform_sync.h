@@ -41,8 +41,13 @@ public:
 
     // sender: the client a server heard it from; none when a client hears from the server.
     void OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock);
-    // At every network tick: the owned states that are due and the server's relays.
-    void Send();
+    // At every network tick: the owned states that are due and the server's relays. Returns how
+    // many states went (acknowledgements alone count none).
+    std::size_t Send();
+    // Client: one of its own objects moved from the state the server holds. Sent in the frame it
+    // happens after a quiet spell, rather than at the next tick, it spares the other players up
+    // to a tick of delay.
+    bool OwnChangePending() const;
     // Server: a client's object set off after standing still. Passing it on in the frame it
     // arrives, rather than at the next tick, spares the other players up to a tick of delay.
     bool RelayRestartPending() const { return m_RelayRestarted; }
