@@ -46,25 +46,37 @@ TEST_F(TransformSyncTest, OwnersMotionReachesEveryCopySmoothlyThroughTheServer) 
     }
 }
 
-TEST_F(TransformSyncTest, ACharacterSettingOffIsRelayedAtOnceAndShownWithoutDelay) {
+TEST_F(TransformSyncTest, ACharacterSettingOffIsSentAndRelayedAtOnceAndShownWithoutDelay) {
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
     Transform& onSecond = second.runtime->GetPlayerObject(1)->GetTransform();
+    // The host's own character keeps moving, so the client has something to acknowledge at
+    // every tick.
+    Transform& tank = host.runtime->GetPlayerObject(0)->GetTransform();
+    auto step = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            tank.SetPosition(tank.Position() + glm::vec3(0, 0, 0.02f));
+            StepAll({&host, &first, &second}, 1, 0.01);
+        }
+    };
     for (int trial = 0; trial < 3; ++trial) {
-        // Long enough for every state to be acknowledged and both copies to come to rest.
-        StepAll({&host, &first, &second}, 60);
+        // Long enough for every state to be acknowledged and the walker's copies to come to rest.
+        step(60 + trial);
         const glm::vec3 rest = onSecond.Position();
         walker.SetPosition(walker.Position() + glm::vec3(0.5f, 0, 0));
-        const std::uint64_t sentBefore = first.runtime->GetStats().transformBatchesSent;
+        const std::uint64_t sentBefore = first.runtime->GetStats().transformEntriesSent;
         int sentAt = -1;
         int shownAt = -1;
         for (int frame = 0; frame < 30 && shownAt < 0; ++frame) {
-            StepAll({&host, &first, &second}, 1, 0.01);
-            if (sentAt < 0 && first.runtime->GetStats().transformBatchesSent > sentBefore) sentAt = frame;
+            step(1);
+            if (sentAt < 0 && first.runtime->GetStats().transformEntriesSent > sentBefore) sentAt = frame;
             if (glm::distance(onSecond.Position(), rest) > 0.01f) shownAt = frame;
         }
         ASSERT_GE(sentAt, 0) << "trial " << trial;
         ASSERT_GE(shownAt, 0) << "trial " << trial;
-        // The server passes it on in its next frame, not at its next tick five frames on.
+        // The owner sends it in the frame it moves, whatever the phase of its ticks (the
+        // acknowledgements it sends meanwhile do not hold it back); the server passes it on in
+        // its next frame, not at its next tick five frames on.
+        EXPECT_EQ(sentAt, 0) << "trial " << trial;
         EXPECT_LE(shownAt - sentAt, 2) << "trial " << trial;
     }
 }
