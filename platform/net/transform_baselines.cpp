@@ -15,17 +15,16 @@ const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectI
     const SentState& baseline = found->second.baseline;
     offset = Age(baseline.sequence);
     // The peer keeps as many states of the object as are kept here, so it holds the baseline
-    // while it is among them; the newest are the likeliest.
-    const std::deque<SentState>& states = found->second.states;
-    const bool kept = std::any_of(states.rbegin(), states.rend(),
-                                  [&](const SentState& sent) { return sent.sequence == baseline.sequence; });
+    // while it is among them.
+    const bool kept = found->second.recorded - baseline.ordinal <= kHistory;
     if (!kept || offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
     return &baseline;
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
-    std::deque<SentState>& states = m_Sent[state.networkObjectId].states;
-    states.push_back({m_NextSequence, state, time});
+    SentHistory& history = m_Sent[state.networkObjectId];
+    std::deque<SentState>& states = history.states;
+    states.push_back({m_NextSequence, state, time, history.recorded++});
     while (states.size() > kHistory) states.pop_front();
 }
 

@@ -29,6 +29,8 @@ public:
         net_protocol::TransformEntry state;
         // When the sender simulated the state, on its clock.
         double time = 0.0;
+        // How many states of the object were recorded before this one.
+        std::uint32_t ordinal = 0;
     };
 
     // The sequence number the next batch with entries takes.
@@ -62,6 +64,7 @@ public:
 private:
     struct SentHistory {
         std::deque<SentState> states;
+        std::uint32_t recorded = 0;
         // The acknowledged state, while there is one: what the next entries are coded against.
         bool acknowledged = false;
         SentState baseline;
