@@ -33,7 +33,7 @@ public:
     // instead of over 3x3 texels.
     static constexpr int kSoftwareShadowMapSize = 1024;
     // It also draws the map every second frame only: a moving object's shadow lags it by at most
-    // one frame, and the map's cost (a fifth of a match frame) is halved.
+    // one frame, and the map's cost is halved.
     static constexpr int kSoftwareShadowMapInterval = 2;
     // A CPU renderer allocates, fills and frees large scratch buffers on every draw. The heap
     // keeps freed memory up to this much instead of handing its pages back to the kernel, which
