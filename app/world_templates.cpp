@@ -87,8 +87,8 @@ void BuildBarrier(SceneObject& barrier) {
     const glm::vec4 red(0.80f, 0.22f, 0.18f, 1.0f);
     const glm::vec4 white(0.92f, 0.92f, 0.90f, 1.0f);
     for (int stripe = 0; stripe < 4; ++stripe) {
-        AddStillPart(barrier, Shape::Box, {-0.357f + 0.238f * static_cast<float>(stripe), 0.0f, 0.0f}, {0.238f, 0.7f, 0.3f},
-                stripe % 2 == 0 ? red : white);
+        AddStillPart(barrier, Shape::Box, {-0.357f + 0.238f * static_cast<float>(stripe), 0.0f, 0.0f},
+                     {0.238f, 0.7f, 0.3f}, stripe % 2 == 0 ? red : white);
     }
 }
 

@@ -488,7 +488,8 @@ void GlRenderer::DrawKeptShadows(const glm::mat4& lightViewProjection) {
     m_Order.clear();
     for (const RenderList::Item* item : m_KeptCasters) {
         const glm::ivec4 texels = whole ? dirty : ShadowTexels(item->shape, item->model, lightViewProjection);
-        if (texels.x < dirty.z && dirty.x < texels.z && texels.y < dirty.w && dirty.y < texels.w) m_Order.push_back(item);
+        const bool overlaps = texels.x < dirty.z && dirty.x < texels.z && texels.y < dirty.w && dirty.y < texels.w;
+        if (overlaps) m_Order.push_back(item);
     }
     std::stable_sort(m_Order.begin(), m_Order.end(), ByShape);
     glBindFramebuffer(GL_FRAMEBUFFER, m_KeptShadowFramebuffer);

@@ -104,10 +104,11 @@ struct ShadowScene {
         list.items.push_back({Shape::Plane, glm::scale(glm::mat4(1.0f), glm::vec3(12.0f, 1.0f, 12.0f)),
                               glm::vec4(0.8f, 0.8f, 0.8f, 1.0f), false});
         for (std::size_t i = 0; i < still.size(); ++i) {
-            list.items.push_back({Shape::Box, glm::translate(glm::mat4(1.0f), still[i]), glm::vec4(0.9f, 0.5f, 0.3f, 1.0f),
-                                  true, true, &keys[i]});
+            list.items.push_back({Shape::Box, glm::translate(glm::mat4(1.0f), still[i]),
+                                  glm::vec4(0.9f, 0.5f, 0.3f, 1.0f), true, true, &keys[i]});
         }
-        list.items.push_back({Shape::Box, glm::translate(glm::mat4(1.0f), moving), glm::vec4(0.3f, 0.5f, 0.9f, 1.0f), true});
+        list.items.push_back(
+            {Shape::Box, glm::translate(glm::mat4(1.0f), moving), glm::vec4(0.3f, 0.5f, 0.9f, 1.0f), true});
         return list;
     }
 };

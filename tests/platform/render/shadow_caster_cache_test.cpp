@@ -71,7 +71,12 @@ TEST(ShadowCasterCacheTest, AKeptCasterThatChangesIsDrawnAnewWhereItWasKept) {
         {"its shape changes", [](Items& items) { items[0].shape = Shape::Sphere; }, 1, 1},
         {"it goes away", [](Items& items) { items.erase(items.begin()); }, 1, 1},
         {"the other one moves too", [](Items& items) { items[0].model = At(5.0f); items[1].model = At(6.0f); }, 0, 2},
-        {"its key is given twice", [](Items& items) { items.push_back(items[0]); items.back().model = At(7.0f); }, 2, 0},
+        {"its key is given twice",
+         [](Items& items) {
+             items.push_back(items[0]);
+             items.back().model = At(7.0f);
+         },
+         2, 0},
         {"nothing changes", [](Items&) {}, 2, 0},
     };
     for (const Case& c : cases) {
