@@ -67,7 +67,7 @@ void BuildArena(Engine& engine) {
         object.tag = tags::kWall;
         object.transform.localPosition = wall.position;
         object.transform.localScale = wall.size;
-        object.AddComponent<ShapeRenderer>(Shape::Box, kWallColor);
+        object.AddComponent<ShapeRenderer>(Shape::Box, kWallColor).staticCaster = true;
         object.AddComponent<BoxCollider>();
     }
 

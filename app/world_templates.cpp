@@ -35,6 +35,14 @@ SceneObject& AddPart(SceneObject& owner, Shape shape, const glm::vec3& position,
     return part;
 }
 
+// A part of the scenery, which stays where it is put until something hits it.
+SceneObject& AddStillPart(SceneObject& owner, Shape shape, const glm::vec3& position, const glm::vec3& scale,
+                          const glm::vec4& color) {
+    SceneObject& part = AddPart(owner, shape, position, scale, color);
+    part.GetComponent<ShapeRenderer>()->staticCaster = true;
+    return part;
+}
+
 // The wooden box is 0.68 units on a side and 0.6 high; each chip is one quarter column of it.
 constexpr float kChipHalf = 0.17f;
 constexpr float kBoxHeight = 0.6f;
@@ -61,15 +69,15 @@ void BuildChip(SceneObject& chip, int quarter) {
     chip.AddComponent<Breakable>();
     chip.AddComponent<OutOfArenaRemover>();
     const glm::vec4 wood = quarter % 2 == 0 ? glm::vec4(0.72f, 0.50f, 0.26f, 1.0f) : glm::vec4(0.64f, 0.43f, 0.21f, 1.0f);
-    AddPart(chip, Shape::Box, collider.center, collider.size, wood);
+    AddStillPart(chip, Shape::Box, collider.center, collider.size, wood);
 }
 
 void BuildSteelBox(SceneObject& box) {
     box.tag = tags::kBox2;
     box.AddComponent<ReplicatedObject>();
     box.AddComponent<BoxCollider>().size = glm::vec3(0.9f, 0.7f, 0.9f);
-    AddPart(box, Shape::Box, glm::vec3(0.0f), glm::vec3(0.9f, 0.7f, 0.9f), {0.46f, 0.52f, 0.60f, 1.0f});
-    AddPart(box, Shape::Box, {0.0f, 0.36f, 0.0f}, {0.7f, 0.02f, 0.7f}, {0.62f, 0.68f, 0.75f, 1.0f});
+    AddStillPart(box, Shape::Box, glm::vec3(0.0f), glm::vec3(0.9f, 0.7f, 0.9f), {0.46f, 0.52f, 0.60f, 1.0f});
+    AddStillPart(box, Shape::Box, {0.0f, 0.36f, 0.0f}, {0.7f, 0.02f, 0.7f}, {0.62f, 0.68f, 0.75f, 1.0f});
 }
 
 void BuildBarrier(SceneObject& barrier) {
@@ -79,8 +87,8 @@ void BuildBarrier(SceneObject& barrier) {
     const glm::vec4 red(0.80f, 0.22f, 0.18f, 1.0f);
     const glm::vec4 white(0.92f, 0.92f, 0.90f, 1.0f);
     for (int stripe = 0; stripe < 4; ++stripe) {
-        AddPart(barrier, Shape::Box, {-0.357f + 0.238f * static_cast<float>(stripe), 0.0f, 0.0f}, {0.238f, 0.7f, 0.3f},
-                stripe % 2 == 0 ? red : white);
+        AddStillPart(barrier, Shape::Box, {-0.357f + 0.238f * static_cast<float>(stripe), 0.0f, 0.0f},
+                     {0.238f, 0.7f, 0.3f}, stripe % 2 == 0 ? red : white);
     }
 }
 
@@ -92,9 +100,9 @@ void BuildTree(SceneObject& tree) {
     trunk.radius = 0.2f;
     trunk.height = 1.6f;
     trunk.center = glm::vec3(0.0f, 0.8f, 0.0f);
-    AddPart(tree, Shape::Cylinder, {0.0f, 0.45f, 0.0f}, {0.22f, 0.9f, 0.22f}, {0.45f, 0.30f, 0.17f, 1.0f});
-    AddPart(tree, Shape::Cone, {0.0f, 1.15f, 0.0f}, {0.9f, 0.9f, 0.9f}, {0.18f, 0.50f, 0.22f, 1.0f});
-    AddPart(tree, Shape::Cone, {0.0f, 1.55f, 0.0f}, {0.65f, 0.7f, 0.65f}, {0.22f, 0.60f, 0.26f, 1.0f});
+    AddStillPart(tree, Shape::Cylinder, {0.0f, 0.45f, 0.0f}, {0.22f, 0.9f, 0.22f}, {0.45f, 0.30f, 0.17f, 1.0f});
+    AddStillPart(tree, Shape::Cone, {0.0f, 1.15f, 0.0f}, {0.9f, 0.9f, 0.9f}, {0.18f, 0.50f, 0.22f, 1.0f});
+    AddStillPart(tree, Shape::Cone, {0.0f, 1.55f, 0.0f}, {0.65f, 0.7f, 0.65f}, {0.22f, 0.60f, 0.26f, 1.0f});
 }
 
 void BuildCrystal(SceneObject& crystal, int kind) {
@@ -106,8 +114,8 @@ void BuildCrystal(SceneObject& crystal, int kind) {
         // The core to protect: a tall violet gem.
         collider.size = glm::vec3(0.4f, 1.2f, 0.4f);
         collider.center = glm::vec3(0.0f, 0.6f, 0.0f);
-        AddPart(crystal, Shape::Cone, {0.0f, 0.35f, 0.0f}, {0.45f, 0.7f, 0.45f}, {0.62f, 0.30f, 0.92f, 1.0f});
-        AddPart(crystal, Shape::Sphere, {0.0f, 0.95f, 0.0f}, {0.3f, 0.5f, 0.3f}, {0.80f, 0.55f, 1.0f, 1.0f});
+        AddStillPart(crystal, Shape::Cone, {0.0f, 0.35f, 0.0f}, {0.45f, 0.7f, 0.45f}, {0.62f, 0.30f, 0.92f, 1.0f});
+        AddStillPart(crystal, Shape::Sphere, {0.0f, 0.95f, 0.0f}, {0.3f, 0.5f, 0.3f}, {0.80f, 0.55f, 1.0f, 1.0f});
         // Marked from across the arena as the thing to protect: a gold band on the floor and a
         // beam of light rising from it.
         AddPart(crystal, Shape::Ring, {0.0f, 0.03f, 0.0f}, {2.0f, 1.0f, 2.0f}, {1.0f, 0.80f, 0.20f, 1.0f})
@@ -118,7 +126,7 @@ void BuildCrystal(SceneObject& crystal, int kind) {
         // A guard shard, placed four times around the core at quarter turns.
         collider.size = glm::vec3(0.22f, 0.6f, 0.22f);
         collider.center = glm::vec3(0.0f, 0.3f, 0.36f);
-        AddPart(crystal, Shape::Cone, collider.center, {0.22f, 0.6f, 0.22f}, {0.35f, 0.75f, 0.95f, 1.0f});
+        AddStillPart(crystal, Shape::Cone, collider.center, {0.22f, 0.6f, 0.22f}, {0.35f, 0.75f, 0.95f, 1.0f});
     }
 }
 

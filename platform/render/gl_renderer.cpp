@@ -243,6 +243,8 @@ unsigned Compile(GLenum kind, const char* source, const char* name, Log& log) {
     return shader;
 }
 
+bool ByShape(const RenderList::Item* a, const RenderList::Item* b) { return a->shape < b->shape; }
+
 int Location(unsigned program, const char* name) {
     return glGetUniformLocation(program, name);
 }
@@ -362,6 +364,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         m_ShadowFramebuffer = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (m_ShadowFramebuffer != 0) MakeKeptShadowTarget();
 }
 
 GlRenderer::~GlRenderer() {
@@ -377,6 +380,10 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m_SkyArray);
     glDeleteProgram(m_SkyProgram);
     if (m_ShadowFramebuffer != 0) glDeleteFramebuffers(1, &m_ShadowFramebuffer);
+    if (m_KeptShadowFramebuffer != 0) {
+        glDeleteFramebuffers(1, &m_KeptShadowFramebuffer);
+        glDeleteRenderbuffers(1, &m_KeptShadowDepth);
+    }
     if (m_MultisampleFramebuffer != 0) {
         glDeleteFramebuffers(1, &m_MultisampleFramebuffer);
         glDeleteRenderbuffers(1, &m_MultisampleColor);
@@ -442,23 +449,113 @@ glm::mat4 GlRenderer::LightViewProjection(const RenderList& list) const {
     return projection * view;
 }
 
-void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
-    glViewport(0, 0, m_ShadowMapSize, m_ShadowMapSize);
+void GlRenderer::MakeKeptShadowTarget() {
+    glGenRenderbuffers(1, &m_KeptShadowDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_KeptShadowDepth);
+    // The shadow map's own format: a depth copy between them converts nothing.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &m_KeptShadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_KeptShadowFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_KeptShadowDepth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_Log.Error("Kept shadow framebuffer is incomplete; every caster is drawn each time");
+        glDeleteFramebuffers(1, &m_KeptShadowFramebuffer);
+        glDeleteRenderbuffers(1, &m_KeptShadowDepth);
+        m_KeptShadowFramebuffer = 0;
+        m_KeptShadowDepth = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawKeptShadows(const glm::mat4& lightViewProjection) {
+    const bool whole = !m_KeptShadowsDrawn || lightViewProjection != m_KeptViewProjection;
+    glm::ivec4 dirty(m_ShadowMapSize, m_ShadowMapSize, 0, 0);
+    if (whole) {
+        dirty = {0, 0, m_ShadowMapSize, m_ShadowMapSize};
+    } else {
+        for (const ShadowCasterCache::Placed& change : m_KeptChanges) {
+            const glm::ivec4 texels = ShadowTexels(change.shape, change.model, lightViewProjection);
+            dirty = {std::min(dirty.x, texels.x), std::min(dirty.y, texels.y), std::max(dirty.z, texels.z),
+                     std::max(dirty.w, texels.w)};
+        }
+    }
+    if (dirty.x >= dirty.z || dirty.y >= dirty.w) return;
+    // Only the casters over the changed texels are drawn again, and only those texels are written:
+    // what is drawn there is what drawing every kept caster would give.
+    m_Order.clear();
+    for (const RenderList::Item* item : m_KeptCasters) {
+        const glm::ivec4 texels = whole ? dirty : ShadowTexels(item->shape, item->model, lightViewProjection);
+        const bool overlaps = texels.x < dirty.z && dirty.x < texels.z && texels.y < dirty.w && dirty.y < texels.w;
+        if (overlaps) m_Order.push_back(item);
+    }
+    std::stable_sort(m_Order.begin(), m_Order.end(), ByShape);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_KeptShadowFramebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(dirty.x, dirty.y, dirty.z - dirty.x, dirty.w - dirty.y);
     glClear(GL_DEPTH_BUFFER_BIT);
-    // Back faces into the map keep the lit fronts free of self-shadowing.
-    glCullFace(GL_FRONT);
-    glUseProgram(m_DepthProgram);
-    glUniformMatrix4fv(Location(m_DepthProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    DrawInstanced(m_Order);
+    glDisable(GL_SCISSOR_TEST);
+    m_KeptShadowsDrawn = true;
+    m_KeptViewProjection = lightViewProjection;
+}
+
+glm::ivec4 GlRenderer::ShadowTexels(Shape shape, const glm::mat4& model, const glm::mat4& lightViewProjection) const {
+    const glm::vec3 extents = m_Meshes[static_cast<std::size_t>(shape)].extents;
+    const glm::mat4 toMap = lightViewProjection * model;
+    glm::vec2 low(1e30f);
+    glm::vec2 high(-1e30f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 local((corner & 1) != 0 ? extents.x : -extents.x, (corner & 2) != 0 ? extents.y : -extents.y,
+                              (corner & 4) != 0 ? extents.z : -extents.z);
+        const glm::vec4 clip = toMap * glm::vec4(local, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        low = glm::min(low, ndc);
+        high = glm::max(high, ndc);
+    }
+    // A texel more on each side: the rasteriser's own rounding stays inside.
+    const float size = static_cast<float>(m_ShadowMapSize);
+    const auto texel = [size](float ndc, float margin) {
+        return static_cast<int>(std::clamp(std::floor((ndc * 0.5f + 0.5f) * size + margin), 0.0f, size));
+    };
+    return {texel(low.x, -1.0f), texel(low.y, -1.0f), texel(high.x, 2.0f), texel(high.y, 2.0f)};
+}
+
+void GlRenderer::DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection) {
     m_Order.clear();
     for (const RenderList::Item& item : list.items) {
         // Flat shapes have no back faces to draw.
         if (item.castShadows && item.color.a >= 0.5f && item.shape != Shape::Plane && item.shape != Shape::Ring)
             m_Order.push_back(&item);
     }
-    std::stable_sort(m_Order.begin(), m_Order.end(),
-                     [](const RenderList::Item* a, const RenderList::Item* b) { return a->shape < b->shape; });
-    DrawInstanced(m_Order);
+    m_ShadowCasters.Split(m_Order, m_KeptCasters, m_MovingCasters, m_KeptChanges);
+    if (m_KeptShadowFramebuffer == 0) {
+        m_MovingCasters = m_Order;
+        m_KeptCasters.clear();
+    }
+    // Back faces into the map keep the lit fronts free of self-shadowing.
+    glCullFace(GL_FRONT);
+    glUseProgram(m_DepthProgram);
+    glUniformMatrix4fv(Location(m_DepthProgram, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glViewport(0, 0, m_ShadowMapSize, m_ShadowMapSize);
+    const bool keep = !m_KeptCasters.empty();
+    if (keep) {
+        DrawKeptShadows(lightViewProjection);
+    } else {
+        m_KeptShadowsDrawn = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
+    if (keep) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_KeptShadowFramebuffer);
+        glBlitFramebuffer(0, 0, m_ShadowMapSize, m_ShadowMapSize, 0, 0, m_ShadowMapSize, m_ShadowMapSize,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    std::stable_sort(m_MovingCasters.begin(), m_MovingCasters.end(), ByShape);
+    DrawInstanced(m_MovingCasters);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

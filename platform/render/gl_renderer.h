@@ -11,10 +11,13 @@
 #include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <glm/ext/vector_int4.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_list.h"
 #include "platform/render/renderer.h"
+#include "platform/render/shadow_caster_cache.h"
 
 namespace arena {
 
@@ -30,7 +33,7 @@ public:
     // instead of over 3x3 texels.
     static constexpr int kSoftwareShadowMapSize = 1024;
     // It also draws the map every second frame only: a moving object's shadow lags it by at most
-    // one frame, and the map's cost (a fifth of a match frame) is halved.
+    // one frame, and the map's cost is halved.
     static constexpr int kSoftwareShadowMapInterval = 2;
     // A CPU renderer allocates, fills and frees large scratch buffers on every draw. The heap
     // keeps freed memory up to this much instead of handing its pages back to the kernel, which
@@ -88,6 +91,11 @@ private:
 
     unsigned Program(const char* vertexSource, const char* fragmentSource, const char* name);
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
+    void MakeKeptShadowTarget();
+    // Redraws the kept casters' depth over the texels where it changed, or all of it.
+    void DrawKeptShadows(const glm::mat4& lightViewProjection);
+    // The shadow map's texels a shape may cover, as x0, y0, x1, y1 (ends excluded), clamped to it.
+    glm::ivec4 ShadowTexels(Shape shape, const glm::mat4& model, const glm::mat4& lightViewProjection) const;
     void DrawItems(const RenderList& list, const glm::mat4& lightViewProjection, bool transparent);
     // One draw call for each run of the same shape, in the order given.
     void DrawInstanced(const std::vector<const RenderList::Item*>& order);
@@ -116,6 +124,17 @@ private:
     int m_ShadowMapInterval = 1;
     int m_ShadowMapAge = -1;
     glm::mat4 m_ShadowViewProjection{1.0f};
+    // The depth of the casters that stay put, drawn only when they or the light's view change and
+    // copied into the shadow map under the others each time it is drawn. None when the context
+    // cannot make it: then every caster is drawn each time.
+    ShadowCasterCache m_ShadowCasters;
+    unsigned m_KeptShadowFramebuffer = 0;
+    unsigned m_KeptShadowDepth = 0;
+    bool m_KeptShadowsDrawn = false;
+    glm::mat4 m_KeptViewProjection{1.0f};
+    std::vector<const RenderList::Item*> m_KeptCasters;
+    std::vector<const RenderList::Item*> m_MovingCasters;
+    std::vector<ShadowCasterCache::Placed> m_KeptChanges;
     float m_RenderScale = 1.0f;
     // The world's own colour and depth buffers when it is drawn smaller than the window.
     unsigned m_SceneFramebuffer = 0;

@@ -64,7 +64,7 @@ RenderList RenderList::Gather(Engine& engine, const Screen& screen) {
                     }
                 }
                 if (color.a <= 0.0f) continue;
-                list.items.push_back({shape->shape, model, color, shape->castShadows});
+                list.items.push_back({shape->shape, model, color, shape->castShadows, shape->staticCaster, shape});
             } else if (auto* particles = dynamic_cast<ParticleSystem*>(component.get())) {
                 for (const ParticleSystem::Particle& particle : particles->Particles()) {
                     list.particles.push_back({particle.position, particles->SizeOf(particle), particles->ColorOf(particle)});

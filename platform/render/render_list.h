@@ -20,6 +20,10 @@ struct RenderList {
         glm::mat4 model;
         glm::vec4 color;
         bool castShadows;
+        bool staticCaster = false;
+        // The same from frame to frame for as long as the shape lives (its component); none for
+        // shapes that are not gathered from a scene.
+        const void* key = nullptr;
     };
     struct Particle {
         glm::vec3 position;

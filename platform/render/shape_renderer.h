@@ -17,6 +17,9 @@ public:
     Shape shape = Shape::Box;
     glm::vec4 color{1.0f};
     bool castShadows = true;
+    // Scenery that stays where it is put unless something hits it: a renderer may keep its
+    // shadow from frame to frame. The renderer checks this against where the shape is drawn.
+    bool staticCaster = false;
     // False for marks that must keep their colour under a ShapeTint above them.
     bool tinted = true;
 };

@@ -1,15 +1,19 @@
 // A white box turned about the view axis, drawn flat on black by the real renderer on a virtual X
 // display, at a CPU renderer's default render scale and at full size. Rasterised without
 // anti-aliasing, every pixel would be either white or black; the slanted edges must come out in
-// greys between, while the box's inside and the background keep their own colours.
+// greys between, while the box's inside and the background keep their own colours. And shadows
+// drawn partly from a depth map kept between frames, against the same frame drawn from scratch.
 #include <gtest/gtest.h>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -17,6 +21,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_list.h"
 #include "platform/render/screen.h"
+#include "platform/render/shadow_caster_cache.h"
 #include "platform/render/window.h"
 
 namespace arena {
@@ -78,6 +83,88 @@ TEST(GlRendererScreenshotTest, ACpuRendererSmoothsSlantedEdgesAndKeepsFlatAreas)
             EXPECT_EQ(inside[channel], 255) << c.what << ": the box's inside changed";
             EXPECT_EQ(corner[channel], 0) << c.what << ": the background changed";
         }
+    }
+}
+
+// A floor under boxes lit from above at a slant, the camera looking down on it. The boxes marked
+// static stand still; the unmarked one is somewhere else each frame.
+struct ShadowScene {
+    std::array<int, 3> keys{};
+    glm::vec3 moving{0.0f, 0.5f, 0.0f};
+    std::vector<glm::vec3> still{{-2.0f, 0.5f, 1.0f}, {2.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 2.5f}};
+
+    RenderList List(const Screen& screen) const {
+        RenderList list;
+        list.hasCamera = true;
+        list.cameraPosition = {0.0f, 9.0f, -6.0f};
+        list.view = glm::lookAtLH(list.cameraPosition, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        list.projection = glm::perspectiveLH_NO(glm::radians(60.0f), screen.Aspect(), 0.1f, 50.0f);
+        list.light.direction = glm::normalize(glm::vec3(0.5f, -1.0f, 0.3f));
+        list.light.shadows = true;
+        list.items.push_back({Shape::Plane, glm::scale(glm::mat4(1.0f), glm::vec3(12.0f, 1.0f, 12.0f)),
+                              glm::vec4(0.8f, 0.8f, 0.8f, 1.0f), false});
+        for (std::size_t i = 0; i < still.size(); ++i) {
+            list.items.push_back({Shape::Box, glm::translate(glm::mat4(1.0f), still[i]),
+                                  glm::vec4(0.9f, 0.5f, 0.3f, 1.0f), true, true, &keys[i]});
+        }
+        list.items.push_back(
+            {Shape::Box, glm::translate(glm::mat4(1.0f), moving), glm::vec4(0.3f, 0.5f, 0.9f, 1.0f), true});
+        return list;
+    }
+};
+
+int DifferentPixels(const FrameImage& a, const FrameImage& b) {
+    int different = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+        if (!std::equal(&a.rgba[i], &a.rgba[i] + 3, &b.rgba[i])) ++different;
+    }
+    return different;
+}
+
+// Shadows of casters kept from earlier frames must come out exactly as when every caster is drawn
+// anew, including after a caster marked static moves or goes away.
+TEST(GlRendererScreenshotTest, KeptShadowsMatchAShadowMapDrawnAnew) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to draw";
+    struct Case {
+        const char* what;
+        void (*change)(ShadowScene&);
+    };
+    const Case cases[] = {
+        {"only the unmarked caster moves", [](ShadowScene&) {}},
+        {"a marked caster moves", [](ShadowScene& scene) { scene.still[0] = {-1.0f, 0.5f, -2.0f}; }},
+        {"a marked caster goes away", [](ShadowScene& scene) { scene.still.pop_back(); }},
+    };
+    Log log;
+    WindowOptions options;
+    options.vsync = false;
+    std::unique_ptr<Window> window = Window::Open(options, log);
+    ASSERT_NE(window, nullptr) << "no window or OpenGL 3.3 context on this display";
+    Screen screen;
+    window->DrawableSize(screen.width, screen.height);
+    for (const Case& c : cases) {
+        ShadowScene scene;
+        GlRenderer warm(log, std::nullopt);
+        // Long enough for the marked casters to be kept, whatever the map's redraw interval.
+        for (int frame = 0; frame < 4 * ShadowCasterCache::kSettleFrames; ++frame) {
+            scene.moving.x = -3.0f + 0.05f * static_cast<float>(frame);
+            warm.DrawWorld(scene.List(screen), screen);
+        }
+        c.change(scene);
+        scene.moving.z = -2.0f;
+        // Twice: a map drawn every second frame is then drawn from this list.
+        warm.DrawWorld(scene.List(screen), screen);
+        warm.DrawWorld(scene.List(screen), screen);
+        const FrameImage kept = warm.ReadFrame(screen);
+
+        GlRenderer fresh(log, std::nullopt);
+        fresh.DrawWorld(scene.List(screen), screen);
+        const FrameImage drawnAnew = fresh.ReadFrame(screen);
+        EXPECT_EQ(DifferentPixels(kept, drawnAnew), 0) << c.what;
+
+        RenderList unshadowed = scene.List(screen);
+        unshadowed.light.shadows = false;
+        fresh.DrawWorld(unshadowed, screen);
+        EXPECT_GT(DifferentPixels(fresh.ReadFrame(screen), drawnAnew), 500) << c.what << ": no shadows to compare";
     }
 }
 

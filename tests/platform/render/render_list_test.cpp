@@ -31,7 +31,7 @@ TEST(RenderListTest, GathersWhatIsShownWithItsPose) {
     Animator& animator = figure.AddComponent<Animator>();
     SceneObject& gun = engine.CreateObject("gun", &figure.transform);
     gun.transform.localPosition = {0.0f, 0.0f, 1.0f};
-    gun.AddComponent<ShapeRenderer>(Shape::Box);
+    gun.AddComponent<ShapeRenderer>(Shape::Box).staticCaster = true;
     engine.CreateObject("hidden").AddComponent<ShapeRenderer>().enabled = false;
     engine.CreateObject("inactive").AddComponent<ShapeRenderer>().Object().SetActive(false);
 
@@ -52,6 +52,14 @@ TEST(RenderListTest, GathersWhatIsShownWithItsPose) {
     EXPECT_NEAR(list.items[1].model[3].z, 5.0f, 1e-3f);
     EXPECT_NEAR(list.items[0].color.a, animator.Opacity(), 1e-6f);
     EXPECT_LT(list.items[0].color.a, 1.0f);
+    // Each shape keeps its key from frame to frame, and a key of its own.
+    EXPECT_FALSE(list.items[0].staticCaster);
+    EXPECT_TRUE(list.items[1].staticCaster);
+    const RenderList again = RenderList::Gather(engine, Screen{});
+    EXPECT_NE(list.items[0].key, nullptr);
+    EXPECT_NE(list.items[0].key, list.items[1].key);
+    EXPECT_EQ(again.items[0].key, list.items[0].key);
+    EXPECT_EQ(again.items[1].key, list.items[1].key);
 }
 
 TEST(RenderListTest, ATintDarkensAndFlashesTheShapesBeneathItButNotUntintedMarksAndTheSkyComesWithItsHaze) {
