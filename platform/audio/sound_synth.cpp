@@ -87,23 +87,16 @@ void SoundSynth::Noise(double start, double duration, float fromCutoffHz, float 
 }
 
 void SoundSynth::MixTone(const Voice& voice) {
-    const double start = voice.start;
-    const double duration = voice.duration;
-    const Wave wave = voice.wave;
-    const float fromHz = voice.from;
-    const float toHz = voice.to;
-    const float amplitude = voice.amplitude;
-    const Envelope& envelope = voice.envelope;
     std::size_t first = 0;
     std::size_t last = 0;
-    VoiceRange(start, duration, first, last);
-    const std::vector<float>& level = EnvelopeCurve(envelope, last - first);
+    VoiceRange(voice.start, voice.duration, first, last);
+    const std::vector<float>& level = EnvelopeCurve(voice.envelope, last - first);
     // An exponential glide is a constant ratio from one sample to the next.
-    const double glide = std::pow(static_cast<double>(toHz) / fromHz, 1.0 / (duration * m_SampleRate));
-    double step = static_cast<double>(fromHz) / m_SampleRate;
+    const double glide = std::pow(static_cast<double>(voice.to) / voice.from, 1.0 / (voice.duration * m_SampleRate));
+    double step = static_cast<double>(voice.from) / m_SampleRate;
     double phase = 0.0;
     for (std::size_t i = first; i < last; ++i) {
-        m_Mix[i] += amplitude * level[i - first] * WaveAt(wave, phase);
+        m_Mix[i] += voice.amplitude * level[i - first] * WaveAt(voice.wave, phase);
         phase += step;
         if (phase >= 1.0) phase -= 1.0;
         step *= glide;
@@ -111,15 +104,9 @@ void SoundSynth::MixTone(const Voice& voice) {
 }
 
 void SoundSynth::MixNoise(const Voice& voice) {
-    const double start = voice.start;
-    const double duration = voice.duration;
-    const float fromCutoffHz = voice.from;
-    const float toCutoffHz = voice.to;
-    const float amplitude = voice.amplitude;
-    const Envelope& envelope = voice.envelope;
     std::size_t first = 0;
     std::size_t last = 0;
-    VoiceRange(start, duration, first, last);
+    VoiceRange(voice.start, voice.duration, first, last);
     const std::size_t count = last - first;
     std::vector<float> white(count);
     for (float& sample : white) sample = NextNoise();
@@ -127,8 +114,8 @@ void SoundSynth::MixNoise(const Voice& voice) {
     constexpr std::size_t kBlock = 16;
     std::vector<float> coefficients((count + kBlock - 1) / kBlock);
     std::vector<float> gains(coefficients.size());
-    const double glide = std::pow(static_cast<double>(toCutoffHz) / fromCutoffHz, kBlock / (duration * m_SampleRate));
-    double cutoff = fromCutoffHz;
+    const double glide = std::pow(static_cast<double>(voice.to) / voice.from, kBlock / (voice.duration * m_SampleRate));
+    double cutoff = voice.from;
     for (std::size_t block = 0; block < coefficients.size(); ++block) {
         const double limited = std::min(cutoff, 0.45 * m_SampleRate);
         const double coefficient = 1.0 - std::exp(-2.0 * std::numbers::pi * limited / m_SampleRate);
@@ -140,13 +127,13 @@ void SoundSynth::MixNoise(const Voice& voice) {
     float filtered = 0.0f;
     // A voice that fills a loop filters its noise once ahead, so the filter enters the loop in
     // the state it leaves it and the noise joins its own start.
-    if (!envelope.fadeEnd) {
+    if (!voice.envelope.fadeEnd) {
         for (std::size_t i = 0; i < count; ++i) filtered += coefficients[i / kBlock] * (white[i] - filtered);
     }
-    const std::vector<float>& level = EnvelopeCurve(envelope, count);
+    const std::vector<float>& level = EnvelopeCurve(voice.envelope, count);
     for (std::size_t i = 0; i < count; ++i) {
         filtered += coefficients[i / kBlock] * (white[i] - filtered);
-        m_Mix[first + i] += amplitude * level[i] * gains[i / kBlock] * filtered;
+        m_Mix[first + i] += voice.amplitude * level[i] * gains[i / kBlock] * filtered;
     }
 }
 
