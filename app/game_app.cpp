@@ -80,8 +80,8 @@ UdpTransport* UnattendedServer(Engine& engine) {
     return transport != nullptr && transport->IsUnattended() ? transport : nullptr;
 }
 
-// A dedicated server runs for hours on a small part of the code and tables it mapped to start and
-// to load its first level: the rest need not stay in its resident set.
+// A dedicated server runs for hours on part of the code and tables it mapped to start and to load
+// its first level (little of the C++ library's, for one): the rest need not stay in its resident set.
 void ReleaseStartUpPages(Engine& engine) {
     const std::size_t released = MappedFilePages::ReleaseUnwritten();
     engine.GetLog().Info("Let go of " + std::to_string(released / 1024) + " KiB of start-up code and tables");
