@@ -10,7 +10,8 @@ headers) and datagrams per second, each datagram counted once as it passes. On o
 the match); OpenArena's bots run inside its server and send nothing, so its client is the real
 OpenArena client (run under Xvfb, sound off), put to spectate with rcon while the N bots play.
 CPU is the server process's user and system time over the window; memory its resident set at the
-end. All traffic stays on 127.0.0.1.
+end, and that set split into its own (anonymous) pages and the pages of the files it maps (program,
+libraries). All traffic stays on 127.0.0.1.
 
 usage: peer_bench.py ARENA
 """
@@ -98,6 +99,17 @@ def pin(pid, core):
             pass
 
 
+def resident_split_mb(pid):
+    """(anonymous, file-backed) resident MiB from /proc, or (0, 0) once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup", encoding="utf-8") as file:
+            fields = dict(line.split(":", 1) for line in file if ":" in line and not line[0].isdigit())
+        rss, anonymous = (int(fields[key].split()[0]) / 1024.0 for key in ("Rss", "Anonymous"))
+        return anonymous, rss - anonymous
+    except (OSError, KeyError, ValueError):
+        return 0.0, 0.0
+
+
 def measure(server_pid, relay, seconds):
     """CPU % of one core, resident MiB, IP bytes/s and datagrams/s both ways over seconds."""
     started = time.monotonic()
@@ -107,9 +119,12 @@ def measure(server_pid, relay, seconds):
     elapsed = time.monotonic() - started
     after = relay.counts()
     rates = [(a - b) / elapsed for a, b in zip(after, before)]
+    anonymous, file_backed = resident_split_mb(server_pid)
     return {
         "cpu": (cpu_seconds(server_pid) - cpu_before) / elapsed * 100.0,
         "memory": rss_mb(server_pid)[0],
+        "anonymous": anonymous,
+        "file_backed": file_backed,
         "bytes": rates[0],
         "packets": rates[1],
         "up_bytes": rates[2],
@@ -258,7 +273,9 @@ def main():
                ("upstream per client (IP bytes/s)", "up_bytes", "{:.0f}"),
                ("datagrams per second from the client", "up_packets", "{:.1f}"),
                ("server CPU (one core = 100%)", "cpu", "{:.2f}%"),
-               ("server resident memory (MiB)", "memory", "{:.1f}")]
+               ("server resident memory (MiB)", "memory", "{:.1f}"),
+               ("  of it its own pages (MiB)", "anonymous", "{:.1f}"),
+               ("  of it mapped file pages (MiB)", "file_backed", "{:.1f}")]
     rows = []
     for what, key, shape in figures:
         for index in range(runs):

@@ -19,8 +19,11 @@
 namespace arena {
 namespace {
 
-// The largest UDP payload over IPv4; a full datagram always fits, so nothing is cut.
+// The largest UDP payload over IPv4: a client reads whole answers, whatever their name's length.
 constexpr std::size_t kMaxDatagramSize = 65507;
+// A request is its header, and whatever follows the header is ignored, so a server reads no
+// further.
+constexpr std::size_t kRequestReadSize = 64;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -78,7 +81,7 @@ bool LanDiscovery::Open(Mode mode, std::uint16_t port) {
     m_Socket = fd;
     m_LocalPort = ntohs(local.sin_port);
     m_Mode = mode;
-    m_Buffer.resize(kMaxDatagramSize);
+    m_Buffer = std::vector<std::uint8_t>(mode == Mode::Server ? kRequestReadSize : kMaxDatagramSize);
     m_SourceAllowances.clear();
     m_TotalAllowance = RateAllowance(kAnswersPerSecond, kAnswerBurst, GetEngine().GetTime().time);
     return true;

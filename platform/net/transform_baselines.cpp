@@ -23,9 +23,9 @@ const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectI
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
     SentHistory& history = m_Sent[state.networkObjectId];
-    std::deque<SentState>& states = history.states;
+    std::vector<SentState>& states = history.states;
+    if (states.size() == kHistory) states.erase(states.begin());
     states.push_back({m_NextSequence, state, time, history.recorded++});
-    while (states.size() > kHistory) states.pop_front();
 }
 
 void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids) {
@@ -59,6 +59,7 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
         if (sent == history.states.rend()) continue;
         history.acknowledged = true;
         history.baseline = *sent;
+        history.states.erase(history.states.begin(), sent.base());
     }
 }
 

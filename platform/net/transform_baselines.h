@@ -12,8 +12,8 @@
 namespace arena {
 
 // The transform states exchanged with one peer, for coding them as changes in both directions.
-// Sending: the batches' sequence numbers, the last kHistory states sent of each object, and
-// which of them the peer acknowledged, the newest being the baseline of what follows. Receiving:
+// Sending: the batches' sequence numbers, the states of each object sent since the one the peer
+// acknowledged last (at most kHistory), that one being the baseline of what follows. Receiving:
 // the last kHistory states got of each object, by the sequence number of their batch, and the
 // acknowledgement to send back. Everything is bounded by the objects times kHistory, whether the
 // peer acknowledges or not.
@@ -63,7 +63,9 @@ public:
 
 private:
     struct SentHistory {
-        std::deque<SentState> states;
+        // The states sent since the baseline, oldest first: only a later state can become the
+        // next baseline, so these are the ones in flight.
+        std::vector<SentState> states;
         std::uint32_t recorded = 0;
         // The acknowledged state, while there is one: what the next entries are coded against.
         bool acknowledged = false;

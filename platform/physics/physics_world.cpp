@@ -101,12 +101,13 @@ void Tell(const Ref<Collider>& receiver, const Ref<Collider>& other, const Hook&
 }  // namespace
 
 namespace {
-// Bullet's default pools hold 4096 contacts and pair algorithms, about 4 MiB laid out up front
-// in every world; a level touches a few hundred, and past the pool Bullet allocates as it goes.
+// Bullet's default pools hold 4096 contacts and pair algorithms, about 4 MiB laid out and
+// written up front in every world; a level with sixteen players holds under two hundred contacts
+// and some 250 pairs at once, and past the pool Bullet allocates as it goes.
 btDefaultCollisionConstructionInfo PoolSizes() {
     btDefaultCollisionConstructionInfo sizes;
-    sizes.m_defaultMaxPersistentManifoldPoolSize = 512;
-    sizes.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    sizes.m_defaultMaxPersistentManifoldPoolSize = 256;
+    sizes.m_defaultMaxCollisionAlgorithmPoolSize = 256;
     return sizes;
 }
 }  // namespace

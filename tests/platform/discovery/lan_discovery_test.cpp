@@ -113,6 +113,19 @@ TEST_F(LanDiscoveryServer, AnEmptyNameGivesAFifteenByteAnswer) {
     EXPECT_EQ(answer->bytes, Cat(IdBytes(), {0x01, 0x61, 0x1E, 0x00, 0x00, 0x00, 0x00}));
 }
 
+TEST_F(LanDiscoveryServer, ARequestIsAnsweredWhateverTheLengthOfItsTail) {
+    server.discovery->serverName = "";
+    const Bytes answer = Cat(IdBytes(), {0x01, 0x61, 0x1E, 0x00, 0x00, 0x00, 0x00});
+    for (const std::size_t tail : {std::size_t{1}, std::size_t{55}, std::size_t{56}, std::size_t{1000}, std::size_t{60000}}) {
+        SCOPED_TRACE(tail);
+        UdpPeer peer;
+        const auto got = Exchange(peer, Cat(kOwnId, Bytes(tail, 0xA5)));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->bytes, answer);
+    }
+    EXPECT_EQ(server.m.log->lines.size(), 0u);
+}
+
 TEST_F(LanDiscoveryServer, ForeignOrWrongKindDatagramsAreDroppedSilently) {
     Bytes foreign = kOwnId;
     foreign[3] ^= 0x40;

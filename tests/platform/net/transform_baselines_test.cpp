@@ -156,6 +156,46 @@ TEST(TransformBaselinesTest, EntriesAreChangesAgainstWhatTheReceiverAcknowledged
     }
 }
 
+TEST(TransformBaselinesTest, AcknowledgementsInAnyOrderLeaveTheNewestAcknowledgedAsBaseline) {
+    // Four batches in flight at once, each with a new state; then their acknowledgements come,
+    // each naming one batch (the older ones' bits lost), in the order given.
+    const struct {
+        const char* what;
+        std::vector<int> acked;  // which of the four batches, 0 first
+        int baseline;            // the batch whose state is the baseline after them, -1 for none
+    } cases[] = {
+        {"oldest first", {0, 1, 2, 3}, 3},
+        {"newest first, older ones ignored", {3, 0, 2}, 3},
+        {"an older one after a newer", {1, 0}, 1},
+        {"a middle one then the newest", {2, 3}, 3},
+        {"none", {}, -1},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        Link link;
+        std::vector<std::uint16_t> sequences;
+        for (int batch = 0; batch < 4; ++batch) {
+            sequences.push_back(link.sender.NextSequence());
+            link.Tick(At(0.5f * batch), false, true);
+        }
+        for (const int batch : item.acked) link.sender.OnAck(sequences[batch], 0);
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = link.sender.Baseline(7, offset);
+        if (item.baseline < 0) {
+            EXPECT_EQ(baseline, nullptr);
+            continue;
+        }
+        ASSERT_NE(baseline, nullptr);
+        EXPECT_TRUE(net_protocol::SameState(baseline->state, At(0.5f * item.baseline)));
+        EXPECT_EQ(static_cast<std::uint16_t>(link.sender.NextSequence() - offset), sequences[item.baseline]);
+        // The next state, coded against that baseline, comes out whole at the receiver.
+        link.Tick(At(3.0f));
+        ASSERT_TRUE(link.held.has_value());
+        EXPECT_FALSE(Keyframe(link.sent.back()));
+        EXPECT_TRUE(net_protocol::SameState(*link.held, At(3.0f)));
+    }
+}
+
 TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory) {
     Link link;
     for (int tick = 0; tick < 1000; ++tick) link.Tick(At(0.01f * tick), false, true);
