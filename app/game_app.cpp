@@ -28,7 +28,6 @@
 #include "platform/core/console_log_sink.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_log_sink.h"
-#include "platform/core/mapped_file_pages.h"
 #include "platform/physics/physics_world.h"
 #include "platform/discovery/lan_discovery.h"
 #include "platform/net/network_runtime.h"
@@ -78,13 +77,6 @@ UdpTransport* UnattendedServer(Engine& engine) {
     if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return nullptr;
     UdpTransport* transport = runtime->GetTransport();
     return transport != nullptr && transport->IsUnattended() ? transport : nullptr;
-}
-
-// A dedicated server runs for hours on part of the code and tables it mapped to start and to load
-// its first level (little of the C++ library's, for one): the rest need not stay in its resident set.
-void ReleaseStartUpPages(Engine& engine) {
-    const std::size_t released = MappedFilePages::ReleaseUnwritten();
-    engine.GetLog().Info("Let go of " + std::to_string(released / 1024) + " KiB of start-up code and tables");
 }
 
 // The keys are written too, so the file shows every binding a player may change.
@@ -272,10 +264,8 @@ int GameApp::Run() {
                 running = true;
                 continue;
             }
-            const bool loadsFirstLevel = instance->tickAtOnce && instance->sessionStarted;
             instance->tickAtOnce = false;
             engine.Tick();
-            if (loadsFirstLevel && instance->options.server) ReleaseStartUpPages(engine);
             if (!instance->sessionStarted) {
                 if (!StartSession(*instance)) return 1;
                 // Its first level loads in the next frame, at once.
