@@ -14,7 +14,8 @@ bool OutOfArenaRemover::IsOutside(const glm::vec3& position) {
 }
 
 void OutOfArenaRemover::OnFixedStep() {
-    if (!IsServer() || !IsSpawned() || !IsOutside(GetTransform().Position())) return;
+    // The position first: it is the object's own, while the other two ask the network.
+    if (!IsOutside(GetTransform().Position()) || !IsServer() || !IsSpawned()) return;
     if (ReplicatedObject* replicated = Replicated()) replicated->Despawn(true);
 }
 

@@ -115,16 +115,22 @@ void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
             object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
             continue;
         }
+        // An inactive object (a pooled one, a hidden panel) is kept as it is without a look at
+        // its components: none of them runs, and which still want the hook is told once it is
+        // active again.
+        if (!object->ActiveInHierarchy()) {
+            list[kept++] = object;
+            continue;
+        }
         // One pass both calls the hooks and tells whether the object still wants any: a hook
         // may disable, deactivate or destroy what the next one would reach.
-        const bool active = object->ActiveInHierarchy();
         bool wanted = false;
         std::uint64_t& empty = object->m_EmptyHookComponents[listIndex];
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             const std::uint64_t bit = i < 64 ? std::uint64_t{1} << i : 0;
             if ((empty & bit) != 0) continue;
             Component& component = *object->Components()[i];
-            if ((component.m_EmptyHooks & hookBit) == 0 && active && component.m_Started && component.enabled &&
+            if ((component.m_EmptyHooks & hookBit) == 0 && component.m_Started && component.enabled &&
                 !object->IsDestroyed() && object->ActiveInHierarchy()) {
                 hook(component);
             }

@@ -96,8 +96,10 @@ void RigidBody::Detach(Collider& collider) {
 }
 
 void RigidBody::Sync() {
-    const Transform& transform = GetTransform();
     const bool wanted = Object().ActiveInHierarchy();
+    // Its colliders share its object, so they are out of the world with it and need no role.
+    if (!wanted && !m_InWorld) return;
+    const Transform& transform = GetTransform();
 
     // A body with solid colliders is solid and carries its trigger colliders along as
     // followers; a body with only trigger colliders is itself a trigger.
@@ -268,10 +270,12 @@ void RigidBody::LeaveWorld() {
 }
 
 void RigidBody::ApplyPendingForce(float stepSeconds) {
-    m_VelocityBeforeStep = Velocity();
     const glm::vec3 force = m_PendingForce;
     m_PendingForce = glm::vec3(0.0f);
-    if (!m_InWorld || m_AppliedKinematic) return;
+    // Only contacts read the velocity before the step, and a body out of the world has none.
+    if (!m_InWorld) return;
+    m_VelocityBeforeStep = Velocity();
+    if (m_AppliedKinematic) return;
     if (maxSpeed <= 0.0f) {
         if (force == glm::vec3(0.0f)) return;
         m_Rigid->applyCentralForce(ToBullet(force));

@@ -286,6 +286,46 @@ TEST(Activity, FollowsEveryChangeOfAnAncestorsFlagOrOfTheParent) {
     EXPECT_EQ(counter.frames, 2);
 }
 
+// An object that sat inactive through several passes runs its hooks again from the pass in which
+// it is active once more: whether its own flag or its parent's changed, and whether that happened
+// between frames or in the fixed step of an object before it.
+TEST(Activity, AnObjectActiveAgainRunsItsHooksFromThatPassOn) {
+    struct Switcher : Component {
+        SceneObject* target = nullptr;
+        void OnFixedStep() override {
+            if (target != nullptr) target->SetActive(true);
+            target = nullptr;
+        }
+    };
+    struct Case {
+        const char* what;
+        bool throughParent;
+        bool fromHook;
+    };
+    for (const Case& c : {Case{"own flag", false, false}, Case{"parent's flag", true, false},
+                          Case{"own flag, from a hook", false, true}, Case{"parent's flag, from a hook", true, true}}) {
+        ManualEngine m;
+        std::vector<std::string> calls;
+        Switcher& switcher = m.engine->CreateObject("switcher").AddComponent<Switcher>();
+        SceneObject& parent = m.engine->CreateObject("parent");
+        SceneObject& child = m.engine->CreateObject("child", &parent.transform);
+        child.AddComponent<Recorder>(&calls, "c");
+        m.Step(0.02);
+        SceneObject& switched = c.throughParent ? parent : child;
+        switched.SetActive(false);
+        calls.clear();
+        for (int i = 0; i < 3; ++i) m.Step(0.02);
+        EXPECT_TRUE(calls.empty()) << c.what;
+        if (c.fromHook) {
+            switcher.target = &switched;
+        } else {
+            switched.SetActive(true);
+        }
+        m.Step(0.02);
+        EXPECT_EQ(calls, (std::vector<std::string>{"c:fixed", "c:frame"})) << c.what;
+    }
+}
+
 TEST(Transform, ChildrenFollowTheirParent) {
     ManualEngine m;
     SceneObject& parent = m.engine->CreateObject("parent");

@@ -247,6 +247,42 @@ TEST_F(RigidBodyTest, InactiveBodyLeavesTheWorldAndComesBackWhereItsObjectIs) {
     EXPECT_NEAR(ball.GetComponent<RigidBody>()->WorldCenterOfMass().x, 3.0f, 1e-4f);
 }
 
+// A body comes back with what changed while its object was inactive: its collider's size and
+// flag as they are then, and no push from a force applied while it was out of the world.
+TEST_F(RigidBodyTest, ABodyComesBackWithWhatChangedWhileItWasOut) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> change;
+        bool reachesFar;  // the collider touches a probe 1.2 from its centre
+        bool solid;       // the collider touches a probe at its centre
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](SceneObject&) {}, false, true},
+        {"radius grown", [](SceneObject& ball) { ball.GetComponent<SphereCollider>()->radius = 1.5f; }, true, true},
+        {"collider disabled", [](SceneObject& ball) { ball.GetComponent<SphereCollider>()->enabled = false; }, false,
+         false},
+        {"force applied", [](SceneObject& ball) { ball.GetComponent<RigidBody>()->ApplyForce({50.0f, 0.0f, 0.0f}); },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SceneObject& ball = SphereBody(c.what, {0.0f, 0.0f, 0.0f});
+        Steps(2);
+        ball.SetActive(false);
+        Steps(3);
+        c.change(ball);
+        Steps(2);
+        ball.SetActive(true);
+        Steps(1);
+        RigidBody& body = *ball.GetComponent<RigidBody>();
+        EXPECT_TRUE(body.InWorld()) << c.what;
+        EXPECT_EQ(world.SphereOverlap({1.2f, 0.0f, 0.0f}, 0.1f).size(), c.reachesFar ? 1u : 0u) << c.what;
+        EXPECT_EQ(world.SphereOverlap({0.0f, 0.0f, 0.0f}, 0.1f).size(), c.solid ? 1u : 0u) << c.what;
+        EXPECT_EQ(body.Velocity(), glm::vec3(0.0f)) << c.what;
+        engine.Destroy(ball);
+        Steps(1);
+    }
+}
+
 TEST_F(RigidBodyTest, DestroyedBodyLeavesTheWorldAtOnce) {
     SceneObject& ball = SphereBody("ball", {0.0f, 0.0f, 0.0f});
     Steps(1);
