@@ -25,8 +25,9 @@ namespace net_protocol {
 // connection request carries the player's name; version 4: transform entries may carry a scale
 // and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
-// and despawns leave out what is at its default.
-constexpr std::uint32_t kProtocolVersion = 8;
+// and despawns leave out what is at its default; version 9: datagrams that carry messages are
+// range coded.
+constexpr std::uint32_t kProtocolVersion = 9;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 

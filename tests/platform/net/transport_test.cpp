@@ -128,6 +128,26 @@ TEST_F(TransformSyncTest, TheServerSendsEachClientOneDatagramATickWithEverything
     EXPECT_LT(glm::distance(tankOnFirst.Position(), tank.Position()), 0.01f);
 }
 
+TEST_F(TransformSyncTest, DatagramsOfMessagesTravelRangeCodedAndArriveWhole) {
+    Probe& ownOnHost = *host.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Probe& ownOnFirst = *first.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    StepAll({&host, &first, &second}, 20);
+    ownOnFirst.calls.clear();
+    const auto callSlot = static_cast<std::size_t>(net_protocol::MessageKind::RemoteCall);
+    const std::uint64_t callBytesBefore = host.runtime->GetStats().bytesSentByKind[callSlot];
+    const enet_uint32 sentBefore = host.transport->Host()->totalSentData;
+    // Calls alike, as a burst of shots makes them: one bundle a client, much of it repeated.
+    constexpr int kCalls = 40;
+    for (int i = 0; i < kCalls; ++i) ownOnHost.SendClientRpc(kShowClientRpc, glm::vec3(1.0f, 2.0f, 3.0f));
+    StepAll({&host, &first, &second}, 10);
+    const std::uint64_t callBytes = host.runtime->GetStats().bytesSentByKind[callSlot] - callBytesBefore;
+    const enet_uint32 sent = host.transport->Host()->totalSentData - sentBefore;
+    // What went out, ENet's framing and everything else of those frames on, is
+    // well under the calls' own bytes.
+    EXPECT_LT(2 * static_cast<std::uint64_t>(sent), callBytes);
+    EXPECT_EQ(ownOnFirst.calls, std::vector<std::string>(kCalls, "show 1.000000"));
+}
+
 TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     SceneObject& enemy = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *enemy.GetComponent<ReplicatedObject>();
