@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -738,6 +739,14 @@ bool SameState(const TransformEntry& a, const TransformEntry& b) {
     return (a.flags & TransformEntry::kLocalSpace) == (b.flags & TransformEntry::kLocalSpace) && SamePosition(a, b) &&
            a.rotation == b.rotation && SameBits(a.scale, b.scale) && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
            a.jump == b.jump;
+}
+
+bool NeighbouringRotations(std::uint32_t a, std::uint32_t b) {
+    if ((a >> 30) != (b >> 30)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(RotationComponent(a, i) - RotationComponent(b, i)) > 1) return false;
+    }
+    return true;
 }
 
 TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {

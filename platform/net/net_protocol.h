@@ -306,6 +306,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
 bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
 // Whether two states are one (time, age and jump flag aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);
+// Whether two packed rotations lie at most a step apart on each packed component.
+bool NeighbouringRotations(std::uint32_t a, std::uint32_t b);
 // A batch's time on the wire: the sender's clock in whole milliseconds.
 std::uint32_t BatchTimeMs(double seconds);
 // How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as

@@ -168,6 +168,52 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
 }
 
+TEST_F(TransformSyncTest, ABodyFlickeringBetweenNeighbouringRotationsCostsNothingWhileATurnGoes) {
+    SceneObject& chip = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *chip.GetComponent<ReplicatedObject>();
+    const glm::quat resting = glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f));
+    chip.transform.SetRotation(resting);
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 20);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    // Rotations a packed step or two away from the resting one, about the axis it turns on.
+    const auto stepsAway = [&](int steps) {
+        std::uint32_t packed = net_protocol::QuantizeRotation(resting);
+        for (int i = 0; i < 3; ++i) {
+            const int shift = 20 - 10 * i;
+            const std::uint32_t component = (packed >> shift) & 1023u;
+            if (component == 511u || component == 512u) continue;  // the axes it does not turn about
+            packed = (packed & ~(1023u << shift)) | ((component + static_cast<std::uint32_t>(steps)) << shift);
+        }
+        return net_protocol::DequantizeRotation(packed);
+    };
+    const struct {
+        const char* what;
+        int steps;
+        bool sent;
+    } cases[] = {
+        {"a step either way", 1, false},
+        {"two steps either way", 2, true},
+    };
+    for (const auto& testCase : cases) {
+        const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
+        for (int frame = 0; frame < 40; ++frame) {
+            chip.transform.SetRotation(frame % 2 == 0 ? stepsAway(testCase.steps) : resting);
+            StepAll({&host, &first, &second});
+        }
+        chip.transform.SetRotation(resting);
+        StepAll({&host, &first, &second}, 20);
+        const auto sent = host.runtime->GetStats().transformEntriesSent - sentBefore;
+        if (testCase.sent) {
+            EXPECT_GT(sent, 8u) << testCase.what;
+        } else {
+            EXPECT_EQ(sent, 0u) << testCase.what;
+        }
+        EXPECT_LT(glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(seen.Rotation(), resting))))), 0.3f)
+            << testCase.what;
+    }
+}
+
 TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
     // Client 2 claims to move client 1's character.
     PayloadWriter writer;
