@@ -212,6 +212,19 @@ TEST_F(TransformSyncTest, ABodyFlickeringBetweenNeighbouringRotationsCostsNothin
         EXPECT_LT(glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(seen.Rotation(), resting))))), 0.3f)
             << testCase.what;
     }
+    // Moving, the states go, with the rotation the copy holds: it does not flicker along.
+    const glm::quat held = seen.Rotation();
+    float largestTurn = 0.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+        chip.transform.SetPosition(chip.transform.Position() + glm::vec3(0.05f, 0.0f, 0.0f));
+        chip.transform.SetRotation(frame % 2 == 0 ? stepsAway(1) : resting);
+        StepAll({&host, &first, &second});
+        const float dot = std::min(1.0f, std::fabs(glm::dot(seen.Rotation(), held)));
+        largestTurn = std::max(largestTurn, glm::degrees(2.0f * std::acos(dot)));
+    }
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(seen.Position(), chip.transform.Position()), 0.01f);
+    EXPECT_LT(largestTurn, 0.05f);
 }
 
 TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
