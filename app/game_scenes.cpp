@@ -30,6 +30,9 @@ void GameScenes::BuildLaunch(Engine& engine) {
     engine.MarkPersistent(network);
     network.AddComponent<UdpTransport>();
     NetworkRuntime& runtime = network.AddComponent<NetworkRuntime>();
+    // Twenty ticks a second keep a remote view within a tick of its owner and cost each client a
+    // fifth fewer datagrams and states than the engine's default.
+    runtime.networkTickRate = 20.0f;
     TemplateRegistry& templates = engine.GetTemplates();
     RegisterCombatTemplates(templates);
     runtime.defaultPlayerTemplate =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -17,7 +18,8 @@ constexpr std::uint32_t kRotationSteps = 1023;
 // The most components a record says carry no state without a length each: bounds what a
 // record of a few bytes makes its receiver allocate.
 constexpr std::size_t kMostStatelessComponents = 32;
-constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 4 + 12 + 1;
+// Id, owner, flags (two bytes with a quantised pose), template, position on the grid, component count.
+constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 2 + 4 + 6 + 1;
 
 // A spawn record's flags travel as a variable-length number: the common ones fit in one byte,
 // the rare ones (a player's object, a scale that differs between axes) take a second.
@@ -38,10 +40,13 @@ enum PoseFlags : std::uint16_t {
     kUniformScale = 64,
     kFullScale = 256,
     kPoseFlags = kHasRotation | kUniformScale | kFullScale,
+    // Spawn records alone: the position on the transform grid and the rotation packed, and
+    // without a scale flag the template's scale.
+    kQuantisedPose = 1024,
 };
 
-constexpr std::uint16_t kKnownSpawnFlags =
-    kSceneObject | kDestroyWithScene | kActiveSelf | kLocalSpace | kHasParent | kPlayerObject | kPoseFlags;
+constexpr std::uint16_t kKnownSpawnFlags = kSceneObject | kDestroyWithScene | kActiveSelf | kLocalSpace | kHasParent |
+                                           kPlayerObject | kPoseFlags | kQuantisedPose;
 
 void WriteKind(PayloadWriter& writer, MessageKind kind) { writer.WriteByte(static_cast<std::uint8_t>(kind)); }
 
@@ -71,6 +76,54 @@ void WritePose(PayloadWriter& writer, const Pose& pose, std::uint16_t flags) {
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsIdentity(const glm::quat& q) { return (PoseFlagsOf(Pose{glm::vec3(0.0f), q}) & kHasRotation) == 0; }
+
+// The flags of a quantised pose: its scale goes unless it is the template's, even when it is one.
+std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
+    const glm::vec3& s = record.pose.scale;
+    std::uint16_t flags = kQuantisedPose;
+    if (!IsIdentity(record.pose.rotation)) flags |= kHasRotation;
+    if (record.scaleFromTemplate) return flags;
+    return flags | (SameBits(s.x, s.y) && SameBits(s.x, s.z) ? kUniformScale : kFullScale);
+}
+
+void WriteQuantisedPose(PayloadWriter& writer, const Pose& pose, const std::int16_t grid[3], std::uint16_t flags) {
+    for (int i = 0; i < 3; ++i) writer.WriteUInt16(static_cast<std::uint16_t>(grid[i]));
+    if ((flags & kHasRotation) != 0) writer.WriteUInt32(QuantizeRotation(pose.rotation));
+    if ((flags & kUniformScale) != 0) writer.WriteFloat(pose.scale.x);
+    if ((flags & kFullScale) != 0) writer.WriteVector3(pose.scale);
+}
+
+bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t flags) {
+    if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
+    Pose& pose = record.pose;
+    pose = Pose{};
+    std::int16_t grid[3] = {0, 0, 0};
+    for (std::int16_t& axis : grid) {
+        std::uint16_t bits = 0;
+        if (!reader.ReadUInt16(bits)) return false;
+        axis = static_cast<std::int16_t>(bits);
+    }
+    // The grid's own end, which QuantizePosition never writes, would be a second spelling of a
+    // position off the grid.
+    if (std::find(grid, grid + 3, std::numeric_limits<std::int16_t>::min()) != grid + 3) return reader.Fail();
+    pose.position = DequantizePosition(grid);
+    if ((flags & kHasRotation) != 0) {
+        std::uint32_t packed = 0;
+        if (!reader.ReadUInt32(packed)) return false;
+        pose.rotation = DequantizeRotation(packed);
+    }
+    if ((flags & kUniformScale) != 0) {
+        if (!reader.ReadFloat(pose.scale.x)) return false;
+        pose.scale = glm::vec3(pose.scale.x);
+    }
+    if ((flags & kFullScale) != 0 && !reader.ReadVector3(pose.scale)) return false;
+    if (!Finite(pose.scale)) return reader.Fail();
+    record.quantisedPose = true;
+    record.scaleFromTemplate = (flags & (kUniformScale | kFullScale)) == 0;
+    return true;
+}
 
 bool ReadPose(PayloadReader& reader, Pose& pose, std::uint16_t flags) {
     if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
@@ -124,7 +177,9 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     if (record.isPlayerObject) flags |= kPlayerObject;
     if (record.transformInLocalSpace) flags |= kLocalSpace;
     if (record.parentId != kNoNetworkObject) flags |= kHasParent;
-    flags |= PoseFlagsOf(record.pose);
+    std::int16_t grid[3] = {0, 0, 0};
+    const bool quantised = record.quantisedPose && QuantizePosition(record.pose.position, grid);
+    flags |= quantised ? QuantisedPoseFlags(record) : PoseFlagsOf(record.pose);
     writer.WriteVarUInt(flags);
     if (record.isSceneObject) {
         writer.WriteUInt64(record.sceneKey);
@@ -132,7 +187,11 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
         writer.WriteUInt32(record.templateId);
     }
     if (record.parentId != kNoNetworkObject) writer.WriteVarUInt(record.parentId);
-    WritePose(writer, record.pose, flags);
+    if (quantised) {
+        WriteQuantisedPose(writer, record.pose, grid, flags);
+    } else {
+        WritePose(writer, record.pose, flags);
+    }
     // Many objects' components carry no state at all (a bullet's): then the count alone says so
     // in its low bit, and no lengths follow.
     const std::size_t count = record.componentStates.size();
@@ -170,7 +229,11 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
         // A parent that is none would be a second spelling of the record without one.
         if (record.parentId == kNoNetworkObject || record.parentId == record.networkObjectId) return reader.Fail();
     }
-    if (!ReadPose(reader, record.pose, flags)) return false;
+    record.quantisedPose = false;
+    record.scaleFromTemplate = false;
+    if ((flags & kQuantisedPose) != 0 ? !ReadQuantisedPose(reader, record, flags) : !ReadPose(reader, record.pose, flags)) {
+        return false;
+    }
     std::uint32_t countAndEmpty = 0;
     if (!ReadSmall(reader, countAndEmpty)) return false;
     if ((countAndEmpty >> 1) > std::numeric_limits<std::uint16_t>::max()) return reader.Fail();
@@ -676,6 +739,14 @@ bool SameState(const TransformEntry& a, const TransformEntry& b) {
     return (a.flags & TransformEntry::kLocalSpace) == (b.flags & TransformEntry::kLocalSpace) && SamePosition(a, b) &&
            a.rotation == b.rotation && SameBits(a.scale, b.scale) && std::equal(a.velocity, a.velocity + 3, b.velocity) &&
            a.jump == b.jump;
+}
+
+bool NeighbouringRotations(std::uint32_t a, std::uint32_t b) {
+    if ((a >> 30) != (b >> 30)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(RotationComponent(a, i) - RotationComponent(b, i)) > 1) return false;
+    }
+    return true;
 }
 
 TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {

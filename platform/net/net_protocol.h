@@ -25,8 +25,9 @@ namespace net_protocol {
 // connection request carries the player's name; version 4: transform entries may carry a scale
 // and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
-// and despawns leave out what is at its default.
-constexpr std::uint32_t kProtocolVersion = 8;
+// and despawns leave out what is at its default; version 9: datagrams that carry messages are
+// range coded, and spawn records may carry a quantised pose.
+constexpr std::uint32_t kProtocolVersion = 9;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -86,6 +87,13 @@ struct SpawnRecord {
     TemplateId templateId = 0;
     NetworkObjectId parentId = kNoNetworkObject;
     Pose pose;
+    // For an object whose transform is synchronised anyway: the pose goes as transform entries
+    // carry it, the position on their grid (whole when it lies off the grid) and the rotation
+    // packed.
+    bool quantisedPose = false;
+    // With a quantised pose: the scale is the one the copy's template gives it (BuiltScale),
+    // and is not sent; pose.scale is then not read.
+    bool scaleFromTemplate = false;
     // One state blob per networked component, in component order.
     std::vector<std::vector<std::uint8_t>> componentStates;
 };
@@ -298,6 +306,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
 bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
 // Whether two states are one (time, age and jump flag aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);
+// Whether two packed rotations lie at most a step apart on each packed component.
+bool NeighbouringRotations(std::uint32_t a, std::uint32_t b);
 // A batch's time on the wire: the sender's clock in whole milliseconds.
 std::uint32_t BatchTimeMs(double seconds);
 // How much older a state of stateTime is than a batch of batchTime, in whole milliseconds as

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/template.h"
+#include "platform/net/fixed_text32.h"
 #include "platform/net/network_runtime.h"
 #include "platform/net/remote_call_table.h"
 
@@ -13,11 +14,13 @@ const std::uint32_t NetworkAnimatorLink::kPlayMessageId = Template::IdOf("Networ
 void NetworkAnimatorLink::OnCreate() {
     RemoteCallTable& calls = GetEngine().PerEngine<RemoteCallTable>();
     if (!calls.Contains(kSetBoolMessageId)) {
-        calls.RegisterClientRpc<NetworkAnimatorLink, std::string, bool>(
-            kSetBoolMessageId,
-            [](NetworkAnimatorLink& self, const std::string& parameter, bool value) { self.ApplyBool(parameter, value); });
-        calls.RegisterClientRpc<NetworkAnimatorLink, std::string>(
-            kPlayMessageId, [](NetworkAnimatorLink& self, const std::string& state) { self.ApplyPlay(state); });
+        // Names travel as short texts: a byte of length and the UTF-8 bytes.
+        calls.RegisterClientRpc<NetworkAnimatorLink, FixedText32, bool>(
+            kSetBoolMessageId, [](NetworkAnimatorLink& self, const FixedText32& parameter, bool value) {
+                self.ApplyBool(parameter.ToString(), value);
+            });
+        calls.RegisterClientRpc<NetworkAnimatorLink, FixedText32>(
+            kPlayMessageId, [](NetworkAnimatorLink& self, const FixedText32& state) { self.ApplyPlay(state.ToString()); });
     }
 }
 
@@ -41,12 +44,12 @@ void NetworkAnimatorLink::SetBool(const std::string& parameter, bool value) {
     const auto known = m_Bools.find(parameter);
     if (known != m_Bools.end() && known->second == value) return;
     ApplyBool(parameter, value);
-    if (IsServer() && IsSpawned()) SendClientRpcTo(kSetBoolMessageId, RemoteClients(), parameter, value);
+    if (IsServer() && IsSpawned()) SendClientRpcTo(kSetBoolMessageId, RemoteClients(), FixedText32(parameter), value);
 }
 
 void NetworkAnimatorLink::Play(const std::string& state) {
     ApplyPlay(state);
-    if (IsServer() && IsSpawned()) SendClientRpcTo(kPlayMessageId, RemoteClients(), state);
+    if (IsServer() && IsSpawned()) SendClientRpcTo(kPlayMessageId, RemoteClients(), FixedText32(state));
 }
 
 bool NetworkAnimatorLink::GetBool(const std::string& parameter) const {

@@ -13,6 +13,7 @@ namespace arena {
 // states through this link, which drives the local animator through the two callbacks and
 // repeats both on every client (a late joiner gets the current parameters with the spawn).
 // It knows nothing of any animator class: whoever owns the animator fills in the callbacks.
+// Parameter and state names reach the clients cut to FixedText32::kCapacity bytes.
 class NetworkAnimatorLink : public NetComponent {
 public:
     static const std::uint32_t kSetBoolMessageId;

@@ -143,6 +143,13 @@ std::optional<NetworkTransform::OutgoingState> NetworkTransform::RelayState(doub
 
 bool NetworkTransform::Unchanged(const OutgoingState& now, const OutgoingState& baseline) {
     if (net_protocol::SameState(now.state, baseline.state)) return true;
+    // A body at rest flickers between neighbouring steps of the packed rotation: with nothing
+    // else changed, a step is no news, and the copies stay within a step of the pose.
+    if (net_protocol::NeighbouringRotations(now.state.rotation, baseline.state.rotation)) {
+        TransformEntry settled = now.state;
+        settled.rotation = baseline.state.rotation;
+        if (net_protocol::SameState(settled, baseline.state)) return true;
+    }
     const bool flying = (now.state.velocity[0] | now.state.velocity[1] | now.state.velocity[2]) != 0;
     TransformEntry onPath = now.state;
     std::copy(baseline.state.position, baseline.state.position + 3, onPath.position);

@@ -82,8 +82,8 @@ public:
     OutgoingState OwnerState(double now, double batchTime) const;
     // Server: the state to pass on from a client owner, once one came.
     std::optional<OutgoingState> RelayState(double batchTime);
-    // Whether a receiver that holds baseline needs no state now: the same, or a flight the copy
-    // follows along its path.
+    // Whether a receiver that holds baseline needs no state now: the same, the same but for a
+    // step of the packed rotation, or a flight the copy follows along its path.
     static bool Unchanged(const OutgoingState& now, const OutgoingState& baseline);
     // stateTime: when the sender simulated the state, on this peer's clock.
     void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);

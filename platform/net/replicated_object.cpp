@@ -26,6 +26,7 @@ bool ReplicatedObject::IsOwner() const {
 
 void ReplicatedObject::OnCreate() {
     const SceneObject& object = Object();
+    m_BuiltScale = object.transform.localScale;
     if (object.placementIndex >= 0) {
         m_SceneKey = MakeSceneKey(GetEngine().GetScenes().ActiveSceneName(), object.placementIndex);
     }

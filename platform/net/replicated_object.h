@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "platform/core/component.h"
 #include "platform/core/template.h"
 #include "platform/net/net_ids.h"
@@ -30,6 +32,9 @@ public:
     // The template the object was made from, taken from its "<template>(Clone)" name.
     TemplateId SourceTemplate() const { return m_SourceTemplate; }
     void SetSourceTemplate(TemplateId id) { m_SourceTemplate = id; }
+    // The local scale the object had when its components were created: for a template's
+    // instance, the scale the template gives it, on every peer alike.
+    const glm::vec3& BuiltScale() const { return m_BuiltScale; }
 
     // Server only. Owned by the server.
     void Spawn(bool withDestroyWithScene = false);
@@ -62,6 +67,7 @@ private:
     bool m_PlayerObject = false;
     std::uint64_t m_SceneKey = 0;
     TemplateId m_SourceTemplate = 0;
+    glm::vec3 m_BuiltScale{1.0f};
     std::vector<NetComponent*> m_NetComponents;
 };
 

@@ -88,6 +88,12 @@ net_protocol::SpawnRecord ReplicationManager::MakeSpawnRecord(const ReplicatedOb
     record.pose = record.parentId != kNoNetworkObject ? LocalPose(transform) : WorldPose(transform);
     if (const NetworkTransform* sync = m_Transforms.Find(object.NetworkObjectId())) {
         record.transformInLocalSpace = sync->inLocalSpace;
+        // Its copies play the pose back quantised from the first state on; a template's
+        // instance has its template's scale on every peer.
+        if (!record.isSceneObject) {
+            record.quantisedPose = true;
+            record.scaleFromTemplate = record.pose.scale == object.BuiltScale();
+        }
     }
     for (const NetComponent* component : object.NetComponents()) {
         PayloadWriter state;
@@ -267,6 +273,7 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
     struct Applied {
         Ref<ReplicatedObject> object;
         const net_protocol::SpawnRecord* record;
+        net_protocol::Pose pose;
     };
     std::vector<Applied> applied;
     for (const net_protocol::SpawnRecord& record : records) {
@@ -293,14 +300,16 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
         }
         m_LocallyGone.erase(record.networkObjectId);
         if (record.isPlayerObject) SetPlayerObject(record.ownerClientId, *object);
-        applied.push_back({MakeRef(object), &record});
+        net_protocol::Pose pose = record.pose;
+        if (record.scaleFromTemplate) pose.scale = object->BuiltScale();
+        applied.push_back({MakeRef(object), &record, pose});
     }
     // Parents after every object of the batch exists, so order within it does not matter.
     for (const Applied& entry : applied) {
         ReplicatedObject* object = entry.object.Get();
         if (object == nullptr) continue;
-        if (!ApplyParent(*object, entry.record->parentId, entry.record->pose)) {
-            ApplyParent(*object, kNoNetworkObject, entry.record->pose);
+        if (!ApplyParent(*object, entry.record->parentId, entry.pose)) {
+            ApplyParent(*object, kNoNetworkObject, entry.pose);
         }
         if (!entry.record->isSceneObject && !entry.record->destroyWithScene &&
             object->GetTransform().Parent() == nullptr) {
@@ -316,8 +325,8 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
         // A copy stands where the snapshot puts it, whatever its spawn hooks placed it at;
         // only the owner places its own object.
         if (object->OwnerClientId() != m_Session.LocalClientId()) {
-            if (!ApplyParent(*object, entry.record->parentId, entry.record->pose)) {
-                ApplyParent(*object, kNoNetworkObject, entry.record->pose);
+            if (!ApplyParent(*object, entry.record->parentId, entry.pose)) {
+                ApplyParent(*object, kNoNetworkObject, entry.pose);
             }
             object->GetTransform().MarkJump();
             if (NetworkTransform* sync = m_Transforms.Find(object->NetworkObjectId())) sync->StartOverHere();

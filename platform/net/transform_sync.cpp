@@ -215,10 +215,16 @@ std::size_t TransformSync::Send() {
             if (baseline != nullptr && NetworkTransform::Unchanged(item.state, {baseline->state, baseline->time})) {
                 continue;
             }
-            net_protocol::EncodeEntry(
-                writer, net_protocol::MakeDelta(item.state.state, baseline ? &baseline->state : nullptr, offset), previous);
+            // A rotation a step from the baseline's is its flicker: it goes as the baseline's, so
+            // the entry carries what did change.
+            net_protocol::TransformEntry state = item.state.state;
+            if (baseline != nullptr && net_protocol::NeighbouringRotations(state.rotation, baseline->state.rotation)) {
+                state.rotation = baseline->state.rotation;
+            }
+            net_protocol::EncodeEntry(writer, net_protocol::MakeDelta(state, baseline ? &baseline->state : nullptr, offset),
+                                      previous);
             previous = id;
-            link.RecordSent(item.state.state, item.state.time);
+            link.RecordSent(state, item.state.time);
             ids.push_back(id);
             ++sentStates;
             ++m_Traffic.Counts().transformEntriesSent;

@@ -49,6 +49,32 @@ constexpr std::uint8_t kMarker[] = {'a', 'r', 'e', 'n', 'a', 'm', 'r', 'k'};
 // A marker lost on its way (a full receive buffer) is given up after this.
 constexpr enet_uint32 kMarkerPatienceMs = 1000;
 
+// ENet hands a compressor each command of a datagram as a buffer of its own, a message's bytes in
+// the buffer after its command.
+bool CarriesMessages(const ENetBuffer* buffers, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (buffers[i].dataLength == 0) continue;
+        switch (static_cast<const enet_uint8*>(buffers[i].data)[0] & ENET_PROTOCOL_COMMAND_MASK) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
+// ENet's range coder on the datagrams that carry messages, which only a peer of this protocol
+// gets; handshakes, acknowledgements, pings and goodbyes stay plain ENet, so a peer of another
+// version (or none of ours) still reads why it is let go.
+size_t ENET_CALLBACK CompressMessages(void* context, const ENetBuffer* buffers, size_t count, size_t inLimit,
+                                      enet_uint8* out, size_t outLimit) {
+    if (!CarriesMessages(buffers, count)) return 0;
+    return enet_range_coder_compress(context, buffers, count, inLimit, out, outLimit);
+}
+
 // The transport whose service call is running, for ENet's intercept callback, which has no
 // context of its own.
 thread_local UdpTransport* t_Servicing = nullptr;
@@ -117,6 +143,14 @@ bool UdpTransport::Connect(std::size_t channelCount, std::uint32_t connectData, 
 bool UdpTransport::Configure(std::string& error) {
     m_Host->maximumPacketSize = kMaxMessageBytes;
     m_Host->maximumWaitingData = kMaxWaitingBytes;
+    const ENetCompressor compressor{enet_range_coder_create(), &CompressMessages, &enet_range_coder_decompress,
+                                    &enet_range_coder_destroy};
+    if (compressor.context == nullptr) {
+        error = "cannot set up ENet's range coder";
+        Close(0, true);
+        return false;
+    }
+    enet_host_compress(m_Host, &compressor);
     const int flags = fcntl(m_Host->socket, F_GETFD);
     if (flags < 0 || fcntl(m_Host->socket, F_SETFD, flags | FD_CLOEXEC) != 0) {
         error = "cannot keep the UDP socket from child processes";

@@ -34,9 +34,9 @@ public:
     // retransmission timeout, or this when that is shorter.
     static constexpr enet_uint32 kRetransmitFloorMs = 200;
     // The longest a peer holds the acknowledgements of what it got before its tick sends them: a
-    // tick at the default rate, with some margin. A message is not sent again before its round trip
-    // and this have passed.
-    static constexpr enet_uint32 kAcknowledgementHoldMs = 50;
+    // tick at 20 Hz, with some margin. A message is not sent again before its round trip and this
+    // have passed.
+    static constexpr enet_uint32 kAcknowledgementHoldMs = 60;
 
     // Slots a server keeps beyond maxConnections, so a client over the limit can be told so.
     static constexpr std::size_t kRefusalSlots = 4;

@@ -2,6 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <memory>
+#include <optional>
+
 #include "net_test_harness.h"
 
 namespace arena {
@@ -87,6 +90,39 @@ TEST(ConnectionTest, OtherProtocolVersionIsRefusedWithTheReasonOnBothSides) {
               1u);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(host.runtime->ConnectedClientIds(), (std::vector<ClientId>{0}));
+}
+
+TEST(ConnectionTest, AnOlderClientWithoutTheRangeCoderStillReadsWhyItIsRefused) {
+    NetPeer host;
+    ASSERT_TRUE(host.runtime->StartServer());
+    // Plain ENet, as a build before the range coder spoke it.
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> older(
+        enet_host_create(nullptr, 1, net_protocol::kChannelCount, 0, 0), &enet_host_destroy);
+    ASSERT_NE(older, nullptr);
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = host.transport->BoundPort();
+    const std::uint32_t olderVersion = net_protocol::kProtocolVersion - 1;
+    enet_host_connect(older.get(), &address, net_protocol::kChannelCount,
+                      net_protocol::Encode(net_protocol::ConnectData{olderVersion}));
+    bool connected = false;
+    std::optional<net_protocol::DisconnectData> refusal;
+    ASSERT_TRUE(StepUntil({&host}, [&] {
+        ENetEvent event;
+        while (!refusal && enet_host_service(older.get(), &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                refusal.emplace();
+                net_protocol::Decode(event.data, *refusal);
+            }
+        }
+        return refusal.has_value();
+    }));
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(refusal->reason, net_protocol::DisconnectReason::ProtocolMismatch);
+    EXPECT_EQ(refusal->protocolVersion, net_protocol::kProtocolVersion);
+    EXPECT_EQ(host.CountLinesContaining("it speaks protocol version " + std::to_string(olderVersion)), 1u);
 }
 
 TEST(ConnectionTest, LeavingClientsObjectsAreDespawnedEverywhere) {

@@ -397,6 +397,70 @@ TEST(ProtocolTest, DefaultsCostNoBytes) {
     EXPECT_EQ(ToBytes(ParentChange{3, 2, turned.pose}).size(), ToBytes(ParentChange{3, 2, Pose{}}).size() + 16);
 }
 
+TEST(ProtocolTest, AQuantisedSpawnPoseTravelsAsTransformEntriesCarryIt) {
+    using namespace net_protocol;
+    SpawnRecord shot;
+    shot.networkObjectId = 300;
+    shot.templateId = 77;
+    shot.pose.position = glm::vec3(12.3456f, 0.75f, -40.01f);
+    shot.pose.rotation = glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f)));
+    shot.pose.scale = glm::vec3(0.25f);
+    shot.componentStates = {{}, {}};
+    const std::size_t wholeSize = ToBytes(shot).size();
+    std::int16_t grid[3];
+    ASSERT_TRUE(QuantizePosition(shot.pose.position, grid));
+    const struct {
+        const char* what;
+        glm::vec3 position;
+        glm::vec3 scale;
+        bool fromTemplate;
+        bool quantised;
+        // Bytes saved against the whole pose.
+        std::size_t saved;
+    } cases[] = {
+        // Flags take a second byte: 6 of the position's 12 bytes, 12 of the rotation's 16 and
+        // the scale's 4, less that byte.
+        {"the template's scale", shot.pose.position, glm::vec3(0.25f), true, true, 6 + 12 + 4 - 1},
+        {"a scale of one that is not the template's", shot.pose.position, glm::vec3(1.0f), false, true, 6 + 12 - 1 - 4},
+        {"a stretched scale", shot.pose.position, glm::vec3(1.0f, 2.0f, 1.0f), false, true, 6 + 12 - 1 + 1},
+        {"a position off the grid", glm::vec3(5000.0f, 0.0f, 0.0f), glm::vec3(0.25f), true, false, 0},
+    };
+    for (const auto& testCase : cases) {
+        SpawnRecord record = shot;
+        record.pose.position = testCase.position;
+        record.pose.scale = testCase.scale;
+        record.quantisedPose = true;
+        record.scaleFromTemplate = testCase.fromTemplate;
+        const Bytes bytes = ToBytes(record);
+        SpawnRecord decoded;
+        ASSERT_TRUE(DecodeBody(bytes, MessageKind::Spawn, decoded)) << testCase.what;
+        EXPECT_EQ(decoded.quantisedPose, testCase.quantised) << testCase.what;
+        EXPECT_EQ(decoded.templateId, record.templateId) << testCase.what;
+        EXPECT_EQ(decoded.componentStates, record.componentStates) << testCase.what;
+        SpawnRecord whole = record;
+        whole.quantisedPose = false;
+        EXPECT_EQ(bytes.size() + testCase.saved, ToBytes(whole).size()) << testCase.what;
+        if (!testCase.quantised) {
+            EXPECT_FALSE(decoded.scaleFromTemplate) << testCase.what;
+            EXPECT_TRUE(SamePose(decoded.pose, record.pose)) << testCase.what;
+            continue;
+        }
+        EXPECT_EQ(decoded.scaleFromTemplate, testCase.fromTemplate) << testCase.what;
+        // What the copy's transform sync would make of the same pose.
+        EXPECT_EQ(decoded.pose.position, DequantizePosition(grid)) << testCase.what;
+        EXPECT_EQ(QuantizeRotation(decoded.pose.rotation), QuantizeRotation(record.pose.rotation)) << testCase.what;
+        EXPECT_LT(glm::distance(decoded.pose.position, record.pose.position), 0.01f) << testCase.what;
+        if (!testCase.fromTemplate) {
+            EXPECT_EQ(decoded.pose.scale, record.pose.scale) << testCase.what;
+        }
+    }
+    // The whole pose stays exact without the request, as before.
+    SpawnRecord decoded;
+    ASSERT_TRUE(DecodeBody(ToBytes(shot), MessageKind::Spawn, decoded));
+    EXPECT_TRUE(SameRecord(decoded, shot));
+    EXPECT_EQ(ToBytes(shot).size(), wholeSize);
+}
+
 // Bytes after a message's kind byte that its decoder must refuse.
 TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
     using namespace net_protocol;
@@ -462,6 +526,43 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         SpawnRecord decoded;
         PayloadReader reader(spawn);
         ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged record reads";
+    }
+    // A quantised pose: id, owner, two bytes of flags, the template, the grid position, the
+    // packed rotation and the component count.
+    SpawnRecord shot = record;
+    shot.quantisedPose = true;
+    shot.scaleFromTemplate = true;
+    const Bytes shotEncoded = ToBytes(shot);
+    const Bytes quantised(shotEncoded.begin() + 1, shotEncoded.end());
+    ASSERT_EQ(quantised.size(), 1u + 1 + 2 + 4 + 6 + 4 + 1);
+    constexpr std::size_t kGridAt = 1 + 1 + 2 + 4;
+    const auto quantisedWith = [&](std::size_t at, const Bytes& replaced) {
+        Bytes bytes = quantised;
+        std::copy(replaced.begin(), replaced.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } quantisedSpawns[] = {
+        {"a quantised pose cut off in its rotation", Bytes(quantised.begin(), quantised.end() - 3)},
+        {"a quantised pose cut off in its position", Bytes(quantised.begin(), quantised.begin() + kGridAt + 4)},
+        {"a grid position at the grid's end", quantisedWith(kGridAt + 2, {0x00, 0x80})},
+        {"a quantised pose with both forms of scale",
+         quantisedWith(2, {static_cast<std::uint8_t>(quantised[2] | 64), static_cast<std::uint8_t>(quantised[3] | 2)})},
+        {"a quantised pose with a scale flagged but missing",
+         quantisedWith(2, {static_cast<std::uint8_t>(quantised[2] | 64), quantised[3]})},
+    };
+    {
+        SpawnRecord decoded;
+        PayloadReader reader(quantised);
+        ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged quantised record reads";
+        EXPECT_TRUE(decoded.quantisedPose && decoded.scaleFromTemplate);
+    }
+    for (const auto& testCase : quantisedSpawns) {
+        SpawnRecord decoded;
+        PayloadReader reader(testCase.bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
     }
     for (const auto& testCase : spawns) {
         SpawnRecord decoded;

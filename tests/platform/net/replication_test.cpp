@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "net_test_harness.h"
 
 namespace arena {
@@ -58,6 +62,46 @@ TEST_F(ReplicationTest, SpawnAndDespawnReachEveryPeer) {
     cube.Despawn(true);
     ASSERT_TRUE(Settle([&] { return Everywhere(3); }));
     EXPECT_EQ(firstObject.Get(), nullptr);
+    EXPECT_EQ(first.ErrorCount() + second.ErrorCount() + host.ErrorCount(), 0u);
+}
+
+TEST_F(ReplicationTest, ASynchronisedObjectSpawnsWhereItsStatesWouldPutItAtItsOwnScale) {
+    // A template that makes its instances small, as a projectile's does.
+    for (NetPeer* peer : {&host, &first, &second}) {
+        peer->Templates().Register(Template("Pellet", [](SceneObject& object) {
+            object.transform.localScale = glm::vec3(0.25f);
+            object.AddComponent<ReplicatedObject>();
+            object.AddComponent<Probe>();
+            object.AddComponent<NetworkTransform>();
+        }));
+    }
+    const glm::vec3 at(1.3f, 0.01f, -2.7f);
+    const glm::quat turned = glm::angleAxis(0.9f, glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f)));
+    const struct {
+        const char* what;
+        std::optional<glm::vec3> scale;
+        glm::vec3 expected;
+    } cases[] = {
+        {"as its template makes it", std::nullopt, glm::vec3(0.25f)},
+        {"grown to one", glm::vec3(1.0f), glm::vec3(1.0f)},
+        {"stretched", glm::vec3(0.25f, 2.0f, 0.25f), glm::vec3(0.25f, 2.0f, 0.25f)},
+    };
+    std::size_t spawned = 3;
+    for (const auto& testCase : cases) {
+        SceneObject& made = host.engine->CreateInstance(*host.Templates().Find("Pellet"), at, turned);
+        if (testCase.scale) made.transform.localScale = *testCase.scale;
+        ReplicatedObject& pellet = *made.GetComponent<ReplicatedObject>();
+        pellet.Spawn(true);
+        ASSERT_TRUE(Settle([&] { return Everywhere(spawned + 1); })) << testCase.what;
+        ++spawned;
+        for (NetPeer* peer : {&first, &second}) {
+            const Transform& copy = peer->ProbeOf(pellet.NetworkObjectId())->GetTransform();
+            EXPECT_EQ(copy.localScale, testCase.expected) << testCase.what;
+            EXPECT_LE(glm::distance(copy.Position(), at), 0.5f / 128.0f * std::sqrt(3.0f)) << testCase.what;
+            const float degrees = glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(copy.Rotation(), turned)))));
+            EXPECT_LT(degrees, 0.5f) << testCase.what;
+        }
+    }
     EXPECT_EQ(first.ErrorCount() + second.ErrorCount() + host.ErrorCount(), 0u);
 }
 

@@ -128,6 +128,26 @@ TEST_F(TransformSyncTest, TheServerSendsEachClientOneDatagramATickWithEverything
     EXPECT_LT(glm::distance(tankOnFirst.Position(), tank.Position()), 0.01f);
 }
 
+TEST_F(TransformSyncTest, DatagramsOfMessagesTravelRangeCodedAndArriveWhole) {
+    Probe& ownOnHost = *host.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    Probe& ownOnFirst = *first.runtime->GetPlayerObject(1)->Object().GetComponent<Probe>();
+    StepAll({&host, &first, &second}, 20);
+    ownOnFirst.calls.clear();
+    const auto callSlot = static_cast<std::size_t>(net_protocol::MessageKind::RemoteCall);
+    const std::uint64_t callBytesBefore = host.runtime->GetStats().bytesSentByKind[callSlot];
+    const enet_uint32 sentBefore = host.transport->Host()->totalSentData;
+    // Calls alike, as a burst of shots makes them: one bundle a client, much of it repeated.
+    constexpr int kCalls = 40;
+    for (int i = 0; i < kCalls; ++i) ownOnHost.SendClientRpc(kShowClientRpc, glm::vec3(1.0f, 2.0f, 3.0f));
+    StepAll({&host, &first, &second}, 10);
+    const std::uint64_t callBytes = host.runtime->GetStats().bytesSentByKind[callSlot] - callBytesBefore;
+    const enet_uint32 sent = host.transport->Host()->totalSentData - sentBefore;
+    // What went out, ENet's framing and everything else of those frames on, is
+    // well under the calls' own bytes.
+    EXPECT_LT(2 * static_cast<std::uint64_t>(sent), callBytes);
+    EXPECT_EQ(ownOnFirst.calls, std::vector<std::string>(kCalls, "show 1.000000"));
+}
+
 TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     SceneObject& enemy = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *enemy.GetComponent<ReplicatedObject>();
@@ -146,6 +166,65 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
     StepAll({&host, &first, &second}, 40);
     EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
+}
+
+TEST_F(TransformSyncTest, ABodyFlickeringBetweenNeighbouringRotationsCostsNothingWhileATurnGoes) {
+    SceneObject& chip = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *chip.GetComponent<ReplicatedObject>();
+    const glm::quat resting = glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f));
+    chip.transform.SetRotation(resting);
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 20);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    // Rotations a packed step or two away from the resting one, about the axis it turns on.
+    const auto stepsAway = [&](int steps) {
+        std::uint32_t packed = net_protocol::QuantizeRotation(resting);
+        for (int i = 0; i < 3; ++i) {
+            const int shift = 20 - 10 * i;
+            const std::uint32_t component = (packed >> shift) & 1023u;
+            if (component == 511u || component == 512u) continue;  // the axes it does not turn about
+            packed = (packed & ~(1023u << shift)) | ((component + static_cast<std::uint32_t>(steps)) << shift);
+        }
+        return net_protocol::DequantizeRotation(packed);
+    };
+    const struct {
+        const char* what;
+        int steps;
+        bool sent;
+    } cases[] = {
+        {"a step either way", 1, false},
+        {"two steps either way", 2, true},
+    };
+    for (const auto& testCase : cases) {
+        const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
+        for (int frame = 0; frame < 40; ++frame) {
+            chip.transform.SetRotation(frame % 2 == 0 ? stepsAway(testCase.steps) : resting);
+            StepAll({&host, &first, &second});
+        }
+        chip.transform.SetRotation(resting);
+        StepAll({&host, &first, &second}, 20);
+        const auto sent = host.runtime->GetStats().transformEntriesSent - sentBefore;
+        if (testCase.sent) {
+            EXPECT_GT(sent, 8u) << testCase.what;
+        } else {
+            EXPECT_EQ(sent, 0u) << testCase.what;
+        }
+        EXPECT_LT(glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(seen.Rotation(), resting))))), 0.3f)
+            << testCase.what;
+    }
+    // Moving, the states go, with the rotation the copy holds: it does not flicker along.
+    const glm::quat held = seen.Rotation();
+    float largestTurn = 0.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+        chip.transform.SetPosition(chip.transform.Position() + glm::vec3(0.05f, 0.0f, 0.0f));
+        chip.transform.SetRotation(frame % 2 == 0 ? stepsAway(1) : resting);
+        StepAll({&host, &first, &second});
+        const float dot = std::min(1.0f, std::fabs(glm::dot(seen.Rotation(), held)));
+        largestTurn = std::max(largestTurn, glm::degrees(2.0f * std::acos(dot)));
+    }
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(seen.Position(), chip.transform.Position()), 0.01f);
+    EXPECT_LT(largestTurn, 0.05f);
 }
 
 TEST_F(TransformSyncTest, OnlyTheOwnerMayMoveAnObject) {
