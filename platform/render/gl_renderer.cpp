@@ -349,8 +349,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint shadowFilter = software ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shadowFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shadowFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float farthest[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -659,16 +660,16 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// Drawn after the solid shapes, at the far plane: only the pixels they left empty are filled.
+// Drawn first, over every pixel in place of a colour clear, and the shapes over it: a CPU renderer
+// writes the sky's pixels faster than it tests each against the depth of the shapes drawn before.
 void GlRenderer::DrawSky(const RenderList& list) {
     // The land is lit as an open upward face of the arena is, without shadows.
     const RenderList::Light& light = list.light;
     const float facing = std::max(-light.direction.y, 0.0f);
     const glm::vec3 ground =
         list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
-    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
     glUseProgram(m_SkyProgram);
     const glm::mat4 inverse = glm::inverse(list.projection * list.view);
     glUniformMatrix4fv(Location(m_SkyProgram, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
@@ -681,9 +682,8 @@ void GlRenderer::DrawSky(const RenderList& list) {
     glUniform2i(Location(m_SkyProgram, "uGrid"), kSkyColumns, kSkyRows);
     glBindVertexArray(m_SkyArray);
     glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
-    glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::BindSceneTarget(int width, int height) {
@@ -760,8 +760,8 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     const bool sky = list.hasCamera && list.sky.enabled;
     glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
-        DrawItems(list, lightViewProjection, false);
         if (sky) DrawSky(list);
+        DrawItems(list, lightViewProjection, false);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
