@@ -24,6 +24,9 @@ namespace arena {
 
 namespace {
 
+// The light is worked out at the corners, where a CPU renderer pays for it once per corner instead
+// of once per pixel: every shape is either flat-faced or small on screen. A pixel only looks up its
+// shadow and adds the direct light where that reaches it.
 constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -33,30 +36,6 @@ layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform vec3 uCameraPosition;
-// Distances where the haze starts and where it hides everything; none when they are equal.
-uniform vec2 uFog;
-out vec3 vNormal;
-flat out vec4 vColor;
-// The haze is worked out at the corners: the shapes are small beside the distances it spans.
-out float vHaze;
-out vec4 vLightPosition;
-void main() {
-    vec4 world = aModel * vec4(aPosition, 1.0);
-    vNormal = aNormalMatrix * aNormal;
-    vColor = aColor;
-    vHaze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
-    vLightPosition = uLightViewProjection * world;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// Preceded by the version line and SHADOW_KERNEL, the texels on each side of the centre that a
-// shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop.
-constexpr const char* kLitFragment = R"(
-in vec3 vNormal;
-in float vHaze;
-in vec4 vLightPosition;
-flat in vec4 vColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uIntensity;
@@ -64,31 +43,55 @@ uniform float uAmbient;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
+// Distances where the haze starts and where it hides everything; none when they are equal.
+uniform vec2 uFog;
+// The colour in shadow (ambient light, then haze), and what the direct light adds to it.
+out vec3 vShaded;
+out vec3 vDirect;
+// Where the point falls in the shadow map, its depth already biased against self-shadowing.
+out vec3 vShadowPosition;
+flat out float vAlpha;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vec3 normal = normalize(aNormalMatrix * aNormal);
+    float facing = max(dot(normal, -uLightDirection), 0.0);
+    float haze = uFog.y > uFog.x ? smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) : 0.0;
+    vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
+    vShaded = mix(aColor.rgb * ambient, uFogColor, haze);
+    vDirect = aColor.rgb * uLightColor * ((1.0 - uAmbient) * facing * uIntensity * (1.0 - haze));
+    // The light's projection is orthographic: w is 1, and the map position is linear across a face.
+    vShadowPosition = (uLightViewProjection * world).xyz * 0.5 + 0.5;
+    vShadowPosition.z -= mix(0.0025, 0.0008, facing);
+    vAlpha = aColor.a;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Preceded by the version line and SHADOW_KERNEL, the texels on each side of the centre that a
+// shadow lookup averages: as a constant, a CPU renderer compiles the lookup without a loop. Outside
+// the map the lookup meets its border, which is as far from the light as can be: lit.
+constexpr const char* kLitFragment = R"(
+in vec3 vShaded;
+in vec3 vDirect;
+in vec3 vShadowPosition;
+flat in float vAlpha;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 out vec4 fragColor;
 
-float Lighting(vec3 normal, float facing) {
-    if (uShadows == 0 || facing <= 0.0) return 1.0;
-    vec3 p = vLightPosition.xyz / vLightPosition.w * 0.5 + 0.5;
-    if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
-    float bias = mix(0.0025, 0.0008, facing);
+float Light() {
+    if (uShadows == 0 || vShadowPosition.z >= 1.0) return 1.0;
     float sum = 0.0;
     for (int x = -SHADOW_KERNEL; x <= SHADOW_KERNEL; ++x)
         for (int y = -SHADOW_KERNEL; y <= SHADOW_KERNEL; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+            sum += texture(uShadowMap, vShadowPosition + vec3(vec2(x, y) * uShadowTexel, 0.0));
     float side = float(2 * SHADOW_KERNEL + 1);
     return sum / (side * side);
 }
 
 void main() {
-    vec3 normal = normalize(vNormal);
-    float facing = max(dot(normal, -uLightDirection), 0.0);
-    float direct = facing * uIntensity * Lighting(normal, facing);
-    vec3 ambient = uAmbient * mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
-    vec3 color = vColor.rgb * (ambient + (1.0 - uAmbient) * direct * uLightColor);
-    fragColor = vec4(mix(color, uFogColor, vHaze), vColor.a);
+    fragColor = vec4(vShaded + vDirect * Light(), vAlpha);
 }
 )";
 
@@ -128,14 +131,14 @@ void main() {
 }
 )";
 
-// The world drawn at the render scale, stretched over the window by one triangle that covers it,
-// each window pixel taking the nearest scene pixel. On a CPU renderer at 1280x720 this takes about
-// 3.5 ms a frame, where a filtered scaling blit took 6 ms and filtering here 5 ms (in a loaded
-// match, 3 to 6 ms more a frame than this).
+// The world drawn at the render scale, stretched over the window by a quad that covers it, each
+// window pixel taking the nearest scene pixel through an unfiltered sampler. On a CPU renderer at
+// 1280x720 this takes 2 to 3 ms a frame, a tenth less than fetching texels at coordinates worked
+// out here; a nearest scaling blit took about 3 ms, a filtered one 6 ms and filtering here 5 ms.
 constexpr const char* kPresentVertex = R"(#version 330 core
 out vec2 vUv;
 void main() {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
     vUv = corner;
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
@@ -146,8 +149,7 @@ in vec2 vUv;
 uniform sampler2D uScene;
 out vec4 fragColor;
 void main() {
-    ivec2 size = textureSize(uScene, 0);
-    fragColor = vec4(texelFetch(uScene, min(ivec2(vUv * vec2(size)), size - 1), 0).rgb, 1.0);
+    fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
 }
 )";
 
@@ -347,10 +349,13 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint shadowFilter = software ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shadowFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shadowFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float farthest[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &m_ShadowFramebuffer);
@@ -655,16 +660,16 @@ void GlRenderer::DrawParticles(const RenderList& list, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// Drawn after the solid shapes, at the far plane: only the pixels they left empty are filled.
+// Drawn first, over every pixel in place of a colour clear, and the shapes over it: a CPU renderer
+// writes the sky's pixels faster than it tests each against the depth of the shapes drawn before.
 void GlRenderer::DrawSky(const RenderList& list) {
     // The land is lit as an open upward face of the arena is, without shadows.
     const RenderList::Light& light = list.light;
     const float facing = std::max(-light.direction.y, 0.0f);
     const glm::vec3 ground =
         list.sky.ground * (light.ambient * light.skyAmbient + (1.0f - light.ambient) * facing * light.intensity * light.color);
-    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
     glUseProgram(m_SkyProgram);
     const glm::mat4 inverse = glm::inverse(list.projection * list.view);
     glUniformMatrix4fv(Location(m_SkyProgram, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
@@ -677,9 +682,8 @@ void GlRenderer::DrawSky(const RenderList& list) {
     glUniform2i(Location(m_SkyProgram, "uGrid"), kSkyColumns, kSkyRows);
     glBindVertexArray(m_SkyArray);
     glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
-    glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::BindSceneTarget(int width, int height) {
@@ -756,8 +760,8 @@ void GlRenderer::DrawWorld(const RenderList& list, const Screen& screen) {
     const bool sky = list.hasCamera && list.sky.enabled;
     glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
-        DrawItems(list, lightViewProjection, false);
         if (sky) DrawSky(list);
+        DrawItems(list, lightViewProjection, false);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -801,7 +805,7 @@ void GlRenderer::DrawFullScreen(unsigned program, unsigned texture) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(m_PresentArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
     glUseProgram(0);
 }
@@ -847,13 +851,14 @@ void GlRenderer::MakeSceneTarget() {
     glBindTexture(GL_TEXTURE_2D, m_SceneColor);
     // Without mipmaps a texture is only complete with a filter that does not use them.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenRenderbuffers(1, &m_SceneDepth);
     glGenVertexArrays(1, &m_PresentArray);
     m_PresentProgram = Program(kPresentVertex, kPresentFragment, "present");
     if (!m_SmoothEdges) return;
     // The smoothing pass samples the scene between its pixels.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenFramebuffers(1, &m_SmoothFramebuffer);

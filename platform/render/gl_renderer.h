@@ -29,8 +29,9 @@ class GlRenderer final : public Renderer {
 public:
     static constexpr int kShadowMapSize = 2048;
     // A renderer that shades on the CPU (Mesa's llvmpipe or softpipe) spends most of a frame on
-    // shadows: it gets a smaller map, sampled once (the hardware comparison filters 2x2 texels)
-    // instead of over 3x3 texels.
+    // shadows: it gets a smaller map, sampled once at the nearest texel instead of filtered over
+    // 3x3 texels. At its render scale a texel is smaller than a pixel, and the smoothing pass
+    // softens the outlines; a filtered lookup cost 8% of the solid shapes' time.
     static constexpr int kSoftwareShadowMapSize = 1024;
     // It also draws the map every second frame only: a moving object's shadow lags it by at most
     // one frame, and the map's cost is halved.
