@@ -304,8 +304,9 @@ TEST(Activity, AnObjectActiveAgainRunsItsHooksFromThatPassOn) {
     };
     for (const Case& c : {Case{"own flag", false, false}, Case{"parent's flag", true, false},
                           Case{"own flag, from a hook", false, true}, Case{"parent's flag, from a hook", true, true}}) {
-        ManualEngine m;
+        // Declared first: the engine's teardown still reports to it.
         std::vector<std::string> calls;
+        ManualEngine m;
         Switcher& switcher = m.engine->CreateObject("switcher").AddComponent<Switcher>();
         SceneObject& parent = m.engine->CreateObject("parent");
         SceneObject& child = m.engine->CreateObject("child", &parent.transform);
