@@ -97,10 +97,22 @@ struct GameProcess {
     UdpTransport& Transport() const { return *Runtime().GetTransport(); }
     std::uint16_t Port() const { return Transport().BoundPort(); }
     bool InMatch() const { return GameManager::Singleton(*engine) != nullptr && engine->GetScenes().ActiveSceneName() == GameScenes::kInGame; }
+    // On a server: a cleared or lost level is played again, as the restart button does.
+    void KeepPlaying() {
+        GameManager* match = GameManager::Singleton(*engine);
+        if (match == nullptr || match->Object().Id() == restarted) return;
+        if (!match->IsGameOver() && match->GetEnemyDeathNum() < GameManager::kKillsPerLevel) return;
+        restarted = match->Object().Id();
+        ++restarts;
+        match->Restart();
+    }
 
     std::filesystem::path prefs;
     ManualClock* clock = nullptr;
     std::unique_ptr<Engine> engine;
+    // A controller's address may be taken again by the next one; its id is not.
+    ObjectId restarted = kNoObject;
+    int restarts = 0;
 };
 
 // The level of the catalogue with the most cover cells (boxes, trees, barriers; not the crystal).

@@ -76,18 +76,6 @@ struct Match {
         }
         return true;
     }
-    // A cleared or lost level is played again, as the restart button does.
-    void KeepPlaying() {
-        GameManager* match = GameManager::Singleton(*server.engine);
-        if (match == nullptr || match->Object().Id() == restarted) return;
-        if (!match->IsGameOver() && match->GetEnemyDeathNum() < GameManager::kKillsPerLevel) return;
-        restarted = match->Object().Id();
-        ++restarts;
-        match->Restart();
-    }
-    // A controller's address may be taken again by the next one; its id is not.
-    ObjectId restarted = kNoObject;
-    int restarts = 0;
     std::chrono::steady_clock::time_point nextStep{};
 };
 
@@ -121,7 +109,7 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
         // Steps with fewer enemies alive (the spawner sends one every 2 s up to ten) run untimed.
         std::chrono::nanoseconds spent{};
         for (;;) {
-            match.KeepPlaying();
+            match.server.KeepPlaying();
             const bool full = AliveEnemies(*match.server.engine) == kAliveEnemies;
             spent = match.Step();
             ++steps;
@@ -155,7 +143,7 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
     state.counters["down_B_per_s_per_client"] = received / kBots / seconds;
     state.counters["down_B_per_s_per_client_goal"] = kDownstreamGoalBytesPerSecond;
     state.counters["untimed_steps"] = static_cast<double>(unmeasured);
-    state.counters["restarts"] = match.restarts;
+    state.counters["restarts"] = match.server.restarts;
 }
 BENCHMARK(BM_ServerStepDensestLevel)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kMeasuredSteps);
 

@@ -128,8 +128,10 @@ void BM_InputToRemoteView(benchmark::State& state) {
     int missed = 0;
     float direction = 1.0f;
     for (auto _ : state) {
-        // Standing still long enough for every copy to settle where the character stands.
+        // Standing still long enough for every copy to settle where the character stands, in a
+        // level played again once it is over, so that every push meets a character that moves.
         session.OwnerStick()->Inject(glm::vec2(0.0f));
+        session.server.KeepPlaying();
         session.Run(std::chrono::milliseconds(600) + std::chrono::microseconds(phaseMicroseconds(random)));
         SceneObject* own = session.OwnCharacter();
         SceneObject* copy = session.RemoteCopy();
@@ -177,6 +179,7 @@ void BM_InputToRemoteView(benchmark::State& state) {
     state.counters["max_ms_goal"] = kGoalTicks * tickMs + kGoalExtraMs;
     state.counters["max_ticks_goal"] = kGoalTicks + kGoalExtraMs / tickMs;
     state.counters["missed"] = missed;
+    state.counters["restarts"] = session.server.restarts;
     state.counters["own_response_p50_ms"] = Percentile(responses, 0.5);
     state.counters["own_response_max_ms"] = *std::max_element(responses.begin(), responses.end());
 }
