@@ -53,13 +53,13 @@ void WriteKind(PayloadWriter& writer, MessageKind kind) { writer.WriteByte(stati
 // Compared bit for bit, so a negative zero still travels and every pose reads back as it was.
 bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
+bool IsIdentity(const glm::quat& q) {
+    return SameBits(q.w, 1.0f) && SameBits(q.x, 0.0f) && SameBits(q.y, 0.0f) && SameBits(q.z, 0.0f);
+}
+
 std::uint16_t PoseFlagsOf(const Pose& pose) {
-    const glm::quat& q = pose.rotation;
     const glm::vec3& s = pose.scale;
-    std::uint16_t flags = 0;
-    if (!SameBits(q.w, 1.0f) || !SameBits(q.x, 0.0f) || !SameBits(q.y, 0.0f) || !SameBits(q.z, 0.0f)) {
-        flags |= kHasRotation;
-    }
+    std::uint16_t flags = IsIdentity(pose.rotation) ? 0 : kHasRotation;
     if (!SameBits(s.x, s.y) || !SameBits(s.x, s.z)) {
         flags |= kFullScale;
     } else if (!SameBits(s.x, 1.0f)) {
@@ -68,16 +68,29 @@ std::uint16_t PoseFlagsOf(const Pose& pose) {
     return flags;
 }
 
+void WriteScale(PayloadWriter& writer, const glm::vec3& scale, std::uint16_t flags) {
+    if ((flags & kUniformScale) != 0) writer.WriteFloat(scale.x);
+    if ((flags & kFullScale) != 0) writer.WriteVector3(scale);
+}
+
+// Leaves the scale at one when the flags carry none.
+bool ReadScale(PayloadReader& reader, glm::vec3& scale, std::uint16_t flags) {
+    if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
+    scale = glm::vec3(1.0f);
+    if ((flags & kUniformScale) != 0) {
+        if (!reader.ReadFloat(scale.x)) return false;
+        scale = glm::vec3(scale.x);
+    }
+    return (flags & kFullScale) == 0 || reader.ReadVector3(scale);
+}
+
 void WritePose(PayloadWriter& writer, const Pose& pose, std::uint16_t flags) {
     writer.WriteVector3(pose.position);
     if ((flags & kHasRotation) != 0) writer.WriteQuaternion(pose.rotation);
-    if ((flags & kUniformScale) != 0) writer.WriteFloat(pose.scale.x);
-    if ((flags & kFullScale) != 0) writer.WriteVector3(pose.scale);
+    WriteScale(writer, pose.scale, flags);
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsIdentity(const glm::quat& q) { return (PoseFlagsOf(Pose{glm::vec3(0.0f), q}) & kHasRotation) == 0; }
 
 // The flags of a quantised pose: its scale goes unless it is the template's, even when it is one.
 std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
@@ -91,12 +104,10 @@ std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
 void WriteQuantisedPose(PayloadWriter& writer, const Pose& pose, const std::int16_t grid[3], std::uint16_t flags) {
     for (int i = 0; i < 3; ++i) writer.WriteUInt16(static_cast<std::uint16_t>(grid[i]));
     if ((flags & kHasRotation) != 0) writer.WriteUInt32(QuantizeRotation(pose.rotation));
-    if ((flags & kUniformScale) != 0) writer.WriteFloat(pose.scale.x);
-    if ((flags & kFullScale) != 0) writer.WriteVector3(pose.scale);
+    WriteScale(writer, pose.scale, flags);
 }
 
 bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t flags) {
-    if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
     Pose& pose = record.pose;
     pose = Pose{};
     std::int16_t grid[3] = {0, 0, 0};
@@ -114,11 +125,7 @@ bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t
         if (!reader.ReadUInt32(packed)) return false;
         pose.rotation = DequantizeRotation(packed);
     }
-    if ((flags & kUniformScale) != 0) {
-        if (!reader.ReadFloat(pose.scale.x)) return false;
-        pose.scale = glm::vec3(pose.scale.x);
-    }
-    if ((flags & kFullScale) != 0 && !reader.ReadVector3(pose.scale)) return false;
+    if (!ReadScale(reader, pose.scale, flags)) return false;
     if (!Finite(pose.scale)) return reader.Fail();
     record.quantisedPose = true;
     record.scaleFromTemplate = (flags & (kUniformScale | kFullScale)) == 0;
@@ -126,16 +133,10 @@ bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t
 }
 
 bool ReadPose(PayloadReader& reader, Pose& pose, std::uint16_t flags) {
-    if ((flags & kUniformScale) != 0 && (flags & kFullScale) != 0) return reader.Fail();
     pose.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    pose.scale = glm::vec3(1.0f);
     if (!reader.ReadVector3(pose.position)) return false;
     if ((flags & kHasRotation) != 0 && !reader.ReadQuaternion(pose.rotation)) return false;
-    if ((flags & kUniformScale) != 0) {
-        if (!reader.ReadFloat(pose.scale.x)) return false;
-        pose.scale = glm::vec3(pose.scale.x);
-    }
-    if ((flags & kFullScale) != 0 && !reader.ReadVector3(pose.scale)) return false;
+    if (!ReadScale(reader, pose.scale, flags)) return false;
     const glm::quat& q = pose.rotation;
     if (!Finite(pose.position) || !Finite(pose.scale) || !std::isfinite(q.w) || !Finite(glm::vec3(q.x, q.y, q.z))) {
         return reader.Fail();
