@@ -92,6 +92,15 @@ void WritePose(PayloadWriter& writer, const Pose& pose, std::uint16_t flags) {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+bool ReadInt16Triple(PayloadReader& reader, std::int16_t (&values)[3]) {
+    for (std::int16_t& axis : values) {
+        std::uint16_t raw = 0;
+        if (!reader.ReadUInt16(raw)) return false;
+        axis = static_cast<std::int16_t>(raw);
+    }
+    return true;
+}
+
 // The flags of a quantised pose: its scale goes unless it is the template's, even when it is one.
 std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
     const glm::vec3& s = record.pose.scale;
@@ -111,11 +120,7 @@ bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t
     Pose& pose = record.pose;
     pose = Pose{};
     std::int16_t grid[3] = {0, 0, 0};
-    for (std::int16_t& axis : grid) {
-        std::uint16_t bits = 0;
-        if (!reader.ReadUInt16(bits)) return false;
-        axis = static_cast<std::int16_t>(bits);
-    }
+    if (!ReadInt16Triple(reader, grid)) return false;
     // The grid's own end, which QuantizePosition never writes, would be a second spelling of a
     // position off the grid.
     if (std::find(grid, grid + 3, std::numeric_limits<std::int16_t>::min()) != grid + 3) return reader.Fail();
@@ -502,11 +507,7 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
             }
             break;
         case TransformDelta::kPositionGrid:
-            for (std::int16_t& axis : entry.position) {
-                std::uint16_t raw = 0;
-                if (!reader.ReadUInt16(raw)) return false;
-                axis = static_cast<std::int16_t>(raw);
-            }
+            if (!ReadInt16Triple(reader, entry.position)) return false;
             break;
         case TransformDelta::kPositionFull:
             // Whether it is a number, and in bounds, its receiver judges: the server answers
@@ -536,13 +537,7 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         if (!reader.ReadByte(age)) return false;
         entry.ageMs = static_cast<std::int8_t>(age);
     }
-    if ((entry.flags & TransformDelta::kHasVelocity) != 0) {
-        for (std::int16_t& axis : entry.velocity) {
-            std::uint16_t raw = 0;
-            if (!reader.ReadUInt16(raw)) return false;
-            axis = static_cast<std::int16_t>(raw);
-        }
-    }
+    if ((entry.flags & TransformDelta::kHasVelocity) != 0 && !ReadInt16Triple(reader, entry.velocity)) return false;
     if ((entry.more & TransformDelta::kMoreTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
     if ((entry.more & TransformDelta::kMoreScale) != 0 && !reader.ReadVector3(entry.scale)) return false;
     return true;
