@@ -340,13 +340,23 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
     if ((entry.flags & TransformDelta::kMore) != 0) writer.WriteByte(entry.more);
     if ((entry.flags & TransformDelta::kHasBaseline) != 0) writer.WriteVarUInt(entry.baselineOffset);
     switch (entry.flags & TransformDelta::kPositionMask) {
+        case TransformDelta::kPositionNudge: {
+            constexpr int kSpan = 2 * TransformDelta::kNudgeReach + 1;
+            int packed = 0;
+            for (const std::int8_t axis : entry.step) packed = packed * kSpan + axis + TransformDelta::kNudgeReach;
+            writer.WriteByte(static_cast<std::uint8_t>(packed));
+            break;
+        }
         case TransformDelta::kPositionStep:
             for (const std::int8_t axis : entry.step) writer.WriteByte(static_cast<std::uint8_t>(axis));
             break;
-        case TransformDelta::kPositionGrid:
-            for (const std::int16_t axis : entry.position) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
+        case TransformDelta::kPositionWhole:
+            if ((entry.more & TransformDelta::kMoreFullPosition) != 0) {
+                writer.WriteVector3(entry.fullPosition);
+            } else {
+                for (const std::int16_t axis : entry.position) writer.WriteUInt16(static_cast<std::uint16_t>(axis));
+            }
             break;
-        case TransformDelta::kPositionFull: writer.WriteVector3(entry.fullPosition); break;
         default: break;
     }
     if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationStep) {
@@ -493,12 +503,27 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         if (!reader.ReadVarUInt(offset)) return false;
         if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
         entry.baselineOffset = static_cast<std::uint16_t>(offset);
-    } else if (position < TransformDelta::kPositionGrid ||
+    } else if (position != TransformDelta::kPositionWhole ||
                (entry.flags & TransformDelta::kRotationMask) != TransformDelta::kRotationWhole) {
         // A keyframe is a whole state.
         return reader.Fail();
     }
+    if ((entry.more & TransformDelta::kMoreFullPosition) != 0 && position != TransformDelta::kPositionWhole) {
+        return reader.Fail();
+    }
     switch (position) {
+        case TransformDelta::kPositionNudge: {
+            constexpr int kSpan = 2 * TransformDelta::kNudgeReach + 1;
+            std::uint8_t packed = 0;
+            if (!reader.ReadByte(packed)) return false;
+            if (packed >= kSpan * kSpan * kSpan) return reader.Fail();
+            int rest = packed;
+            for (int i = 2; i >= 0; --i) {
+                entry.step[i] = static_cast<std::int8_t>(rest % kSpan - TransformDelta::kNudgeReach);
+                rest /= kSpan;
+            }
+            break;
+        }
         case TransformDelta::kPositionStep:
             for (std::int8_t& axis : entry.step) {
                 std::uint8_t raw = 0;
@@ -506,13 +531,14 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
                 axis = static_cast<std::int8_t>(raw);
             }
             break;
-        case TransformDelta::kPositionGrid:
-            if (!ReadInt16Triple(reader, entry.position)) return false;
-            break;
-        case TransformDelta::kPositionFull:
-            // Whether it is a number, and in bounds, its receiver judges: the server answers
-            // a client owner's bad state by sending the owner back.
-            if (!reader.ReadVector3(entry.fullPosition)) return false;
+        case TransformDelta::kPositionWhole:
+            if ((entry.more & TransformDelta::kMoreFullPosition) == 0) {
+                if (!ReadInt16Triple(reader, entry.position)) return false;
+            } else if (!reader.ReadVector3(entry.fullPosition)) {
+                // Whether it is a number, and in bounds, its receiver judges: the server answers
+                // a client owner's bad state by sending the owner back.
+                return false;
+            }
             break;
         default: break;
     }
@@ -554,6 +580,7 @@ bool Decode(PayloadReader& reader, TransformBatch& message) {
     while (reader.Remaining() > 0) {
         TransformDelta entry;
         if (!DecodeEntry(reader, entry, previous)) return false;
+        entry.timeMs = message.header.sendTimeMs - static_cast<std::uint32_t>(std::int32_t{entry.ageMs});
         message.entries.push_back(entry);
         previous = entry.networkObjectId;
     }
@@ -720,6 +747,13 @@ bool TurnRotation(std::uint32_t baseline, std::uint16_t turn, std::uint32_t& out
     return true;
 }
 
+// to moved on by ahead / span of the way from from to to, rounded half away from zero.
+std::int64_t Extrapolate(int from, int to, std::int64_t ahead, std::int64_t span) {
+    const std::int64_t moved = static_cast<std::int64_t>(to - from) * ahead;
+    const std::int64_t half = span / 2;
+    return to + (moved >= 0 ? (moved + half) / span : -((half - moved) / span));
+}
+
 bool StepRotation(std::uint32_t baseline, const std::int8_t step[3], std::uint32_t& out) {
     out = baseline & 0xC0000000u;
     for (int i = 0; i < 3; ++i) {
@@ -745,38 +779,67 @@ bool NeighbouringRotations(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
+void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t position[3], std::uint32_t& rotation) {
+    std::copy(baseline.position, baseline.position + 3, position);
+    rotation = baseline.rotation;
+    if (!baseline.hasPrevious) return;
+    const auto span = static_cast<std::int32_t>(baseline.timeMs - baseline.previousTimeMs);
+    const auto ahead = static_cast<std::int32_t>(timeMs - baseline.timeMs);
+    if (span <= 0 || span > kMaxPredictionMs || ahead <= 0 || ahead > kMaxPredictionMs) return;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t axis = Extrapolate(baseline.previousPosition[i], baseline.position[i], ahead, span);
+        position[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(axis, -32767, 32767));
+    }
+    if ((baseline.rotation >> 30) != (baseline.previousRotation >> 30)) return;
+    rotation = baseline.rotation & 0xC0000000u;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t component = Extrapolate(RotationComponent(baseline.previousRotation, i),
+                                                   RotationComponent(baseline.rotation, i), ahead, span);
+        rotation |= static_cast<std::uint32_t>(std::clamp<std::int64_t>(component, 0, kRotationSteps)) << (20 - 10 * i);
+    }
+}
+
 TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {
     TransformDelta delta;
     delta.networkObjectId = state.networkObjectId;
+    delta.timeMs = state.timeMs;
+    std::int16_t predicted[3] = {0, 0, 0};
+    std::uint32_t predictedRotation = 0;
     if (baseline != nullptr) {
         delta.flags |= TransformDelta::kHasBaseline;
         delta.baselineOffset = baselineOffset;
+        Predict(*baseline, state.timeMs, predicted, predictedRotation);
     }
-    int step[3] = {0, 0, 0};
-    bool small = baseline != nullptr && OnGrid(state) && OnGrid(*baseline);
-    for (int i = 0; small && i < 3; ++i) {
-        step[i] = state.position[i] - baseline->position[i];
-        small = step[i] >= -128 && step[i] <= 127;
+    bool stepped = baseline != nullptr && OnGrid(state) && OnGrid(*baseline);
+    int reach = 0;
+    for (int i = 0; stepped && i < 3; ++i) {
+        const int step = state.position[i] - predicted[i];
+        stepped = step >= -128 && step <= 127;
+        reach = std::max(reach, std::abs(step));
+        delta.step[i] = static_cast<std::int8_t>(step);
     }
-    if (baseline != nullptr && SamePosition(state, *baseline)) {
+    if (baseline != nullptr && !OnGrid(*baseline) && SamePosition(state, *baseline)) {
         delta.flags |= TransformDelta::kPositionSame;
-    } else if (small) {
+    } else if (stepped && reach == 0) {
+        delta.flags |= TransformDelta::kPositionSame;
+    } else if (stepped && reach <= TransformDelta::kNudgeReach) {
+        delta.flags |= TransformDelta::kPositionNudge;
+    } else if (stepped) {
         delta.flags |= TransformDelta::kPositionStep;
-        for (int i = 0; i < 3; ++i) delta.step[i] = static_cast<std::int8_t>(step[i]);
-    } else if (OnGrid(state)) {
-        delta.flags |= TransformDelta::kPositionGrid;
-        std::copy(state.position, state.position + 3, delta.position);
     } else {
-        delta.flags |= TransformDelta::kPositionFull;
+        std::fill(delta.step, delta.step + 3, std::int8_t{0});
+        delta.flags |= TransformDelta::kPositionWhole;
+        std::copy(state.position, state.position + 3, delta.position);
         delta.fullPosition = state.fullPosition;
+        if (!OnGrid(state)) delta.more |= TransformDelta::kMoreFullPosition;
     }
     delta.rotation = state.rotation;
     if (baseline == nullptr) {
         delta.flags |= TransformDelta::kRotationWhole;
-    } else if (RotationTurn(state.rotation, baseline->rotation, delta.rotationTurn)) {
+    } else if (RotationTurn(state.rotation, predictedRotation, delta.rotationTurn)) {
         delta.flags |= TransformDelta::kRotationTurn;
-    } else if (state.rotation != baseline->rotation) {
-        delta.flags |= RotationStep(state.rotation, baseline->rotation, delta.rotationStep)
+    } else if (state.rotation != predictedRotation) {
+        delta.flags |= RotationStep(state.rotation, predictedRotation, delta.rotationStep)
                            ? TransformDelta::kRotationStep
                            : TransformDelta::kRotationWhole;
     }
@@ -803,38 +866,46 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     if (((delta.flags & TransformDelta::kHasBaseline) != 0) != (baseline != nullptr)) return false;
     state = TransformEntry();
     state.networkObjectId = delta.networkObjectId;
+    state.timeMs = delta.timeMs;
+    std::int16_t predicted[3] = {0, 0, 0};
+    std::uint32_t predictedRotation = 0;
+    if (baseline != nullptr) Predict(*baseline, delta.timeMs, predicted, predictedRotation);
     switch (delta.flags & TransformDelta::kPositionMask) {
         case TransformDelta::kPositionSame:
             if (baseline == nullptr) return false;
             state.flags |= baseline->flags & TransformEntry::kFullPosition;
             state.fullPosition = baseline->fullPosition;
-            std::copy(baseline->position, baseline->position + 3, state.position);
+            std::copy(predicted, predicted + 3, state.position);
             break;
+        case TransformDelta::kPositionNudge:
         case TransformDelta::kPositionStep:
             if (baseline == nullptr || !OnGrid(*baseline)) return false;
             for (int i = 0; i < 3; ++i) {
-                const int axis = baseline->position[i] + delta.step[i];
+                const int axis = predicted[i] + delta.step[i];
                 if (axis < -32767 || axis > 32767) return false;
                 state.position[i] = static_cast<std::int16_t>(axis);
             }
             break;
-        case TransformDelta::kPositionGrid: std::copy(delta.position, delta.position + 3, state.position); break;
         default:
-            state.flags |= TransformEntry::kFullPosition;
-            state.fullPosition = delta.fullPosition;
+            if ((delta.more & TransformDelta::kMoreFullPosition) != 0) {
+                state.flags |= TransformEntry::kFullPosition;
+                state.fullPosition = delta.fullPosition;
+            } else {
+                std::copy(delta.position, delta.position + 3, state.position);
+            }
             break;
     }
     switch (delta.flags & TransformDelta::kRotationMask) {
         case TransformDelta::kRotationWhole: state.rotation = delta.rotation; break;
         case TransformDelta::kRotationStep:
-            if (baseline == nullptr || !StepRotation(baseline->rotation, delta.rotationStep, state.rotation)) return false;
+            if (baseline == nullptr || !StepRotation(predictedRotation, delta.rotationStep, state.rotation)) return false;
             break;
         case TransformDelta::kRotationTurn:
-            if (baseline == nullptr || !TurnRotation(baseline->rotation, delta.rotationTurn, state.rotation)) return false;
+            if (baseline == nullptr || !TurnRotation(predictedRotation, delta.rotationTurn, state.rotation)) return false;
             break;
         default:
             if (baseline == nullptr) return false;
-            state.rotation = baseline->rotation;
+            state.rotation = predictedRotation;
             break;
     }
     if ((delta.flags & TransformDelta::kHasVelocity) != 0) {
@@ -861,6 +932,13 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     if ((delta.more & TransformDelta::kMoreTeleport) != 0) {
         state.flags |= TransformEntry::kTeleport;
         state.jump = delta.jump;
+    }
+    if (baseline != nullptr && OnGrid(*baseline) && OnGrid(state) && state.jump == baseline->jump &&
+        (state.flags & TransformEntry::kLocalSpace) == (baseline->flags & TransformEntry::kLocalSpace)) {
+        state.hasPrevious = true;
+        std::copy(baseline->position, baseline->position + 3, state.previousPosition);
+        state.previousRotation = baseline->rotation;
+        state.previousTimeMs = baseline->timeMs;
     }
     return true;
 }

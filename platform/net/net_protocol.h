@@ -26,8 +26,9 @@ namespace net_protocol {
 // and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
 // and despawns leave out what is at its default; version 9: datagrams that carry messages are
-// range coded, and spawn records may carry a quantised pose.
-constexpr std::uint32_t kProtocolVersion = 9;
+// range coded, and spawn records may carry a quantised pose; version 10: transform changes are
+// coded against where the acknowledged state's motion carries it.
+constexpr std::uint32_t kProtocolVersion = 10;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -170,19 +171,34 @@ struct TransformEntry {
     std::int8_t ageMs = 0;
     std::int16_t velocity[3] = {0, 0, 0};
     std::uint8_t jump = 0;
+    // When the sender simulated the state, in whole milliseconds of its clock: its batch's time
+    // less its age.
+    std::uint32_t timeMs = 0;
+    // The state this one was coded against, on the grid, when both lie on it and the state is no
+    // jump from it: the motion from there to here is what the next state is predicted from.
+    bool hasPrevious = false;
+    std::int16_t previousPosition[3] = {0, 0, 0};
+    std::uint32_t previousRotation = 0;
+    std::uint32_t previousTimeMs = 0;
 };
 // One entry as it travels: the fields of the state that differ from the baseline, the state of
 // the same object in the batch baselineOffset sequence numbers before this one, which the
-// receiver acknowledged; without a baseline (a keyframe) the whole state. A batch's entries go
-// by ascending object id, each id written as the step from the one before.
+// receiver acknowledged; without a baseline (a keyframe) the whole state. Position and rotation
+// are coded against the baseline's prediction (Predict): an object moving or turning at a
+// steady pace costs nothing for them. A batch's entries go by ascending object id, each id
+// written as the step from the one before.
 struct TransformDelta {
     static constexpr std::uint8_t kPositionMask = 3;
-    // The position of the baseline.
+    // The predicted position.
     static constexpr std::uint8_t kPositionSame = 0;
-    // A step from the baseline's grid position, a signed byte per axis.
-    static constexpr std::uint8_t kPositionStep = 1;
-    static constexpr std::uint8_t kPositionGrid = 2;
-    static constexpr std::uint8_t kPositionFull = 3;
+    // A step of at most kNudgeReach from the predicted grid position on each axis (the rounding of
+    // a steady motion), the three in one byte.
+    static constexpr std::uint8_t kPositionNudge = 1;
+    static constexpr int kNudgeReach = 2;
+    // A step from the predicted grid position, a signed byte per axis.
+    static constexpr std::uint8_t kPositionStep = 2;
+    // The position itself: on the grid, or in full floats with kMoreFullPosition.
+    static constexpr std::uint8_t kPositionWhole = 3;
     static constexpr std::uint8_t kRotationMask = 12;
     static constexpr std::uint8_t kRotationSame = 0;
     // A step of each of the three packed components, a signed byte each, the largest one kept.
@@ -201,7 +217,9 @@ struct TransformDelta {
     static constexpr std::uint8_t kMoreLocalSpace = 2;
     // The jump number follows: it differs from the baseline's (from 0 for a keyframe).
     static constexpr std::uint8_t kMoreTeleport = 4;
-    static constexpr std::uint8_t kKnownMore = 7;
+    // The whole position lies off the grid (kPositionWhole only).
+    static constexpr std::uint8_t kMoreFullPosition = 8;
+    static constexpr std::uint8_t kKnownMore = 15;
     // Farther back a baseline is not referred to: the sender falls back to a keyframe.
     static constexpr std::uint16_t kMaxBaselineOffset = 0x7FFF;
 
@@ -209,6 +227,7 @@ struct TransformDelta {
     std::uint8_t flags = 0;
     std::uint8_t more = 0;
     std::uint16_t baselineOffset = 0;
+    // A nudge's or a step's.
     std::int8_t step[3] = {0, 0, 0};
     std::int16_t position[3] = {0, 0, 0};
     glm::vec3 fullPosition{0.0f};
@@ -219,6 +238,9 @@ struct TransformDelta {
     std::int8_t ageMs = 0;
     std::int16_t velocity[3] = {0, 0, 0};
     std::uint8_t jump = 0;
+    // The state's time (TransformEntry::timeMs): not written with the entry, but made from its
+    // batch's time and its age.
+    std::uint32_t timeMs = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
@@ -299,10 +321,18 @@ glm::vec3 DequantizePosition(const std::int16_t in[3]);
 std::uint32_t QuantizeRotation(const glm::quat& rotation);
 glm::quat DequantizeRotation(std::uint32_t packed);
 glm::vec3 EntryPosition(const TransformEntry& entry);
+// Where baseline's motion carries it by timeMs, for coding the state of then against: the grid
+// position and packed rotation moved on at the pace they moved from the state before it, in
+// integers so every peer predicts alike; the baseline's own when it has no such state, when
+// either span is not a positive one of at most kMaxPredictionMs, or across a change of the
+// rotation's largest component.
+constexpr std::int32_t kMaxPredictionMs = 1000;
+void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t position[3], std::uint32_t& rotation);
 // The entry that carries state against baseline (none: a keyframe, baselineOffset ignored).
 TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset);
-// The state delta stands for, against baseline (the state it names; none for a keyframe).
-// False when they do not fit together: a delta without its baseline, a step from a full position.
+// The state delta stands for, against baseline (the state it names; none for a keyframe), with
+// the motion from baseline to it. False when they do not fit together: a delta without its
+// baseline, a step from a full position or past the grid's edge.
 bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
 // Whether two states are one (time, age and jump flag aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);

@@ -215,15 +215,27 @@ std::size_t TransformSync::Send() {
             if (baseline != nullptr && NetworkTransform::Unchanged(item.state, {baseline->state, baseline->time})) {
                 continue;
             }
-            // A rotation a step from the baseline's is its flicker: it goes as the baseline's, so
-            // the entry carries what did change.
             net_protocol::TransformEntry state = item.state.state;
-            if (baseline != nullptr && net_protocol::NeighbouringRotations(state.rotation, baseline->state.rotation)) {
-                state.rotation = baseline->state.rotation;
+            state.timeMs = batchTimeMs - static_cast<std::uint32_t>(std::int32_t{state.ageMs});
+            if (baseline != nullptr) {
+                // A rotation a step from the predicted one is a steady turn's rounding, and one a
+                // step from the baseline's is its flicker: either goes as that one, so the entry
+                // carries what did change.
+                std::int16_t predicted[3];
+                std::uint32_t predictedRotation = 0;
+                net_protocol::Predict(baseline->state, state.timeMs, predicted, predictedRotation);
+                if (net_protocol::NeighbouringRotations(state.rotation, predictedRotation)) {
+                    state.rotation = predictedRotation;
+                } else if (net_protocol::NeighbouringRotations(state.rotation, baseline->state.rotation)) {
+                    state.rotation = baseline->state.rotation;
+                }
             }
-            net_protocol::EncodeEntry(writer, net_protocol::MakeDelta(state, baseline ? &baseline->state : nullptr, offset),
-                                      previous);
+            const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
+            const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
+            net_protocol::EncodeEntry(writer, delta, previous);
             previous = id;
+            // Recorded as the receiver rebuilds it, with the motion it predicts the next state from.
+            net_protocol::ApplyDelta(delta, reference, state);
             link.RecordSent(state, item.state.time);
             ids.push_back(id);
             ++sentStates;

@@ -695,9 +695,10 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
         std::size_t bytes;  // the entry's, with a one-byte id and baseline offset
     } cases[] = {
         {"nothing", [](TransformEntry&) {}, 3},
+        {"a nudge", [](TransformEntry& s) { s.position[0] += 2; s.position[1] -= 1; s.position[2] -= 2; }, 3 + 1},
         {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 3 + 3},
         {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 3 + 6},
-        {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
+        {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 4 + 12},
         {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 2},
         {"a small turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 3 + 3},
         {"a turn past the largest component",
@@ -748,6 +749,69 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
     EXPECT_FALSE(ApplyDelta(turn, &baseline, resolved));
 }
 
+// A baseline that came 100 ms after the state it was coded against, at x = 10 and x = 11 on the
+// grid, turning by 4 steps of its first packed component.
+TEST(ProtocolTest, PredictionsCarryOnTheMotionWithinTheGridAndTheirSpan) {
+    using namespace net_protocol;
+    TransformEntry baseline;
+    baseline.networkObjectId = 9;
+    baseline.timeMs = 5000;
+    baseline.position[0] = 11;
+    baseline.rotation = QuantizeRotation(glm::angleAxis(0.3f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    baseline.hasPrevious = true;
+    baseline.previousPosition[0] = 10;
+    baseline.previousRotation = baseline.rotation - (4u << 20);
+    baseline.previousTimeMs = 4900;
+    const struct {
+        const char* what;
+        std::function<void(TransformEntry&)> change;
+        std::uint32_t timeMs;
+        std::int16_t x;           // predicted
+        int turned;               // steps of the first component, predicted
+    } cases[] = {
+        {"half the span on", [](TransformEntry&) {}, 5050, 12, 2},
+        {"twice the span on", [](TransformEntry&) {}, 5200, 13, 8},
+        {"a span and a half on, rounded away from zero", [](TransformEntry& b) { b.previousPosition[0] = 12; }, 5150, 9, 6},
+        {"no time on", [](TransformEntry&) {}, 5000, 11, 0},
+        {"back in time", [](TransformEntry&) {}, 4990, 11, 0},
+        {"too far on", [](TransformEntry&) {}, 5000 + kMaxPredictionMs + 1, 11, 0},
+        {"too long a span", [](TransformEntry& b) { b.previousTimeMs = 5000 - kMaxPredictionMs - 1; }, 5100, 11, 0},
+        {"no span", [](TransformEntry& b) { b.previousTimeMs = 5000; }, 5100, 11, 0},
+        {"no state before", [](TransformEntry& b) { b.hasPrevious = false; }, 5100, 11, 0},
+        {"to the grid's edge and no further",
+         [](TransformEntry& b) { b.position[0] = 32000; b.previousPosition[0] = -32000; }, 5100, 32767, 4},
+        {"across a change of the largest component",
+         [](TransformEntry& b) { b.previousRotation ^= 1u << 30; }, 5100, 12, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        TransformEntry from = baseline;
+        item.change(from);
+        std::int16_t position[3];
+        std::uint32_t rotation = 0;
+        Predict(from, item.timeMs, position, rotation);
+        EXPECT_EQ(position[0], item.x);
+        EXPECT_EQ(position[1], 0);
+        EXPECT_EQ(static_cast<int>(rotation >> 20 & 1023) - static_cast<int>(from.rotation >> 20 & 1023), item.turned);
+        EXPECT_EQ(rotation & ~(1023u << 20), from.rotation & ~(1023u << 20));
+        // What is predicted costs nothing, and comes back whole.
+        TransformEntry state = from;
+        state.timeMs = item.timeMs;
+        std::copy(position, position + 3, state.position);
+        state.rotation = rotation;
+        const TransformDelta delta = MakeDelta(state, &from, 1);
+        EXPECT_EQ(delta.flags & (TransformDelta::kPositionMask | TransformDelta::kRotationMask), 0);
+        TransformEntry resolved;
+        ASSERT_TRUE(ApplyDelta(delta, &from, resolved));
+        EXPECT_TRUE(SameState(resolved, state));
+        // A step past the grid's edge from the prediction fits nothing.
+        TransformDelta past = delta;
+        past.flags |= TransformDelta::kPositionStep;
+        past.step[0] = static_cast<std::int8_t>(position[0] > 0 ? 127 : -128);
+        EXPECT_EQ(ApplyDelta(past, &from, resolved), std::abs(position[0] + past.step[0]) <= 32767);
+    }
+}
+
 TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     using namespace net_protocol;
     const struct {
@@ -756,13 +820,21 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     } cases[] = {
         {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
         {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
-        {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"a keyframe turning", {0x01, TransformDelta::kPositionGrid | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe turning", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"an id that does not ascend", {0x01, TransformDelta::kHasBaseline, 0x01, 0x00, TransformDelta::kHasBaseline, 0x01}},
         {"a baseline offset of 0", {0x01, TransformDelta::kHasBaseline, 0x00}},
         {"a baseline offset beyond the range", {0x01, TransformDelta::kHasBaseline, 0x80, 0x80, 0x02}},
         {"unknown more flags", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x04, 0x01}},
         {"an empty more byte", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x00, 0x01}},
+        {"a keyframe with a nudge", {0x01, TransformDelta::kPositionNudge | TransformDelta::kRotationWhole, 0, 0, 0, 0, 0}},
+        {"a nudge past its three axes", {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionNudge, 0x01, 125}},
+        {"a nudge cut short", {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionNudge, 0x01}},
+        {"a full position that is a step",
+         {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionStep | TransformDelta::kMore,
+          TransformDelta::kMoreFullPosition, 0x01, 1, 1, 1}},
+        {"a full position that is the predicted one",
+         {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, TransformDelta::kMoreFullPosition, 0x01}},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/net/net_protocol.h"
@@ -26,15 +27,21 @@ struct Link {
     std::vector<TransformDelta> sent;
     std::size_t unresolved = 0;
 
-    // One tick of the sender with state; lose drops the batch, loseAck the answer.
+    // One tick of the sender with state (its batch's time is the state's); lose drops the batch,
+    // loseAck the answer.
     void Tick(const TransformEntry& state, bool lose = false, bool loseAck = false) {
         std::uint16_t offset = 0;
         const TransformBaselines::SentState* baseline = sender.Baseline(state.networkObjectId, offset);
         if (baseline == nullptr || !net_protocol::SameState(baseline->state, state)) {
             net_protocol::TransformBatch batch;
+            batch.header.sendTimeMs = state.timeMs;
             batch.header.sequence = sender.NextSequence();
-            batch.entries.push_back(net_protocol::MakeDelta(state, baseline ? &baseline->state : nullptr, offset));
-            sender.RecordSent(state, 0.0);
+            const TransformEntry* reference = baseline ? &baseline->state : nullptr;
+            batch.entries.push_back(net_protocol::MakeDelta(state, reference, offset));
+            // The sender keeps what the receiver rebuilds, the motion it predicts from included.
+            TransformEntry rebuilt;
+            ASSERT_TRUE(net_protocol::ApplyDelta(batch.entries.back(), reference, rebuilt));
+            sender.RecordSent(rebuilt, 0.0);
             sender.CommitBatch({state.networkObjectId});
             sent.push_back(batch.entries.back());
             if (!lose) Receive(net_protocol::ToBytes(batch));
@@ -153,6 +160,65 @@ TEST(TransformBaselinesTest, EntriesAreChangesAgainstWhatTheReceiverAcknowledged
         Link link;
         item.run(link);
         item.check(link);
+    }
+}
+
+// A walk and a turn at a steady pace, states at the ticks of a 50 Hz simulation sent at 20 Hz
+// (40 and 60 ms apart in turn), every batch acknowledged at once or every other one: once the
+// receiver holds two states, what goes on at the same pace is what they predict.
+TEST(TransformBaselinesTest, SteadyMotionCostsNoBytesForWhatGoesOnAtItsPace) {
+    const struct {
+        const char* what;
+        glm::vec3 velocity;   // units a second
+        float turnRate;       // radians a second about the vertical
+        int positionBytes;    // the most a later entry spends on its position
+        int rotationBytes;    // and on its rotation: a turn's rounding may cost a turn's step
+    } cases[] = {
+        {"a walk of whole grid steps each simulated step", glm::vec3(3.125f, 0.0f, -1.5625f), 0.0f, 0, 0},
+        {"a walk at any pace, its rounding nudged", glm::vec3(2.7f, 0.0f, 1.3f), 0.0f, 1, 0},
+        {"a turn on the spot", glm::vec3(0.0f), 0.25f, 0, 2},
+        {"a walk turning", glm::vec3(0.0f, 0.0f, 3.125f), -0.3f, 0, 2},
+        {"a fall", glm::vec3(0.0f, -6.25f, 0.0f), 0.0f, 0, 0},
+    };
+    for (const auto& item : cases) {
+        for (const int ackEvery : {1, 2}) {
+            SCOPED_TRACE(std::string(item.what) + (ackEvery == 1 ? ", acknowledged at once" : ", every other"));
+            Link link;
+            std::uint32_t timeMs = 1000;
+            for (int tick = 0; tick < 100; ++tick) {
+                timeMs += tick % 2 == 0 ? 40 : 60;
+                const float seconds = (timeMs - 1000) / 1000.0f;
+                TransformEntry state;
+                state.networkObjectId = 7;
+                state.timeMs = timeMs;
+                ASSERT_TRUE(net_protocol::QuantizePosition(glm::vec3(-5.0f, 2.0f, 1.0f) + item.velocity * seconds,
+                                                           state.position));
+                state.rotation = net_protocol::QuantizeRotation(
+                    glm::angleAxis(0.2f + item.turnRate * seconds, glm::vec3(0.0f, 1.0f, 0.0f)));
+                // As the sender does: a rotation a step from the predicted one goes as that one.
+                std::uint16_t offset = 0;
+                if (const TransformBaselines::SentState* baseline = link.sender.Baseline(7, offset)) {
+                    std::int16_t position[3];
+                    std::uint32_t rotation = 0;
+                    net_protocol::Predict(baseline->state, timeMs, position, rotation);
+                    if (net_protocol::NeighbouringRotations(state.rotation, rotation)) state.rotation = rotation;
+                }
+                link.Tick(state, false, tick % ackEvery != 0);
+                ASSERT_TRUE(link.held.has_value());
+                EXPECT_EQ(link.held->rotation, state.rotation);
+                EXPECT_TRUE(std::equal(state.position, state.position + 3, link.held->position));
+            }
+            ASSERT_EQ(link.sent.size(), 100u);
+            for (std::size_t i = 4; i < link.sent.size(); ++i) {
+                SCOPED_TRACE("entry " + std::to_string(i));
+                const TransformDelta& delta = link.sent[i];
+                const int positionBytes[4] = {0, 1, 3, 6};
+                EXPECT_LE(positionBytes[delta.flags & TransformDelta::kPositionMask], item.positionBytes);
+                const int rotation = delta.flags & TransformDelta::kRotationMask;
+                EXPECT_LE(rotation == TransformDelta::kRotationSame ? 0 : rotation == TransformDelta::kRotationTurn ? 2 : 3,
+                          item.rotationBytes);
+            }
+        }
     }
 }
 
