@@ -334,11 +334,15 @@ void Encode(PayloadWriter& writer, const ActiveChange& message) {
     writer.WriteBool(message.active);
 }
 
-void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId) {
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId,
+                 std::uint16_t sharedOffset) {
+    const bool based = (entry.flags & TransformDelta::kHasBaseline) != 0;
+    const bool ownOffset = based && entry.baselineOffset != sharedOffset;
+    const std::uint8_t more = entry.more | (ownOffset ? TransformDelta::kMoreOwnOffset : 0);
     writer.WriteVarUInt(entry.networkObjectId - previousId);
-    writer.WriteByte(entry.flags);
-    if ((entry.flags & TransformDelta::kMore) != 0) writer.WriteByte(entry.more);
-    if ((entry.flags & TransformDelta::kHasBaseline) != 0) writer.WriteVarUInt(entry.baselineOffset);
+    writer.WriteByte(static_cast<std::uint8_t>((entry.flags & ~TransformDelta::kMore) | (more != 0 ? TransformDelta::kMore : 0)));
+    if (more != 0) writer.WriteByte(more);
+    if (ownOffset) writer.WriteVarUInt(entry.baselineOffset);
     switch (entry.flags & TransformDelta::kPositionMask) {
         case TransformDelta::kPositionNudge: {
             constexpr int kSpan = 2 * TransformDelta::kNudgeReach + 1;
@@ -379,14 +383,15 @@ void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     writer.WriteUInt32(message.sendTimeMs);
     writer.WriteUInt16(message.sequence);
     writer.WriteUInt16(message.ack);
-    writer.WriteUInt16(message.ackBits);
+    writer.WriteVarUInt(static_cast<std::uint16_t>(~message.ackBits));
+    if (message.sequence != 0) writer.WriteVarUInt(message.baselineOffset);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatch& message) {
     Encode(writer, message.header);
     NetworkObjectId previous = kNoNetworkObject;
     for (const TransformDelta& entry : message.entries) {
-        EncodeEntry(writer, entry, previous);
+        EncodeEntry(writer, entry, previous, message.header.baselineOffset);
         previous = entry.networkObjectId;
     }
 }
@@ -482,11 +487,23 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
 }
 
 bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
-    return reader.ReadUInt32(message.sendTimeMs) && reader.ReadUInt16(message.sequence) &&
-           reader.ReadUInt16(message.ack) && reader.ReadUInt16(message.ackBits);
+    std::uint64_t missed = 0;
+    if (!reader.ReadUInt32(message.sendTimeMs) || !reader.ReadUInt16(message.sequence) ||
+        !reader.ReadUInt16(message.ack) || !reader.ReadVarUInt(missed)) {
+        return false;
+    }
+    if (missed > 0xFFFF) return reader.Fail();
+    message.ackBits = static_cast<std::uint16_t>(~missed);
+    message.baselineOffset = 0;
+    if (message.sequence == 0) return true;
+    std::uint64_t offset = 0;
+    if (!reader.ReadVarUInt(offset)) return false;
+    if (offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+    message.baselineOffset = static_cast<std::uint16_t>(offset);
+    return true;
 }
 
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId) {
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId, std::uint16_t sharedOffset) {
     std::uint64_t gap = 0;
     if (!reader.ReadVarUInt(gap) || !reader.ReadByte(entry.flags)) return false;
     // Ids ascend, and none wraps round past the largest.
@@ -498,11 +515,19 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         if (entry.more == 0 || (entry.more & ~TransformDelta::kKnownMore) != 0) return reader.Fail();
     }
     const std::uint8_t position = entry.flags & TransformDelta::kPositionMask;
+    const bool ownOffset = (entry.more & TransformDelta::kMoreOwnOffset) != 0;
+    entry.more &= static_cast<std::uint8_t>(~TransformDelta::kMoreOwnOffset);
+    if (entry.more == 0) entry.flags &= static_cast<std::uint8_t>(~TransformDelta::kMore);
     if ((entry.flags & TransformDelta::kHasBaseline) != 0) {
-        std::uint64_t offset = 0;
-        if (!reader.ReadVarUInt(offset)) return false;
-        if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+        std::uint64_t offset = sharedOffset;
+        if (ownOffset && !reader.ReadVarUInt(offset)) return false;
+        // An offset of its own is one the batch does not share.
+        if (offset == 0 || offset > TransformDelta::kMaxBaselineOffset || (ownOffset && offset == sharedOffset)) {
+            return reader.Fail();
+        }
         entry.baselineOffset = static_cast<std::uint16_t>(offset);
+    } else if (ownOffset) {
+        return reader.Fail();
     } else if (position != TransformDelta::kPositionWhole ||
                (entry.flags & TransformDelta::kRotationMask) != TransformDelta::kRotationWhole) {
         // A keyframe is a whole state.
@@ -579,7 +604,7 @@ bool Decode(PayloadReader& reader, TransformBatch& message) {
     NetworkObjectId previous = kNoNetworkObject;
     while (reader.Remaining() > 0) {
         TransformDelta entry;
-        if (!DecodeEntry(reader, entry, previous)) return false;
+        if (!DecodeEntry(reader, entry, previous, message.header.baselineOffset)) return false;
         entry.timeMs = message.header.sendTimeMs - static_cast<std::uint32_t>(std::int32_t{entry.ageMs});
         message.entries.push_back(entry);
         previous = entry.networkObjectId;

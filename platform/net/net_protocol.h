@@ -219,7 +219,10 @@ struct TransformDelta {
     static constexpr std::uint8_t kMoreTeleport = 4;
     // The whole position lies off the grid (kPositionWhole only).
     static constexpr std::uint8_t kMoreFullPosition = 8;
-    static constexpr std::uint8_t kKnownMore = 15;
+    // The baseline offset follows: it is not the batch's shared one. Written and read by the
+    // entry's coding alone, never left in more.
+    static constexpr std::uint8_t kMoreOwnOffset = 16;
+    static constexpr std::uint8_t kKnownMore = 31;
     // Farther back a baseline is not referred to: the sender falls back to a keyframe.
     static constexpr std::uint16_t kMaxBaselineOffset = 0x7FFF;
 
@@ -244,7 +247,6 @@ struct TransformDelta {
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
-    static constexpr std::size_t kEncodedSize = 1 + 4 + 2 + 2 + 2;
     // The sender's clock in milliseconds at its last fixed step, for spacing the states on
     // receivers.
     std::uint32_t sendTimeMs = 0;
@@ -252,9 +254,12 @@ struct TransformBatchHeader {
     // is not acknowledged.
     std::uint16_t sequence = 0;
     // The newest batch the sender got from the receiver (0: none yet), and which of the 16
-    // before it it got too (bit i: ack - 1 - i).
+    // before it it got too (bit i: ack - 1 - i); written as the ones it missed, mostly none.
     std::uint16_t ack = 0;
     std::uint16_t ackBits = 0;
+    // With a sequence number: the baseline offset of every entry that names none of its own,
+    // the one most share (0: none shared).
+    std::uint16_t baselineOffset = 0;
 };
 struct TransformBatch {
     TransformBatchHeader header;
@@ -284,8 +289,10 @@ void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
 void Encode(PayloadWriter& writer, const TransformBatch& message);
-// previousId: the entry before's in the batch, kNoNetworkObject for the first.
-void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId);
+// previousId: the entry before's in the batch, kNoNetworkObject for the first; sharedOffset: the
+// batch header's baseline offset.
+void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId,
+                 std::uint16_t sharedOffset);
 std::uint32_t Encode(const ConnectData& data);
 std::uint32_t Encode(const DisconnectData& data);
 
@@ -303,7 +310,7 @@ bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
 // Reads the header alone (after the kind byte); the entries follow.
 bool Decode(PayloadReader& reader, TransformBatchHeader& message);
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId);
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId, std::uint16_t sharedOffset);
 bool Decode(std::uint32_t data, ConnectData& out);
 // False for a reason this build does not know; out then holds DisconnectReason::None.
 bool Decode(std::uint32_t data, DisconnectData& out);

@@ -21,6 +21,13 @@ const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectI
     return &baseline;
 }
 
+std::uint16_t TransformBaselines::SharedOffset() const {
+    const auto newest = std::find_if(m_Batches.rbegin(), m_Batches.rend(), [](const SentBatch& sent) { return sent.acknowledged; });
+    if (newest == m_Batches.rend()) return 0;
+    const std::uint16_t offset = Age(newest->sequence);
+    return offset <= net_protocol::TransformDelta::kMaxBaselineOffset ? offset : 0;
+}
+
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
     SentHistory& history = m_Sent[state.networkObjectId];
     std::vector<SentState>& states = history.states;

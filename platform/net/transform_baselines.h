@@ -38,6 +38,9 @@ public:
     // The state the peer acknowledged last of id, if it still holds it, and how far back it is
     // from the next batch.
     const SentState* Baseline(NetworkObjectId id, std::uint16_t& offset) const;
+    // The offset of the newest acknowledged batch still kept, from the next batch (0: none): the
+    // baseline of whatever that batch carried, so the one a batch's entries mostly share.
+    std::uint16_t SharedOffset() const;
     void RecordSent(const net_protocol::TransformEntry& state, double time);
     // The next batch went out with these objects' states, as recorded.
     void CommitBatch(std::vector<NetworkObjectId> ids);

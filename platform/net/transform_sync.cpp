@@ -190,11 +190,13 @@ std::size_t TransformSync::Send() {
         PayloadWriter writer;
         std::vector<NetworkObjectId> ids;
         NetworkObjectId previous = kNoNetworkObject;
+        std::uint16_t sharedOffset = 0;
         auto begin = [&] {
             previous = kNoNetworkObject;
             writer = PayloadWriter();
             net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
             link.FillAck(header);
+            header.baselineOffset = sharedOffset = link.SharedOffset();
             net_protocol::Encode(writer, header);
         };
         auto flush = [&] {
@@ -232,7 +234,7 @@ std::size_t TransformSync::Send() {
             }
             const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
             const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
-            net_protocol::EncodeEntry(writer, delta, previous);
+            net_protocol::EncodeEntry(writer, delta, previous, sharedOffset);
             previous = id;
             // Recorded as the receiver rebuilds it, with the motion it predicts the next state from.
             net_protocol::ApplyDelta(delta, reference, state);

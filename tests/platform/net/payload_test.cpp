@@ -620,23 +620,32 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
 TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) {
     using namespace net_protocol;
     PayloadWriter writer;
-    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0x090A};
+    // Batches 0x0707 and 0x0704 of the sixteen before the acknowledged one missed.
+    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0xFFF6, 2};
     Encode(writer, header);
-    ASSERT_EQ(writer.Size(), TransformBatchHeader::kEncodedSize);
-    // A new rotation against the state two batches back.
+    // A new rotation against the state two batches back, the batch's shared baseline, and one
+    // against a baseline five back.
     TransformDelta entry;
     entry.networkObjectId = 3;
     entry.flags = TransformDelta::kHasBaseline | TransformDelta::kRotationWhole;
     entry.baselineOffset = 2;
     entry.rotation = 0xA0B0C0D0;
-    EncodeEntry(writer, entry, kNoNetworkObject);
+    TransformDelta older = entry;
+    older.networkObjectId = 4;
+    older.baselineOffset = 5;
+    older.rotation = 0x01020304;
+    EncodeEntry(writer, entry, kNoNetworkObject, header.baselineOffset);
+    EncodeEntry(writer, older, entry.networkObjectId, header.baselineOffset);
     const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms),
-                            0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09,
-                            0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole, 0x02,
-                            0xD0, 0xC0, 0xB0, 0xA0};
+                            0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x09, 0x02,
+                            0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole,
+                            0xD0, 0xC0, 0xB0, 0xA0,
+                            0x01, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole | TransformDelta::kMore,
+                            TransformDelta::kMoreOwnOffset, 0x05,
+                            0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(writer.Bytes(), expected);
     PayloadWriter whole;
-    Encode(whole, TransformBatch{header, {entry}});
+    Encode(whole, TransformBatch{header, {entry, older}});
     EXPECT_EQ(whole.Bytes(), expected);
 
     PayloadReader reader(std::span<const std::uint8_t>(expected).subspan(1));
@@ -645,13 +654,22 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     EXPECT_EQ(decoded.header.sendTimeMs, 0x01020304u);
     EXPECT_EQ(decoded.header.sequence, 0x0506u);
     EXPECT_EQ(decoded.header.ack, 0x0708u);
-    EXPECT_EQ(decoded.header.ackBits, 0x090Au);
-    ASSERT_EQ(decoded.entries.size(), 1u);
+    EXPECT_EQ(decoded.header.ackBits, 0xFFF6u);
+    EXPECT_EQ(decoded.header.baselineOffset, 2u);
+    ASSERT_EQ(decoded.entries.size(), 2u);
     EXPECT_EQ(decoded.entries[0].rotation, 0xA0B0C0D0u);
     EXPECT_EQ(decoded.entries[0].baselineOffset, 2u);
+    EXPECT_EQ(decoded.entries[1].baselineOffset, 5u);
+    EXPECT_EQ(decoded.entries[1].more, 0u) << "the offset's flag is the coding's own";
+    EXPECT_EQ(decoded.entries[1].flags & TransformDelta::kMore, 0u);
     // An entry cut short fails the whole batch.
     PayloadReader shortReader(std::span<const std::uint8_t>(expected).subspan(1, expected.size() - 2));
     EXPECT_FALSE(Decode(shortReader, decoded));
+    // An acknowledgement alone, of everything, has no offset to share.
+    PayloadWriter ack;
+    Encode(ack, TransformBatchHeader{0x01020304, 0, 0x0708, 0xFFFF, 2});
+    EXPECT_EQ(ack.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
+                                  0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x08, 0x07, 0x00}));
 }
 
 TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
@@ -692,32 +710,32 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
     const struct {
         const char* what;
         std::function<void(TransformEntry&)> change;
-        std::size_t bytes;  // the entry's, with a one-byte id and baseline offset
+        std::size_t bytes;  // the entry's, with a one-byte id, its baseline the batch's shared one
     } cases[] = {
-        {"nothing", [](TransformEntry&) {}, 3},
-        {"a nudge", [](TransformEntry& s) { s.position[0] += 2; s.position[1] -= 1; s.position[2] -= 2; }, 3 + 1},
-        {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 3 + 3},
-        {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 3 + 6},
-        {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 4 + 12},
-        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 2},
-        {"a small turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 3 + 3},
+        {"nothing", [](TransformEntry&) {}, 2},
+        {"a nudge", [](TransformEntry& s) { s.position[0] += 2; s.position[1] -= 1; s.position[2] -= 2; }, 2 + 1},
+        {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 2 + 3},
+        {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 2 + 6},
+        {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
+        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 2 + 2},
+        {"a small turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 2 + 3},
         {"a turn past the largest component",
-         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 3 + 4},
-        {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 3 + 6},
-        {"a jump", [](TransformEntry& s) { s.jump = 1; }, 4 + 1},
-        {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f); }, 4 + 12},
-        {"local space", [](TransformEntry& s) { s.flags |= TransformEntry::kLocalSpace; }, 4},
+         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 2 + 4},
+        {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 2 + 6},
+        {"a jump", [](TransformEntry& s) { s.jump = 1; }, 3 + 1},
+        {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f); }, 3 + 12},
+        {"local space", [](TransformEntry& s) { s.flags |= TransformEntry::kLocalSpace; }, 3},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
         TransformEntry state = baseline;
         item.change(state);
         PayloadWriter writer;
-        EncodeEntry(writer, MakeDelta(state, &baseline, 4), kNoNetworkObject);
+        EncodeEntry(writer, MakeDelta(state, &baseline, 4), kNoNetworkObject, 4);
         EXPECT_EQ(writer.Size(), item.bytes);
         PayloadReader reader(writer.Bytes());
         TransformDelta decoded;
-        ASSERT_TRUE(DecodeEntry(reader, decoded, kNoNetworkObject));
+        ASSERT_TRUE(DecodeEntry(reader, decoded, kNoNetworkObject, 4));
         EXPECT_EQ(decoded.baselineOffset, 4u);
         TransformEntry resolved;
         ASSERT_TRUE(ApplyDelta(decoded, &baseline, resolved));
@@ -814,35 +832,55 @@ TEST(ProtocolTest, PredictionsCarryOnTheMotionWithinTheGridAndTheirSpan) {
 
 TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     using namespace net_protocol;
+    constexpr std::uint8_t kBased = TransformDelta::kHasBaseline;
+    constexpr std::uint8_t kMore = TransformDelta::kMore;
+    constexpr std::uint8_t kOwn = TransformDelta::kMoreOwnOffset;
     const struct {
         const char* what;
-        Bytes entry;  // after a header of sequence 1
+        Bytes entry;  // after a header of sequence 1 whose entries share a baseline offset of 1
     } cases[] = {
         {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
         {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
         {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationStep, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"a keyframe turning", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"an id that does not ascend", {0x01, TransformDelta::kHasBaseline, 0x01, 0x00, TransformDelta::kHasBaseline, 0x01}},
-        {"a baseline offset of 0", {0x01, TransformDelta::kHasBaseline, 0x00}},
-        {"a baseline offset beyond the range", {0x01, TransformDelta::kHasBaseline, 0x80, 0x80, 0x02}},
-        {"unknown more flags", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x04, 0x01}},
-        {"an empty more byte", {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, 0x00, 0x01}},
+        {"a keyframe with a baseline offset",
+         {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationWhole | kMore, kOwn, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an id that does not ascend", {0x01, kBased, 0x00, kBased}},
+        {"a baseline offset of 0", {0x01, kBased | kMore, kOwn, 0x00}},
+        {"a baseline offset beyond the range", {0x01, kBased | kMore, kOwn, 0x80, 0x80, 0x02}},
+        {"a baseline offset of its own that is the shared one", {0x01, kBased | kMore, kOwn, 0x01}},
+        {"unknown more flags", {0x01, kBased | kMore, 0x20}},
+        {"an empty more byte", {0x01, kBased | kMore, 0x00}},
         {"a keyframe with a nudge", {0x01, TransformDelta::kPositionNudge | TransformDelta::kRotationWhole, 0, 0, 0, 0, 0}},
-        {"a nudge past its three axes", {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionNudge, 0x01, 125}},
-        {"a nudge cut short", {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionNudge, 0x01}},
+        {"a nudge past its three axes", {0x01, kBased | TransformDelta::kPositionNudge, 125}},
+        {"a nudge cut short", {0x01, kBased | TransformDelta::kPositionNudge}},
         {"a full position that is a step",
-         {0x01, TransformDelta::kHasBaseline | TransformDelta::kPositionStep | TransformDelta::kMore,
-          TransformDelta::kMoreFullPosition, 0x01, 1, 1, 1}},
-        {"a full position that is the predicted one",
-         {0x01, TransformDelta::kHasBaseline | TransformDelta::kMore, TransformDelta::kMoreFullPosition, 0x01}},
+         {0x01, kBased | TransformDelta::kPositionStep | kMore, TransformDelta::kMoreFullPosition, 1, 1, 1}},
+        {"a full position that is the predicted one", {0x01, kBased | kMore, TransformDelta::kMoreFullPosition}},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
         PayloadWriter writer;
-        Encode(writer, TransformBatchHeader{0, 1});
+        Encode(writer, TransformBatchHeader{0, 1, 0, 0, 1});
         Bytes bytes = writer.Bytes();
         bytes.insert(bytes.end(), item.entry.begin(), item.entry.end());
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        TransformBatch decoded;
+        EXPECT_FALSE(Decode(reader, decoded));
+    }
+    const struct {
+        const char* what;
+        Bytes batch;  // after the kind byte
+    } batches[] = {
+        {"an entry against the shared baseline of a batch that shares none",
+         {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00, 0x00, 0x01, kBased}},
+        {"acknowledgement bits beyond sixteen", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x80, 0x80, 0x04, 0x01}},
+        {"a shared baseline offset beyond the range", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00, 0x80, 0x80, 0x02}},
+        {"a header cut short before its shared offset", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00}},
+    };
+    for (const auto& item : batches) {
+        SCOPED_TRACE(item.what);
+        PayloadReader reader(item.batch);
         TransformBatch decoded;
         EXPECT_FALSE(Decode(reader, decoded));
     }
