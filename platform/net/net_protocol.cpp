@@ -264,6 +264,27 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
 
 bool End(PayloadReader& reader) { return reader.AtEnd() || reader.Fail(); }
 
+// Three steps of at most TransformDelta::kNudgeReach each, as one byte in base 5.
+constexpr int kNudgeBase = 2 * TransformDelta::kNudgeReach + 1;
+
+void WriteNudge(PayloadWriter& writer, const std::int8_t (&steps)[3]) {
+    int packed = 0;
+    for (const std::int8_t step : steps) packed = packed * kNudgeBase + step + TransformDelta::kNudgeReach;
+    writer.WriteByte(static_cast<std::uint8_t>(packed));
+}
+
+bool ReadNudge(PayloadReader& reader, std::int8_t (&steps)[3]) {
+    std::uint8_t packed = 0;
+    if (!reader.ReadByte(packed)) return false;
+    if (packed >= kNudgeBase * kNudgeBase * kNudgeBase) return reader.Fail();
+    int rest = packed;
+    for (int i = 2; i >= 0; --i) {
+        steps[i] = static_cast<std::int8_t>(rest % kNudgeBase - TransformDelta::kNudgeReach);
+        rest /= kNudgeBase;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Encode(PayloadWriter& writer, const ConnectionRequest& message) {
@@ -344,13 +365,7 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
     if (more != 0) writer.WriteByte(more);
     if (ownOffset) writer.WriteVarUInt(entry.baselineOffset);
     switch (entry.flags & TransformDelta::kPositionMask) {
-        case TransformDelta::kPositionNudge: {
-            constexpr int kSpan = 2 * TransformDelta::kNudgeReach + 1;
-            int packed = 0;
-            for (const std::int8_t axis : entry.step) packed = packed * kSpan + axis + TransformDelta::kNudgeReach;
-            writer.WriteByte(static_cast<std::uint8_t>(packed));
-            break;
-        }
+        case TransformDelta::kPositionNudge: WriteNudge(writer, entry.step); break;
         case TransformDelta::kPositionStep:
             for (const std::int8_t axis : entry.step) writer.WriteByte(static_cast<std::uint8_t>(axis));
             break;
@@ -363,8 +378,8 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
             break;
         default: break;
     }
-    if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationStep) {
-        for (const std::int8_t component : entry.rotationStep) writer.WriteByte(static_cast<std::uint8_t>(component));
+    if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationNudge) {
+        WriteNudge(writer, entry.rotationStep);
     } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationWhole) {
         writer.WriteUInt32(entry.rotation);
     } else if ((entry.flags & TransformDelta::kRotationMask) == TransformDelta::kRotationTurn) {
@@ -537,18 +552,9 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         return reader.Fail();
     }
     switch (position) {
-        case TransformDelta::kPositionNudge: {
-            constexpr int kSpan = 2 * TransformDelta::kNudgeReach + 1;
-            std::uint8_t packed = 0;
-            if (!reader.ReadByte(packed)) return false;
-            if (packed >= kSpan * kSpan * kSpan) return reader.Fail();
-            int rest = packed;
-            for (int i = 2; i >= 0; --i) {
-                entry.step[i] = static_cast<std::int8_t>(rest % kSpan - TransformDelta::kNudgeReach);
-                rest /= kSpan;
-            }
+        case TransformDelta::kPositionNudge:
+            if (!ReadNudge(reader, entry.step)) return false;
             break;
-        }
         case TransformDelta::kPositionStep:
             for (std::int8_t& axis : entry.step) {
                 std::uint8_t raw = 0;
@@ -568,12 +574,8 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
         default: break;
     }
     switch (entry.flags & TransformDelta::kRotationMask) {
-        case TransformDelta::kRotationStep:
-            for (std::int8_t& component : entry.rotationStep) {
-                std::uint8_t raw = 0;
-                if (!reader.ReadByte(raw)) return false;
-                component = static_cast<std::int8_t>(raw);
-            }
+        case TransformDelta::kRotationNudge:
+            if (!ReadNudge(reader, entry.rotationStep)) return false;
             break;
         case TransformDelta::kRotationWhole:
             if (!reader.ReadUInt32(entry.rotation)) return false;
@@ -736,11 +738,11 @@ bool OnGrid(const TransformEntry& entry) { return (entry.flags & TransformEntry:
 // ten bits each below.
 int RotationComponent(std::uint32_t packed, int i) { return static_cast<int>((packed >> (20 - 10 * i)) & kRotationSteps); }
 
-bool RotationStep(std::uint32_t rotation, std::uint32_t baseline, std::int8_t out[3]) {
+bool RotationNudge(std::uint32_t rotation, std::uint32_t baseline, std::int8_t out[3]) {
     if ((rotation >> 30) != (baseline >> 30)) return false;
     for (int i = 0; i < 3; ++i) {
         const int step = RotationComponent(rotation, i) - RotationComponent(baseline, i);
-        if (step < -128 || step > 127) return false;
+        if (std::abs(step) > TransformDelta::kNudgeReach) return false;
         out[i] = static_cast<std::int8_t>(step);
     }
     return true;
@@ -861,12 +863,14 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     delta.rotation = state.rotation;
     if (baseline == nullptr) {
         delta.flags |= TransformDelta::kRotationWhole;
+    } else if (state.rotation == predictedRotation) {
+        delta.flags |= TransformDelta::kRotationSame;
+    } else if (RotationNudge(state.rotation, predictedRotation, delta.rotationStep)) {
+        delta.flags |= TransformDelta::kRotationNudge;
     } else if (RotationTurn(state.rotation, predictedRotation, delta.rotationTurn)) {
         delta.flags |= TransformDelta::kRotationTurn;
-    } else if (state.rotation != predictedRotation) {
-        delta.flags |= RotationStep(state.rotation, predictedRotation, delta.rotationStep)
-                           ? TransformDelta::kRotationStep
-                           : TransformDelta::kRotationWhole;
+    } else {
+        delta.flags |= TransformDelta::kRotationWhole;
     }
     delta.ageMs = state.ageMs;
     if ((state.flags & TransformEntry::kHasAge) != 0) delta.flags |= TransformDelta::kHasAge;
@@ -922,7 +926,7 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     }
     switch (delta.flags & TransformDelta::kRotationMask) {
         case TransformDelta::kRotationWhole: state.rotation = delta.rotation; break;
-        case TransformDelta::kRotationStep:
+        case TransformDelta::kRotationNudge:
             if (baseline == nullptr || !StepRotation(predictedRotation, delta.rotationStep, state.rotation)) return false;
             break;
         case TransformDelta::kRotationTurn:

@@ -201,8 +201,9 @@ struct TransformDelta {
     static constexpr std::uint8_t kPositionWhole = 3;
     static constexpr std::uint8_t kRotationMask = 12;
     static constexpr std::uint8_t kRotationSame = 0;
-    // A step of each of the three packed components, a signed byte each, the largest one kept.
-    static constexpr std::uint8_t kRotationStep = 4;
+    // A step of at most kNudgeReach of each of the three packed components (the rounding of a
+    // steady turn), the largest one kept, the three in one byte.
+    static constexpr std::uint8_t kRotationNudge = 4;
     static constexpr std::uint8_t kRotationWhole = 8;
     // A step of one of the three packed components (a turn about one axis): its index in the top
     // two bits of 16, the step signed in the 14 below.
@@ -235,6 +236,7 @@ struct TransformDelta {
     std::int16_t position[3] = {0, 0, 0};
     glm::vec3 fullPosition{0.0f};
     std::uint32_t rotation = 0;
+    // A rotation nudge's.
     std::int8_t rotationStep[3] = {0, 0, 0};
     std::uint16_t rotationTurn = 0;
     glm::vec3 scale{1.0f};

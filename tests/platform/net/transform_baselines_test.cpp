@@ -172,7 +172,7 @@ TEST(TransformBaselinesTest, SteadyMotionCostsNoBytesForWhatGoesOnAtItsPace) {
         glm::vec3 velocity;   // units a second
         float turnRate;       // radians a second about the vertical
         int positionBytes;    // the most a later entry spends on its position
-        int rotationBytes;    // and on its rotation: a turn's rounding may cost a turn's step
+        int rotationBytes;    // and on its rotation: a turn's rounding may cost a nudge or a turn
     } cases[] = {
         {"a walk of whole grid steps each simulated step", glm::vec3(3.125f, 0.0f, -1.5625f), 0.0f, 0, 0},
         {"a walk at any pace, its rounding nudged", glm::vec3(2.7f, 0.0f, 1.3f), 0.0f, 1, 0},
@@ -215,8 +215,8 @@ TEST(TransformBaselinesTest, SteadyMotionCostsNoBytesForWhatGoesOnAtItsPace) {
                 const int positionBytes[4] = {0, 1, 3, 6};
                 EXPECT_LE(positionBytes[delta.flags & TransformDelta::kPositionMask], item.positionBytes);
                 const int rotation = delta.flags & TransformDelta::kRotationMask;
-                EXPECT_LE(rotation == TransformDelta::kRotationSame ? 0 : rotation == TransformDelta::kRotationTurn ? 2 : 3,
-                          item.rotationBytes);
+                const int rotationBytes[4] = {0, 1, 4, 2};
+                EXPECT_LE(rotationBytes[rotation >> 2], item.rotationBytes);
             }
         }
     }
