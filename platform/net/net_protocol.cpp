@@ -391,6 +391,7 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
     }
     if ((entry.more & TransformDelta::kMoreTeleport) != 0) writer.WriteByte(entry.jump);
     if ((entry.more & TransformDelta::kMoreScale) != 0) writer.WriteVector3(entry.scale);
+    if ((entry.more & TransformDelta::kMoreUniformScale) != 0) writer.WriteFloat(entry.scale.x);
 }
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
@@ -592,7 +593,14 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
     }
     if ((entry.flags & TransformDelta::kHasVelocity) != 0 && !ReadInt16Triple(reader, entry.velocity)) return false;
     if ((entry.more & TransformDelta::kMoreTeleport) != 0 && !reader.ReadByte(entry.jump)) return false;
+    if ((entry.more & TransformDelta::kMoreScale) != 0 && (entry.more & TransformDelta::kMoreUniformScale) != 0) {
+        return reader.Fail();
+    }
     if ((entry.more & TransformDelta::kMoreScale) != 0 && !reader.ReadVector3(entry.scale)) return false;
+    if ((entry.more & TransformDelta::kMoreUniformScale) != 0) {
+        if (!reader.ReadFloat(entry.scale.x)) return false;
+        entry.scale = glm::vec3(entry.scale.x);
+    }
     return true;
 }
 
@@ -884,7 +892,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
     delta.scale = state.scale;
     if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) {
-        delta.more |= TransformDelta::kMoreScale;
+        const glm::vec3 uniform(state.scale.x);
+        delta.more |= SameBits(state.scale, uniform) ? TransformDelta::kMoreUniformScale : TransformDelta::kMoreScale;
     }
     if ((state.flags & TransformEntry::kLocalSpace) != 0) delta.more |= TransformDelta::kMoreLocalSpace;
     if (delta.more != 0) delta.flags |= TransformDelta::kMore;
@@ -945,7 +954,7 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     if (state.velocity[0] != 0 || state.velocity[1] != 0 || state.velocity[2] != 0) {
         state.flags |= TransformEntry::kHasVelocity;
     }
-    if ((delta.more & TransformDelta::kMoreScale) != 0) {
+    if ((delta.more & (TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale)) != 0) {
         state.flags |= TransformEntry::kHasScale;
         state.scale = delta.scale;
     } else if (baseline != nullptr) {

@@ -223,7 +223,9 @@ struct TransformDelta {
     // The baseline offset follows: it is not the batch's shared one. Written and read by the
     // entry's coding alone, never left in more.
     static constexpr std::uint8_t kMoreOwnOffset = 16;
-    static constexpr std::uint8_t kKnownMore = 31;
+    // A scale follows as one number for all three axes (a uniform scale), in place of kMoreScale's three.
+    static constexpr std::uint8_t kMoreUniformScale = 32;
+    static constexpr std::uint8_t kKnownMore = 63;
     // Farther back a baseline is not referred to: the sender falls back to a keyframe.
     static constexpr std::uint16_t kMaxBaselineOffset = 0x7FFF;
 

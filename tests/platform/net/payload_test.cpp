@@ -724,7 +724,8 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
          [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 2 + 4},
         {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 2 + 6},
         {"a jump", [](TransformEntry& s) { s.jump = 1; }, 3 + 1},
-        {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f); }, 3 + 12},
+        {"a uniform scale", [](TransformEntry& s) { s.scale = glm::vec3(0.25f); }, 3 + 4},
+        {"a scale", [](TransformEntry& s) { s.scale = glm::vec3(2.0f, 1.0f, 2.0f); }, 3 + 12},
         {"local space", [](TransformEntry& s) { s.flags |= TransformEntry::kLocalSpace; }, 3},
     };
     for (const auto& item : cases) {
@@ -850,7 +851,7 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         {"a baseline offset of 0", {0x01, kBased | kMore, kOwn, 0x00}},
         {"a baseline offset beyond the range", {0x01, kBased | kMore, kOwn, 0x80, 0x80, 0x02}},
         {"a baseline offset of its own that is the shared one", {0x01, kBased | kMore, kOwn, 0x01}},
-        {"unknown more flags", {0x01, kBased | kMore, 0x20}},
+        {"unknown more flags", {0x01, kBased | kMore, 0x40}},
         {"an empty more byte", {0x01, kBased | kMore, 0x00}},
         {"a keyframe with a nudge", {0x01, TransformDelta::kPositionNudge | TransformDelta::kRotationWhole, 0, 0, 0, 0, 0}},
         {"a nudge past its three axes", {0x01, kBased | TransformDelta::kPositionNudge, 125}},
@@ -859,6 +860,10 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         {"a full position that is a step",
          {0x01, kBased | TransformDelta::kPositionStep | kMore, TransformDelta::kMoreFullPosition, 1, 1, 1}},
         {"a full position that is the predicted one", {0x01, kBased | kMore, TransformDelta::kMoreFullPosition}},
+        {"a scale both uniform and whole",
+         {0x01, kBased | kMore, TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale, 0, 0, 0x80, 0x3F,
+          0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}},
+        {"a uniform scale cut short", {0x01, kBased | kMore, TransformDelta::kMoreUniformScale, 0, 0, 0x80}},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
