@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/net/net_protocol.h"
+#include "platform/net/network_transform.h"
+#include "platform/net/transform_baselines.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/collision.h"
 #include "platform/render/animator.h"
@@ -75,6 +78,59 @@ TEST(Enemy, WandersAtAboutWalkingPace) {
     EXPECT_LT(speed, 1.6f);
     EXPECT_LT(velocity.z, -1.2f) << "along its heading, here back along z";
     EXPECT_NEAR(lone.Pose().Position().y, 0.0f, 0.02f) << "it stands on the floor";
+}
+
+// A wandering grunt's states as its copies get them, at the network tick, each coded against
+// the last one acknowledged (at once here): walking a heading it costs at most a nudge for its
+// position, and only the entries just after a new heading spend more.
+TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
+    LoneEnemy lone;
+    const NetworkTransform& sync = *lone.enemy->Object().GetComponent<NetworkTransform>();
+    TransformBaselines sender;
+    TransformBaselines receiver;
+    const NetworkObjectId id = lone.replicated->NetworkObjectId();
+    constexpr double kTick = 0.05;
+    double nextTick = 0.0;
+    int ticks = 0;
+    int entries = 0;
+    int headings = 0;
+    int costly = 0;
+    float heading = lone.Yaw();
+    for (int frame = 0; frame < 1500; ++frame) {
+        lone.host.Step();
+        const double now = lone.host.engine->GetTime().time;
+        if (now < nextTick) continue;
+        nextTick += kTick;
+        ++ticks;
+        net_protocol::TransformEntry state = sync.OwnerState(now, now).state;
+        state.timeMs = net_protocol::BatchTimeMs(now);
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = sender.Baseline(id, offset);
+        if (baseline != nullptr && NetworkTransform::Unchanged({state, now}, {baseline->state, baseline->time})) continue;
+        const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
+        const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
+        net_protocol::TransformEntry rebuilt;
+        ASSERT_TRUE(net_protocol::ApplyDelta(delta, reference, rebuilt));
+        EXPECT_TRUE(net_protocol::SameState(rebuilt, state));
+        sender.RecordSent(rebuilt, now);
+        ASSERT_TRUE(receiver.NoteReceived(sender.NextSequence()));
+        sender.CommitBatch({id});
+        net_protocol::TransformBatchHeader ack;
+        receiver.FillAck(ack);
+        sender.OnAck(ack.ack, ack.ackBits);
+        ++entries;
+        const float yaw = lone.Yaw();
+        const bool turned = std::fabs(std::remainder(yaw - heading, 360.0f)) > 1.0f;
+        heading = yaw;
+        headings += turned ? 1 : 0;
+        const int position = delta.flags & net_protocol::TransformDelta::kPositionMask;
+        costly += position > net_protocol::TransformDelta::kPositionNudge ? 1 : 0;
+    }
+    EXPECT_GT(entries, ticks / 2) << "it walks";
+    EXPECT_GE(headings, 3);
+    // The keyframe and the first change have no motion to go on; a new heading misleads the
+    // prediction of the two entries after it, whose baselines still walked the old one.
+    EXPECT_LE(costly, 2 + 2 * headings);
 }
 
 TEST(Enemy, AHitPushesItBackAndTurnsItToTheShooterForOnePeriodThatASecondHitDoesNotLengthen) {
