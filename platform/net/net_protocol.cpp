@@ -396,11 +396,15 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     WriteKind(writer, MessageKind::Transforms);
-    writer.WriteUInt32(message.sendTimeMs);
     writer.WriteUInt16(message.sequence);
     writer.WriteUInt16(message.ack);
     writer.WriteVarUInt(static_cast<std::uint16_t>(~message.ackBits));
     if (message.sequence != 0) writer.WriteVarUInt(message.baselineOffset);
+    if (message.sequence != 0 && message.baselineOffset != 0) {
+        writer.WriteVarUInt(message.sendTimeMs - message.sharedTimeMs);
+    } else {
+        writer.WriteUInt32(message.sendTimeMs);
+    }
 }
 
 void Encode(PayloadWriter& writer, const TransformBatch& message) {
@@ -504,19 +508,31 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
 
 bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
     std::uint64_t missed = 0;
-    if (!reader.ReadUInt32(message.sendTimeMs) || !reader.ReadUInt16(message.sequence) ||
-        !reader.ReadUInt16(message.ack) || !reader.ReadVarUInt(missed)) {
+    if (!reader.ReadUInt16(message.sequence) || !reader.ReadUInt16(message.ack) || !reader.ReadVarUInt(missed)) {
         return false;
     }
     if (missed > 0xFFFF) return reader.Fail();
     message.ackBits = static_cast<std::uint16_t>(~missed);
     message.baselineOffset = 0;
-    if (message.sequence == 0) return true;
-    std::uint64_t offset = 0;
-    if (!reader.ReadVarUInt(offset)) return false;
-    if (offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
-    message.baselineOffset = static_cast<std::uint16_t>(offset);
+    message.sharedTimeMs = 0;
+    if (message.sequence != 0) {
+        std::uint64_t offset = 0;
+        if (!reader.ReadVarUInt(offset)) return false;
+        if (offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+        message.baselineOffset = static_cast<std::uint16_t>(offset);
+    }
+    if (message.baselineOffset == 0) return reader.ReadUInt32(message.sendTimeMs);
+    std::uint64_t since = 0;
+    if (!reader.ReadVarUInt(since)) return false;
+    if (since > std::numeric_limits<std::uint32_t>::max()) return reader.Fail();
+    message.sendTimeMs = static_cast<std::uint32_t>(since);
     return true;
+}
+
+void ResolveTime(TransformBatch& batch, std::uint32_t sharedTimeMs) {
+    batch.header.sendTimeMs += sharedTimeMs;
+    batch.header.sharedTimeMs = sharedTimeMs;
+    for (TransformDelta& entry : batch.entries) entry.timeMs += sharedTimeMs;
 }
 
 bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId, std::uint16_t sharedOffset) {

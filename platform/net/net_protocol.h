@@ -252,7 +252,9 @@ struct TransformDelta {
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
     // The sender's clock in milliseconds at its last fixed step, for spacing the states on
-    // receivers.
+    // receivers. With a shared baseline it goes as the milliseconds since sharedTimeMs, the
+    // time of the batch that carried that baseline, which the receiver holds: a decoded header
+    // holds those milliseconds until ResolveTime.
     std::uint32_t sendTimeMs = 0;
     // Counts the sender's batches to this receiver, skipping 0: a batch of 0 has no entries and
     // is not acknowledged.
@@ -264,11 +266,15 @@ struct TransformBatchHeader {
     // With a sequence number: the baseline offset of every entry that names none of its own,
     // the one most share (0: none shared).
     std::uint16_t baselineOffset = 0;
+    std::uint32_t sharedTimeMs = 0;
 };
 struct TransformBatch {
     TransformBatchHeader header;
     std::vector<TransformDelta> entries;
 };
+// A decoded batch with a shared baseline: its times put on the sender's clock, sharedTimeMs being
+// the time of the batch of that baseline.
+void ResolveTime(TransformBatch& batch, std::uint32_t sharedTimeMs);
 
 // ENet's 32-bit connect data: the protocol version the client speaks.
 struct ConnectData {

@@ -21,11 +21,12 @@ const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectI
     return &baseline;
 }
 
-std::uint16_t TransformBaselines::SharedOffset() const {
+TransformBaselines::Shared TransformBaselines::SharedBaseline() const {
     const auto newest = std::find_if(m_Batches.rbegin(), m_Batches.rend(), [](const SentBatch& sent) { return sent.acknowledged; });
-    if (newest == m_Batches.rend()) return 0;
+    if (newest == m_Batches.rend()) return {};
     const std::uint16_t offset = Age(newest->sequence);
-    return offset <= net_protocol::TransformDelta::kMaxBaselineOffset ? offset : 0;
+    if (offset > net_protocol::TransformDelta::kMaxBaselineOffset) return {};
+    return {offset, newest->timeMs};
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
@@ -35,8 +36,8 @@ void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, d
     states.push_back({m_NextSequence, state, time, history.recorded++});
 }
 
-void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids) {
-    m_Batches.push_back({m_NextSequence, std::move(ids)});
+void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids, std::uint32_t timeMs) {
+    m_Batches.push_back({m_NextSequence, timeMs, std::move(ids)});
     while (m_Batches.size() > kHistory) m_Batches.pop_front();
     ++m_NextSequence;
     if (m_NextSequence == 0) m_NextSequence = 1;
@@ -70,7 +71,22 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     }
 }
 
-bool TransformBaselines::NoteReceived(std::uint16_t sequence) {
+bool TransformBaselines::NoteReceived(std::uint16_t sequence, std::uint32_t timeMs) {
+    if (!NoteSequence(sequence)) return false;
+    std::erase_if(m_ReceivedTimes, [&](const auto& received) { return received.first == sequence; });
+    m_ReceivedTimes.emplace_back(sequence, timeMs);
+    while (m_ReceivedTimes.size() > kHistory) m_ReceivedTimes.pop_front();
+    return true;
+}
+
+std::optional<std::uint32_t> TransformBaselines::ReceivedTime(std::uint16_t sequence) const {
+    for (const auto& [received, timeMs] : m_ReceivedTimes) {
+        if (received == sequence) return timeMs;
+    }
+    return std::nullopt;
+}
+
+bool TransformBaselines::NoteSequence(std::uint16_t sequence) {
     if (sequence == 0) return false;
     if (!m_AnyReceived || Later(sequence, m_NewestReceived)) {
         const auto shift = static_cast<std::uint16_t>(sequence - m_NewestReceived);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -38,18 +40,24 @@ public:
     // The state the peer acknowledged last of id, if it still holds it, and how far back it is
     // from the next batch.
     const SentState* Baseline(NetworkObjectId id, std::uint16_t& offset) const;
-    // The offset of the newest acknowledged batch still kept, from the next batch (0: none): the
-    // baseline of whatever that batch carried, so the one a batch's entries mostly share.
-    std::uint16_t SharedOffset() const;
+    // The newest acknowledged batch still kept: the baseline of whatever it carried, so the one a
+    // batch's entries mostly share. Its offset from the next batch (0: none) and its time.
+    struct Shared {
+        std::uint16_t offset = 0;
+        std::uint32_t timeMs = 0;
+    };
+    Shared SharedBaseline() const;
     void RecordSent(const net_protocol::TransformEntry& state, double time);
-    // The next batch went out with these objects' states, as recorded.
-    void CommitBatch(std::vector<NetworkObjectId> ids);
+    // The next batch went out with these objects' states, as recorded, and its time.
+    void CommitBatch(std::vector<NetworkObjectId> ids, std::uint32_t timeMs);
     void OnAck(std::uint16_t ack, std::uint16_t ackBits);
     // Nothing of id was sent: it starts over with keyframes.
     void ForgetSent(NetworkObjectId id) { m_Sent.erase(id); }
 
-    // A batch of sequence came; false for a duplicate or one too old to place.
-    bool NoteReceived(std::uint16_t sequence);
+    // A batch of sequence and timeMs came; false for a duplicate or one too old to place.
+    bool NoteReceived(std::uint16_t sequence, std::uint32_t timeMs);
+    // The time of a batch of the last kHistory received, if it is among them.
+    std::optional<std::uint32_t> ReceivedTime(std::uint16_t sequence) const;
     const net_protocol::TransformEntry* Received(NetworkObjectId id, std::uint16_t sequence) const;
     void RecordReceived(std::uint16_t sequence, const net_protocol::TransformEntry& state);
     // Drops the states of objects not spawned here (spawned tells) once they are too old to be a baseline.
@@ -80,6 +88,7 @@ private:
     };
     struct SentBatch {
         std::uint16_t sequence = 0;
+        std::uint32_t timeMs = 0;
         std::vector<NetworkObjectId> ids;
         // Every acknowledgement repeats the ones before it; a batch is taken in once.
         bool acknowledged = false;
@@ -88,12 +97,16 @@ private:
     // How many sequence numbers sequence lies before the next one.
     std::uint16_t Age(std::uint16_t sequence) const { return static_cast<std::uint16_t>(m_NextSequence - sequence); }
     void Acknowledge(std::uint16_t sequence);
+    // The acknowledgement's part of NoteReceived.
+    bool NoteSequence(std::uint16_t sequence);
 
     std::uint16_t m_NextSequence = 1;
     std::unordered_map<NetworkObjectId, SentHistory> m_Sent;
     std::deque<SentBatch> m_Batches;
 
     std::unordered_map<NetworkObjectId, std::deque<ReceivedState>> m_Received;
+    // The sequence numbers and times of the batches received last, oldest first.
+    std::deque<std::pair<std::uint16_t, std::uint32_t>> m_ReceivedTimes;
     bool m_AnyReceived = false;
     std::uint16_t m_NewestReceived = 0;
     std::uint16_t m_ReceivedBits = 0;

@@ -41,14 +41,26 @@ NetworkTransform* TransformSync::Find(NetworkObjectId id) const {
 
 double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtime.networkTickRate); }
 
-void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender,
-                            PeerClock& clock) {
+void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock) {
     ++m_Traffic.Counts().transformBatchesReceived;
     TransformBaselines& link = m_Links[sender.value_or(kServerClientId)];
     link.OnAck(batch.header.ack, batch.header.ackBits);
     if (batch.entries.empty()) return;
     const std::uint16_t sequence = batch.header.sequence;
-    if (!link.NoteReceived(sequence)) {
+    const std::string from = sender ? "client " + std::to_string(*sender) : "the server";
+    if (batch.header.baselineOffset != 0) {
+        const auto shared = link.ReceivedTime(static_cast<std::uint16_t>(sequence - batch.header.baselineOffset));
+        if (!shared) {
+            // Its times count from a batch this peer never got or no longer holds.
+            m_Traffic.Counts().droppedMessages += batch.entries.size();
+            m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
+                                              "Dropped " + std::to_string(batch.entries.size()) +
+                                                  " transform changes from " + from + " timed from a batch this peer does not hold");
+            return;
+        }
+        net_protocol::ResolveTime(batch, *shared);
+    }
+    if (!link.NoteReceived(sequence, batch.header.sendTimeMs)) {
         // A duplicate, or so late that later states have long been played.
         ++m_Traffic.Counts().droppedMessages;
         return;
@@ -56,7 +68,6 @@ void TransformSync::OnBatch(const net_protocol::TransformBatch& batch, std::opti
     const double now = m_Runtime.GetEngine().GetTime().time;
     const double stateTime = clock.ToLocal(batch.header.sendTimeMs, now);
     const double tick = TickSeconds();
-    const std::string from = sender ? "client " + std::to_string(*sender) : "the server";
     std::string problem;
     std::size_t unresolved = 0;
     for (const net_protocol::TransformDelta& delta : batch.entries) {
@@ -196,14 +207,16 @@ std::size_t TransformSync::Send() {
             writer = PayloadWriter();
             net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
             link.FillAck(header);
-            header.baselineOffset = sharedOffset = link.SharedOffset();
+            const TransformBaselines::Shared shared = link.SharedBaseline();
+            header.baselineOffset = sharedOffset = shared.offset;
+            header.sharedTimeMs = shared.timeMs;
             net_protocol::Encode(writer, header);
         };
         auto flush = [&] {
             if (!ids.empty()) {
                 m_Session.SendToPeer(peer, writer.Bytes(), net_protocol::kTransformChannel);
                 ++m_Traffic.Counts().transformBatchesSent;
-                link.CommitBatch(std::move(ids));
+                link.CommitBatch(std::move(ids), batchTimeMs);
                 ids.clear();
             }
         };

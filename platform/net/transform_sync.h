@@ -40,7 +40,8 @@ public:
     NetworkTransform* Find(NetworkObjectId id) const;
 
     // sender: the client a server heard it from; none when a client hears from the server.
-    void OnBatch(const net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock);
+    // The batch's times are put on the sender's clock here, from the batch they count from.
+    void OnBatch(net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock);
     // At every network tick: the owned states that are due and the server's relays. Returns how
     // many states went (acknowledgements alone count none).
     std::size_t Send();

@@ -113,8 +113,8 @@ TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
         ASSERT_TRUE(net_protocol::ApplyDelta(delta, reference, rebuilt));
         EXPECT_TRUE(net_protocol::SameState(rebuilt, state));
         sender.RecordSent(rebuilt, now);
-        ASSERT_TRUE(receiver.NoteReceived(sender.NextSequence()));
-        sender.CommitBatch({id});
+        ASSERT_TRUE(receiver.NoteReceived(sender.NextSequence(), state.timeMs));
+        sender.CommitBatch({id}, state.timeMs);
         net_protocol::TransformBatchHeader ack;
         receiver.FillAck(ack);
         sender.OnAck(ack.ack, ack.ackBits);

@@ -59,7 +59,14 @@ void ResolveTransformBatches(std::span<const std::uint8_t> bytes) {
         net_protocol::TransformBatch batch;
         if (!net_protocol::Decode(reader, batch)) continue;
         link.OnAck(batch.header.ack, batch.header.ackBits);
-        if (batch.entries.empty() || !link.NoteReceived(batch.header.sequence)) continue;
+        if (batch.entries.empty()) continue;
+        if (batch.header.baselineOffset != 0) {
+            const auto shared =
+                link.ReceivedTime(static_cast<std::uint16_t>(batch.header.sequence - batch.header.baselineOffset));
+            if (!shared) continue;
+            net_protocol::ResolveTime(batch, *shared);
+        }
+        if (!link.NoteReceived(batch.header.sequence, batch.header.sendTimeMs)) continue;
         for (const net_protocol::TransformDelta& delta : batch.entries) {
             const net_protocol::TransformEntry* baseline = nullptr;
             const auto from = static_cast<std::uint16_t>(batch.header.sequence - delta.baselineOffset);

@@ -620,8 +620,9 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
 TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) {
     using namespace net_protocol;
     PayloadWriter writer;
-    // Batches 0x0707 and 0x0704 of the sixteen before the acknowledged one missed.
-    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0xFFF6, 2};
+    // Batches 0x0707 and 0x0704 of the sixteen before the acknowledged one missed; the time
+    // 300 ms after the batch of the shared baseline.
+    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0xFFF6, 2, 0x01020304 - 300};
     Encode(writer, header);
     // A new rotation against the state two batches back, the batch's shared baseline, and one
     // against a baseline five back.
@@ -637,7 +638,7 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     EncodeEntry(writer, entry, kNoNetworkObject, header.baselineOffset);
     EncodeEntry(writer, older, entry.networkObjectId, header.baselineOffset);
     const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms),
-                            0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x09, 0x02,
+                            0x06, 0x05, 0x08, 0x07, 0x09, 0x02, 0xAC, 0x02,
                             0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole,
                             0xD0, 0xC0, 0xB0, 0xA0,
                             0x01, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole | TransformDelta::kMore,
@@ -651,7 +652,10 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     PayloadReader reader(std::span<const std::uint8_t>(expected).subspan(1));
     TransformBatch decoded;
     ASSERT_TRUE(Decode(reader, decoded));
+    EXPECT_EQ(decoded.header.sendTimeMs, 300u) << "since the batch of the shared baseline";
+    ResolveTime(decoded, 0x01020304 - 300);
     EXPECT_EQ(decoded.header.sendTimeMs, 0x01020304u);
+    EXPECT_EQ(decoded.entries[1].timeMs, 0x01020304u);
     EXPECT_EQ(decoded.header.sequence, 0x0506u);
     EXPECT_EQ(decoded.header.ack, 0x0708u);
     EXPECT_EQ(decoded.header.ackBits, 0xFFF6u);
@@ -669,7 +673,12 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     PayloadWriter ack;
     Encode(ack, TransformBatchHeader{0x01020304, 0, 0x0708, 0xFFFF, 2});
     EXPECT_EQ(ack.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
-                                  0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x08, 0x07, 0x00}));
+                                  0x00, 0x00, 0x08, 0x07, 0x00, 0x04, 0x03, 0x02, 0x01}));
+    // Nor a batch that shares none, whose time goes whole.
+    PayloadWriter alone;
+    Encode(alone, TransformBatchHeader{0x01020304, 0x0506, 0x0708, 0xFFFF, 0});
+    EXPECT_EQ(alone.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
+                                    0x06, 0x05, 0x08, 0x07, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01}));
 }
 
 TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
@@ -880,10 +889,13 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         Bytes batch;  // after the kind byte
     } batches[] = {
         {"an entry against the shared baseline of a batch that shares none",
-         {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00, 0x00, 0x01, kBased}},
-        {"acknowledgement bits beyond sixteen", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x80, 0x80, 0x04, 0x01}},
-        {"a shared baseline offset beyond the range", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00, 0x80, 0x80, 0x02}},
-        {"a header cut short before its shared offset", {0, 0, 0, 0, 0x01, 0x00, 0, 0, 0x00}},
+         {0x01, 0x00, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0x01, kBased}},
+        {"acknowledgement bits beyond sixteen", {0x01, 0x00, 0, 0, 0x80, 0x80, 0x04, 0x01, 0x00}},
+        {"a shared baseline offset beyond the range", {0x01, 0x00, 0, 0, 0x00, 0x80, 0x80, 0x02, 0x00}},
+        {"a header cut short before its shared offset", {0x01, 0x00, 0, 0, 0x00}},
+        {"a time since the shared batch cut short", {0x01, 0x00, 0, 0, 0x00, 0x01, 0x80}},
+        {"a time since the shared batch beyond 32 bits", {0x01, 0x00, 0, 0, 0x00, 0x01, 0x80, 0x80, 0x80, 0x80, 0x10}},
+        {"a whole time cut short", {0x01, 0x00, 0, 0, 0x00, 0x00, 0, 0, 0}},
     };
     for (const auto& item : batches) {
         SCOPED_TRACE(item.what);

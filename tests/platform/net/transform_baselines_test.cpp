@@ -42,7 +42,7 @@ struct Link {
             TransformEntry rebuilt;
             ASSERT_TRUE(net_protocol::ApplyDelta(batch.entries.back(), reference, rebuilt));
             sender.RecordSent(rebuilt, 0.0);
-            sender.CommitBatch({state.networkObjectId});
+            sender.CommitBatch({state.networkObjectId}, state.timeMs);
             sent.push_back(batch.entries.back());
             if (!lose) Receive(net_protocol::ToBytes(batch));
         }
@@ -54,7 +54,7 @@ struct Link {
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
         net_protocol::TransformBatch batch;
         ASSERT_TRUE(net_protocol::Decode(reader, batch));
-        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence));
+        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence, batch.header.sendTimeMs));
         for (const TransformDelta& delta : batch.entries) {
             const TransformEntry* baseline = nullptr;
             if ((delta.flags & TransformDelta::kHasBaseline) != 0) {
@@ -280,7 +280,7 @@ TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory)
 TEST(TransformBaselinesTest, StatesOfObjectsNotSpawnedAreKeptOnlyWhileTheyCanBeABaseline) {
     TransformBaselines receiver;
     for (std::uint16_t sequence = 1; sequence <= 100; ++sequence) {
-        ASSERT_TRUE(receiver.NoteReceived(sequence));
+        ASSERT_TRUE(receiver.NoteReceived(sequence, 0));
         for (NetworkObjectId id = 1; id <= 3; ++id) {
             TransformEntry state = At(0.0f);
             state.networkObjectId = sequence == 1 || id != 2 ? id : 1000 + sequence;
@@ -293,8 +293,8 @@ TEST(TransformBaselinesTest, StatesOfObjectsNotSpawnedAreKeptOnlyWhileTheyCanBeA
     EXPECT_NE(receiver.Received(1099, 99), nullptr) << "unspawned but recent";
     EXPECT_EQ(receiver.Received(1050, 50), nullptr);
     // Duplicates and batches too old to acknowledge are refused.
-    EXPECT_FALSE(receiver.NoteReceived(100));
-    EXPECT_FALSE(receiver.NoteReceived(70));
+    EXPECT_FALSE(receiver.NoteReceived(100, 0));
+    EXPECT_FALSE(receiver.NoteReceived(70, 0));
 }
 
 }  // namespace

@@ -275,17 +275,19 @@ TEST_F(TransformSyncTest, AChangeAgainstAStateTheServerDoesNotHoldIsDroppedAndLo
     claimed.position[0] = 300;
     net_protocol::TransformEntry made = claimed;
     made.position[0] = 0;
-    for (std::uint16_t sequence = 1000; sequence < 1005; ++sequence) {
-        // Numbered past the client's own batches, a change against one it never sent.
+    for (std::uint16_t sequence = 1000; sequence < 1010; ++sequence) {
+        // Numbered past the client's own batches, a change against one it never sent, named by
+        // the change or, timed from that batch, by the batch as the one its changes share.
         net_protocol::TransformBatch batch;
         batch.header.sequence = sequence;
+        batch.header.baselineOffset = sequence % 2 == 0 ? 0 : 7;
         batch.entries.push_back(net_protocol::MakeDelta(claimed, &made, 7));
         net_testing::SendRaw(second.transport->ServerPeer(), net_protocol::ToBytes(batch), net_protocol::kTransformChannel);
     }
     StepAll({&host, &first, &second}, 10);
     EXPECT_EQ(own.GetTransform().Position(), before);
-    EXPECT_GE(host.runtime->GetStats().droppedMessages - droppedBefore, 5u);
-    EXPECT_EQ(host.CountLinesContaining("against states this peer does not hold"), 1u);
+    EXPECT_GE(host.runtime->GetStats().droppedMessages - droppedBefore, 10u);
+    EXPECT_EQ(host.CountLinesContaining("this peer does not hold"), 1u);
     EXPECT_EQ(host.ErrorCount(), 0u);
 }
 
