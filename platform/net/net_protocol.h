@@ -27,7 +27,8 @@ namespace net_protocol {
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
 // and despawns leave out what is at its default; version 9: datagrams that carry messages are
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
-// coded against where the acknowledged state's motion carries it.
+// coded against where the acknowledged state's motion carries it, and a batch names once the
+// baseline its changes share and times itself from that baseline's batch.
 constexpr std::uint32_t kProtocolVersion = 10;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;

@@ -249,7 +249,8 @@ std::size_t TransformSync::Send() {
             const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
             net_protocol::EncodeEntry(writer, delta, previous, sharedOffset);
             previous = id;
-            // Recorded as the receiver rebuilds it, with the motion it predicts the next state from.
+            // Recorded as the receiver rebuilds it, with the motion it predicts the next state
+            // from (what MakeDelta made always fits its baseline).
             net_protocol::ApplyDelta(delta, reference, state);
             link.RecordSent(state, item.state.time);
             ids.push_back(id);

@@ -23,7 +23,8 @@ class TrafficLog;
 //
 // Every batch to a peer is numbered and the peer acknowledges the ones it got in the batches it
 // sends back (in an empty one when it has no states to send). An object's entry is a change
-// against the newest state of it the peer acknowledged, and is left out when nothing changed:
+// against the newest state of it the peer acknowledged, carried on at the pace it moved from the
+// state before it (net_protocol::Predict), and is left out when nothing changed:
 // what the peer lost stays in the change until a batch holding it is acknowledged. An object
 // without an acknowledged state goes as a keyframe.
 class TransformSync {
