@@ -798,7 +798,7 @@ bool TurnRotation(std::uint32_t baseline, std::uint16_t turn, std::uint32_t& out
     return true;
 }
 
-// to moved on by ahead / span of the way from from to to, rounded half away from zero.
+// to, carried on by ahead / span of the way it came from from, rounded half away from zero.
 std::int64_t Extrapolate(int from, int to, std::int64_t ahead, std::int64_t span) {
     const std::int64_t moved = static_cast<std::int64_t>(to - from) * ahead;
     const std::int64_t half = span / 2;

@@ -352,7 +352,7 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
 // the motion from baseline to it. False when they do not fit together: a delta without its
 // baseline, a step from a full position or past the grid's edge.
 bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
-// Whether two states are one (time, age and jump flag aside).
+// Whether two states are one (time, age, jump flag and the motion that led there aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);
 // Whether two packed rotations lie at most a step apart on each packed component.
 bool NeighbouringRotations(std::uint32_t a, std::uint32_t b);
