@@ -352,8 +352,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
 
     glGenTextures(1, &m_ShadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    const GLenum shadowDepth = software ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(shadowDepth), m_ShadowMapSize, m_ShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     const GLint shadowFilter = software ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shadowFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shadowFilter);
@@ -374,7 +375,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         m_ShadowFramebuffer = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (m_ShadowFramebuffer != 0) MakeKeptShadowTarget();
+    if (m_ShadowFramebuffer != 0) MakeKeptShadowTarget(shadowDepth);
 }
 
 GlRenderer::~GlRenderer() {
@@ -459,11 +460,11 @@ glm::mat4 GlRenderer::LightViewProjection(const RenderList& list) const {
     return projection * view;
 }
 
-void GlRenderer::MakeKeptShadowTarget() {
+void GlRenderer::MakeKeptShadowTarget(unsigned depthFormat) {
     glGenRenderbuffers(1, &m_KeptShadowDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_KeptShadowDepth);
     // The shadow map's own format: a depth copy between them converts nothing.
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize);
+    glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, m_ShadowMapSize, m_ShadowMapSize);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &m_KeptShadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_KeptShadowFramebuffer);
