@@ -132,13 +132,18 @@ void main() {
 )";
 
 // The world drawn at the render scale, stretched over the window by a quad that covers it, each
-// window pixel taking the nearest scene pixel through an unfiltered sampler. On a CPU renderer at
-// 1280x720 this takes 2 to 3 ms a frame, a tenth less than fetching texels at coordinates worked
-// out here; a nearest scaling blit took about 3 ms, a filtered one 6 ms and filtering here 5 ms.
+// window pixel taking the nearest scene pixel through an unfiltered sampler. Mesa's llvmpipe fills
+// such a quad on its faster path for textured rectangles, working on bytes instead of shading each
+// pixel, when the quad is one fan of four corners, the texture is stored blue first and clamped at
+// its edges, the shader only samples it, and the window has no depth buffer: in a match at
+// 1280x720 the stretch went from about 3 ms a frame to about 1.5 ms. (Setting alpha to 1 here
+// instead swapped red and blue on that path.) The window asks for no alpha, so the scene's is
+// not seen. The smoothing pass draws the same fan.
 constexpr const char* kPresentVertex = R"(#version 330 core
 out vec2 vUv;
 void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    // Corners in the order of a fan: (0, 0), (1, 0), (1, 1), (0, 1).
+    vec2 corner = vec2(float(((gl_VertexID + 1) >> 1) & 1), float(gl_VertexID >> 1));
     vUv = corner;
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
@@ -149,7 +154,7 @@ in vec2 vUv;
 uniform sampler2D uScene;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+    fragColor = texture(uScene, vUv);
 }
 )";
 
@@ -347,8 +352,9 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
 
     glGenTextures(1, &m_ShadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    const GLenum shadowDepth = software ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(shadowDepth), m_ShadowMapSize, m_ShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     const GLint shadowFilter = software ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shadowFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shadowFilter);
@@ -369,7 +375,7 @@ GlRenderer::GlRenderer(Log& log, std::optional<float> renderScale) : m_Log(log) 
         m_ShadowFramebuffer = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (m_ShadowFramebuffer != 0) MakeKeptShadowTarget();
+    if (m_ShadowFramebuffer != 0) MakeKeptShadowTarget(shadowDepth);
 }
 
 GlRenderer::~GlRenderer() {
@@ -454,11 +460,11 @@ glm::mat4 GlRenderer::LightViewProjection(const RenderList& list) const {
     return projection * view;
 }
 
-void GlRenderer::MakeKeptShadowTarget() {
+void GlRenderer::MakeKeptShadowTarget(unsigned depthFormat) {
     glGenRenderbuffers(1, &m_KeptShadowDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_KeptShadowDepth);
     // The shadow map's own format: a depth copy between them converts nothing.
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_ShadowMapSize, m_ShadowMapSize);
+    glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, m_ShadowMapSize, m_ShadowMapSize);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &m_KeptShadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_KeptShadowFramebuffer);
@@ -699,8 +705,10 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SceneColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_SceneDepth);
     if (m_SmoothFramebuffer == 0) return;
+    // Unsized and given blue first, its texels are stored blue first, as the stretch's fast path
+    // on a CPU renderer requires.
     glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, m_SmoothFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_SmoothColor, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
@@ -805,7 +813,7 @@ void GlRenderer::DrawFullScreen(unsigned program, unsigned texture) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(m_PresentArray);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glBindVertexArray(0);
     glUseProgram(0);
 }
@@ -864,8 +872,12 @@ void GlRenderer::MakeSceneTarget() {
     glGenFramebuffers(1, &m_SmoothFramebuffer);
     glGenTextures(1, &m_SmoothColor);
     glBindTexture(GL_TEXTURE_2D, m_SmoothColor);
+    // Clamped as the stretch's fast path on a CPU renderer requires; the quad never samples past
+    // an edge.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     m_SmoothProgram = Program(kPresentVertex, kSmoothFragment, "smooth edges");
 }
 

@@ -31,7 +31,9 @@ public:
     // A renderer that shades on the CPU (Mesa's llvmpipe or softpipe) spends most of a frame on
     // shadows: it gets a smaller map, sampled once at the nearest texel instead of filtered over
     // 3x3 texels. At its render scale a texel is smaller than a pixel, and the smoothing pass
-    // softens the outlines; a filtered lookup cost 8% of the solid shapes' time.
+    // softens the outlines; a filtered lookup cost 8% of the solid shapes' time. Its depth is
+    // 16 bits instead of 24, in steps far finer than the lookup's bias: a few pixels on shadow
+    // edges change, and the solid shapes take about a tenth less time.
     static constexpr int kSoftwareShadowMapSize = 1024;
     // It also draws the map every second frame only: a moving object's shadow lags it by at most
     // one frame, and the map's cost is halved.
@@ -92,7 +94,7 @@ private:
 
     unsigned Program(const char* vertexSource, const char* fragmentSource, const char* name);
     void DrawShadowMap(const RenderList& list, const glm::mat4& lightViewProjection);
-    void MakeKeptShadowTarget();
+    void MakeKeptShadowTarget(unsigned depthFormat);
     // Redraws the kept casters' depth over the texels where it changed, or all of it.
     void DrawKeptShadows(const glm::mat4& lightViewProjection);
     // The shadow map's texels a shape may cover, as x0, y0, x1, y1 (ends excluded), clamped to it.

@@ -91,6 +91,7 @@ TEST(GlRendererScreenshotTest, ACpuRendererSmoothsSlantedEdgesAndKeepsFlatAreas)
 struct ShadowScene {
     std::array<int, 3> keys{};
     glm::vec3 moving{0.0f, 0.5f, 0.0f};
+    bool movingShown = true;
     std::vector<glm::vec3> still{{-2.0f, 0.5f, 1.0f}, {2.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 2.5f}};
 
     RenderList List(const Screen& screen) const {
@@ -107,8 +108,10 @@ struct ShadowScene {
             list.items.push_back({Shape::Box, glm::translate(glm::mat4(1.0f), still[i]),
                                   glm::vec4(0.9f, 0.5f, 0.3f, 1.0f), true, true, &keys[i]});
         }
-        list.items.push_back(
-            {Shape::Box, glm::translate(glm::mat4(1.0f), moving), glm::vec4(0.3f, 0.5f, 0.9f, 1.0f), true});
+        if (movingShown) {
+            list.items.push_back(
+                {Shape::Box, glm::translate(glm::mat4(1.0f), moving), glm::vec4(0.3f, 0.5f, 0.9f, 1.0f), true});
+        }
         return list;
     }
 };
@@ -122,7 +125,8 @@ int DifferentPixels(const FrameImage& a, const FrameImage& b) {
 }
 
 // Shadows of casters kept from earlier frames must come out exactly as when every caster is drawn
-// anew, including after a caster marked static moves or goes away.
+// anew, including after a caster marked static moves or goes away, and with no trace of where an
+// unmarked caster was before.
 TEST(GlRendererScreenshotTest, KeptShadowsMatchAShadowMapDrawnAnew) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display: run under Xvfb to draw";
     struct Case {
@@ -133,6 +137,7 @@ TEST(GlRendererScreenshotTest, KeptShadowsMatchAShadowMapDrawnAnew) {
         {"only the unmarked caster moves", [](ShadowScene&) {}},
         {"a marked caster moves", [](ShadowScene& scene) { scene.still[0] = {-1.0f, 0.5f, -2.0f}; }},
         {"a marked caster goes away", [](ShadowScene& scene) { scene.still.pop_back(); }},
+        {"the unmarked caster goes away", [](ShadowScene& scene) { scene.movingShown = false; }},
     };
     Log log;
     WindowOptions options;
