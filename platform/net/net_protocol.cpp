@@ -314,7 +314,8 @@ void Encode(PayloadWriter& writer, const ValueUpdate& message) {
 
 void Encode(PayloadWriter& writer, const RemoteCall& message) {
     WriteKind(writer, MessageKind::RemoteCall);
-    writer.WriteUInt32(message.messageId);
+    writer.WriteByte(message.code);
+    if (message.code == 0) writer.WriteUInt32(message.messageId);
     writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBytes(message.payload);
 }
@@ -450,7 +451,10 @@ bool Decode(PayloadReader& reader, ValueUpdate& message) {
 }
 
 bool Decode(PayloadReader& reader, RemoteCall& message) {
-    if (!reader.ReadUInt32(message.messageId) || !ReadSmall(reader, message.networkObjectId)) return false;
+    message.messageId = 0;
+    if (!reader.ReadByte(message.code)) return false;
+    if (message.code == 0 && !reader.ReadUInt32(message.messageId)) return false;
+    if (!ReadSmall(reader, message.networkObjectId)) return false;
     return reader.ReadBytes(reader.Remaining(), message.payload);
 }
 

@@ -26,8 +26,9 @@ namespace net_protocol {
 // and a state's age; version 6: small reliable messages travel in bundles; version 7: transform
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
 // and despawns leave out what is at its default; version 9: datagrams that carry messages are
-// range coded, and spawn records may carry a quantised pose.
-constexpr std::uint32_t kProtocolVersion = 9;
+// range coded, and spawn records may carry a quantised pose; version 10: remote calls may travel
+// by a short code.
+constexpr std::uint32_t kProtocolVersion = 10;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -126,10 +127,13 @@ struct ValueUpdate {
     std::uint16_t valueIndex = 0;
     std::span<const std::uint8_t> value;
 };
+// A call with a short code travels as the code alone (messageId is then not sent, and is 0 as
+// decoded until the receiver looks the code up); one without as a 0 and its id.
 struct RemoteCall {
     std::uint32_t messageId = 0;
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::span<const std::uint8_t> payload;
+    std::uint8_t code = 0;
 };
 struct ParentChange {
     NetworkObjectId networkObjectId = kNoNetworkObject;

@@ -148,6 +148,7 @@ public:
 
     using Stats = NetworkStats;
     const Stats& GetStats() const { return m_Traffic.Counts(); }
+    const TrafficLog& Traffic() const { return m_Traffic; }
 
     // Frame hooks, called by the network system: traffic in at the start of a frame, out at the
     // end of the frames that reach a network tick, and the copies this peer does not own moved to their interpolated poses once a frame.

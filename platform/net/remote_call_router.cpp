@@ -48,19 +48,22 @@ void RemoteCallRouter::SendServerRpc(const NetComponent& from, std::uint32_t mes
         return;
     }
     if (!m_Session.IsConnectedClient()) return;
-    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload};
+    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload, entry->code};
     if (m_Session.IsHost()) {
         Dispatch(call, m_Session.LocalClientId(), RemoteCallKind::Server,
                  "client " + std::to_string(m_Session.LocalClientId()));
         return;
     }
-    m_Session.SendToServer(net_protocol::ToBytes(call), net_protocol::kReliableChannel);
+    const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(call);
+    m_Traffic.CountCall(messageId, bytes.size());
+    m_Session.SendToServer(bytes, net_protocol::kReliableChannel);
 }
 
 void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t messageId, std::type_index signature,
                                      const std::vector<std::uint8_t>& payload, const ClientRpcParams& params) {
     if (!m_Session.IsServer()) return;
-    if (Outgoing(messageId, RemoteCallKind::Client, signature) == nullptr) return;
+    const RemoteCallTable::Entry* entry = Outgoing(messageId, RemoteCallKind::Client, signature);
+    if (entry == nullptr) return;
     const ReplicatedObject* object = from.Replicated();
     if (object == nullptr || !object->IsSpawned()) return;
 
@@ -69,7 +72,7 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
     for (const ClientId target : targets) {
         if (std::find(unique.begin(), unique.end(), target) == unique.end()) unique.push_back(target);
     }
-    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload};
+    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload, entry->code};
     const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(call);
     bool runHere = false;
     // Remote clients first: the local run may despawn the object, and its despawn must not
@@ -81,6 +84,7 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
         }
         RemotePeer* peer = m_Session.FindPeer(target);
         if (peer != nullptr && peer->state == PeerState::Synchronised) {
+            m_Traffic.CountCall(messageId, bytes.size());
             m_Session.SendToPeer(peer->peer, bytes, net_protocol::kReliableChannel);
         }
     }
@@ -90,12 +94,21 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
 void RemoteCallRouter::Dispatch(const net_protocol::RemoteCall& call, ClientId sender, RemoteCallKind expected,
                                 const std::string& from) {
     const RemoteCallTable& table = Table();
-    const RemoteCallTable::Entry* entry = table.Find(call.messageId);
+    std::uint32_t messageId = call.messageId;
+    if (call.code != 0) {
+        const std::optional<std::uint32_t> coded = table.IdOfCode(call.code);
+        if (!coded) {
+            m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown call code " + std::to_string(call.code));
+            return;
+        }
+        messageId = *coded;
+    }
+    const RemoteCallTable::Entry* entry = table.Find(messageId);
     if (entry == nullptr) {
-        m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(call.messageId));
+        m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(messageId));
         return;
     }
-    const std::string id = table.Describe(call.messageId);
+    const std::string id = table.Describe(messageId);
     if (entry->kind != expected) {
         m_Traffic.Drop(from, MessageKind::RemoteCall,
                        "message id " + id +

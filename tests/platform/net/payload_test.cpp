@@ -362,10 +362,13 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
         EXPECT_EQ(decoded.valueIndex, update.valueIndex);
         EXPECT_EQ(Bytes(decoded.value.begin(), decoded.value.end()), Bytes(update.value.begin(), update.value.end()));
     }
-    for (const RemoteCall& call : {RemoteCall{0, 1, {}}, RemoteCall{0xFFFFFFFFu, kMax, value}}) {
+    // A call with a code goes without its id, which the receiver looks up by the code.
+    for (const RemoteCall& call : {RemoteCall{0, 1, {}}, RemoteCall{0xFFFFFFFFu, kMax, value},
+                                   RemoteCall{0, 1, value, 1}, RemoteCall{0, kMax, {}, 0xFF}}) {
         RemoteCall decoded;
         const Bytes bytes = ToBytes(call);
         ASSERT_TRUE(DecodeBody(bytes, MessageKind::RemoteCall, decoded));
+        EXPECT_EQ(decoded.code, call.code);
         EXPECT_EQ(decoded.messageId, call.messageId);
         EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
         EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
@@ -582,6 +585,23 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
     };
     for (const auto& testCase : despawns) {
         Despawn decoded;
+        PayloadReader reader(testCase.bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
+    }
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } calls[] = {
+        {"nothing", {}},
+        {"an id cut off", {0x00, 0x01, 0x02, 0x03}},
+        {"a code without an object", {0x05}},
+        {"an id without an object", {0x00, 0x01, 0x02, 0x03, 0x04}},
+        {"an object id cut off", {0x05, 0x85}},
+        {"an object id spelt long", {0x05, 0x85, 0x00}},
+    };
+    for (const auto& testCase : calls) {
+        RemoteCall decoded;
         PayloadReader reader(testCase.bytes);
         EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
     }
