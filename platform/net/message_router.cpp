@@ -135,7 +135,7 @@ void MessageRouter::FromServer(MessageKind kind, PayloadReader& reader) {
         case MessageKind::Spawn: {
             net_protocol::SpawnRecord message;
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
-            m_Replication.ApplySpawns({message});
+            m_Replication.ApplySpawns({message}, false);
             return;
         }
         case MessageKind::Despawn: {

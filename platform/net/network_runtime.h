@@ -126,6 +126,7 @@ public:
 
     const std::map<arena::NetworkObjectId, ReplicatedObject*>& SpawnedObjects() const { return m_Replication.Spawned(); }
     ReplicatedObject* FindSpawned(arena::NetworkObjectId id) const { return m_Replication.FindSpawned(id); }
+    bool SpawningWithScene() const { return m_Replication.SpawningWithScene(); }
 
     TemplateHandlerRegistry& TemplateHandlers() { return m_Factory.Handlers(); }
 
