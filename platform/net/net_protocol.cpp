@@ -314,8 +314,14 @@ void Encode(PayloadWriter& writer, const ValueUpdate& message) {
 
 void Encode(PayloadWriter& writer, const RemoteCall& message) {
     WriteKind(writer, MessageKind::RemoteCall);
+    writer.WriteUInt32(message.messageId);
+    writer.WriteVarUInt(message.networkObjectId);
+    writer.WriteBytes(message.payload);
+}
+
+void Encode(PayloadWriter& writer, const CodedCall& message) {
+    WriteKind(writer, MessageKind::CodedCall);
     writer.WriteByte(message.code);
-    if (message.code == 0) writer.WriteUInt32(message.messageId);
     writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBytes(message.payload);
 }
@@ -451,10 +457,13 @@ bool Decode(PayloadReader& reader, ValueUpdate& message) {
 }
 
 bool Decode(PayloadReader& reader, RemoteCall& message) {
-    message.messageId = 0;
-    if (!reader.ReadByte(message.code)) return false;
-    if (message.code == 0 && !reader.ReadUInt32(message.messageId)) return false;
-    if (!ReadSmall(reader, message.networkObjectId)) return false;
+    if (!reader.ReadUInt32(message.messageId) || !ReadSmall(reader, message.networkObjectId)) return false;
+    return reader.ReadBytes(reader.Remaining(), message.payload);
+}
+
+bool Decode(PayloadReader& reader, CodedCall& message) {
+    if (!reader.ReadByte(message.code) || !ReadSmall(reader, message.networkObjectId)) return false;
+    if (message.code == 0) return reader.Fail();
     return reader.ReadBytes(reader.Remaining(), message.payload);
 }
 
@@ -883,6 +892,7 @@ const char* KindName(MessageKind kind) {
         case MessageKind::Active: return "active change";
         case MessageKind::Transforms: return "transforms";
         case MessageKind::Bundle: return "bundle";
+        case MessageKind::CodedCall: return "coded remote call";
     }
     return "unknown message";
 }

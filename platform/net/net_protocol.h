@@ -27,7 +27,7 @@ namespace net_protocol {
 // entries are changes against an acknowledged state; version 8: spawn records, parent changes
 // and despawns leave out what is at its default; version 9: datagrams that carry messages are
 // range coded, and spawn records may carry a quantised pose; version 10: remote calls may travel
-// by a short code.
+// by a short code (CodedCall).
 constexpr std::uint32_t kProtocolVersion = 10;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
@@ -65,6 +65,7 @@ enum class MessageKind : std::uint8_t {
     Active = 10,
     Transforms = 11,
     Bundle = 12,
+    CodedCall = 13,
 };
 
 // A local pose: relative to the parent when there is one, else in the world.
@@ -127,13 +128,17 @@ struct ValueUpdate {
     std::uint16_t valueIndex = 0;
     std::span<const std::uint8_t> value;
 };
-// A call with a short code travels as the code alone (messageId is then not sent, and is 0 as
-// decoded until the receiver looks the code up); one without as a 0 and its id.
 struct RemoteCall {
     std::uint32_t messageId = 0;
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::span<const std::uint8_t> payload;
+};
+// A remote call whose call has a short code in the call tables: the code in place of the
+// message id, three bytes less.
+struct CodedCall {
     std::uint8_t code = 0;
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::span<const std::uint8_t> payload;
 };
 struct ParentChange {
     NetworkObjectId networkObjectId = kNoNetworkObject;
@@ -262,6 +267,7 @@ void Encode(PayloadWriter& writer, const SpawnRecord& message);
 void Encode(PayloadWriter& writer, const Despawn& message);
 void Encode(PayloadWriter& writer, const ValueUpdate& message);
 void Encode(PayloadWriter& writer, const RemoteCall& message);
+void Encode(PayloadWriter& writer, const CodedCall& message);
 void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
@@ -280,6 +286,8 @@ bool Decode(PayloadReader& reader, SpawnRecord& message);
 bool Decode(PayloadReader& reader, Despawn& message);
 bool Decode(PayloadReader& reader, ValueUpdate& message);
 bool Decode(PayloadReader& reader, RemoteCall& message);
+// Refuses code 0, which names no call.
+bool Decode(PayloadReader& reader, CodedCall& message);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);

@@ -16,6 +16,21 @@ namespace {
 using net_protocol::MessageKind;
 }
 
+std::vector<std::uint8_t> RemoteCallRouter::Encoded(const net_protocol::RemoteCall& call, std::uint8_t code) {
+    if (code == 0) return net_protocol::ToBytes(call);
+    return net_protocol::ToBytes(net_protocol::CodedCall{code, call.networkObjectId, call.payload});
+}
+
+void RemoteCallRouter::DispatchCoded(const net_protocol::CodedCall& call, ClientId sender, RemoteCallKind expected,
+                                     const std::string& from) {
+    const std::optional<std::uint32_t> messageId = Table().IdOfCode(call.code);
+    if (!messageId) {
+        m_Traffic.Drop(from, MessageKind::CodedCall, "unknown call code " + std::to_string(call.code));
+        return;
+    }
+    Dispatch(net_protocol::RemoteCall{*messageId, call.networkObjectId, call.payload}, sender, expected, from);
+}
+
 RemoteCallTable& RemoteCallRouter::Table() const { return m_Runtime.GetEngine().PerEngine<RemoteCallTable>(); }
 
 const RemoteCallTable::Entry* RemoteCallRouter::Outgoing(std::uint32_t messageId, RemoteCallKind kind,
@@ -48,13 +63,13 @@ void RemoteCallRouter::SendServerRpc(const NetComponent& from, std::uint32_t mes
         return;
     }
     if (!m_Session.IsConnectedClient()) return;
-    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload, entry->code};
+    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload};
     if (m_Session.IsHost()) {
         Dispatch(call, m_Session.LocalClientId(), RemoteCallKind::Server,
                  "client " + std::to_string(m_Session.LocalClientId()));
         return;
     }
-    const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(call);
+    const std::vector<std::uint8_t> bytes = Encoded(call, entry->code);
     m_Traffic.CountCall(messageId, bytes.size());
     m_Session.SendToServer(bytes, net_protocol::kReliableChannel);
 }
@@ -72,8 +87,8 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
     for (const ClientId target : targets) {
         if (std::find(unique.begin(), unique.end(), target) == unique.end()) unique.push_back(target);
     }
-    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload, entry->code};
-    const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(call);
+    const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload};
+    const std::vector<std::uint8_t> bytes = Encoded(call, entry->code);
     bool runHere = false;
     // Remote clients first: the local run may despawn the object, and its despawn must not
     // overtake the call on the wire.
@@ -94,15 +109,7 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
 void RemoteCallRouter::Dispatch(const net_protocol::RemoteCall& call, ClientId sender, RemoteCallKind expected,
                                 const std::string& from) {
     const RemoteCallTable& table = Table();
-    std::uint32_t messageId = call.messageId;
-    if (call.code != 0) {
-        const std::optional<std::uint32_t> coded = table.IdOfCode(call.code);
-        if (!coded) {
-            m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown call code " + std::to_string(call.code));
-            return;
-        }
-        messageId = *coded;
-    }
+    const std::uint32_t messageId = call.messageId;
     const RemoteCallTable::Entry* entry = table.Find(messageId);
     if (entry == nullptr) {
         m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(messageId));

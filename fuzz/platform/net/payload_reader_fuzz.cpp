@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::Despawn>(bytes);
     DecodeMessage<net_protocol::ValueUpdate>(bytes);
     DecodeMessage<net_protocol::RemoteCall>(bytes);
+    DecodeMessage<net_protocol::CodedCall>(bytes);
     DecodeMessage<net_protocol::ParentChange>(bytes);
     DecodeMessage<net_protocol::ActiveChange>(bytes);
     DecodeMessage<net_protocol::TransformBatch>(bytes);

@@ -362,14 +362,19 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
         EXPECT_EQ(decoded.valueIndex, update.valueIndex);
         EXPECT_EQ(Bytes(decoded.value.begin(), decoded.value.end()), Bytes(update.value.begin(), update.value.end()));
     }
-    // A call with a code goes without its id, which the receiver looks up by the code.
-    for (const RemoteCall& call : {RemoteCall{0, 1, {}}, RemoteCall{0xFFFFFFFFu, kMax, value},
-                                   RemoteCall{0, 1, value, 1}, RemoteCall{0, kMax, {}, 0xFF}}) {
+    for (const RemoteCall& call : {RemoteCall{0, 1, {}}, RemoteCall{0xFFFFFFFFu, kMax, value}}) {
         RemoteCall decoded;
         const Bytes bytes = ToBytes(call);
         ASSERT_TRUE(DecodeBody(bytes, MessageKind::RemoteCall, decoded));
-        EXPECT_EQ(decoded.code, call.code);
         EXPECT_EQ(decoded.messageId, call.messageId);
+        EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
+        EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
+    }
+    for (const CodedCall& call : {CodedCall{1, 1, {}}, CodedCall{0xFF, kMax, value}}) {
+        CodedCall decoded;
+        const Bytes bytes = ToBytes(call);
+        ASSERT_TRUE(DecodeBody(bytes, MessageKind::CodedCall, decoded));
+        EXPECT_EQ(decoded.code, call.code);
         EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
         EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
     }
@@ -592,16 +597,15 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
     const struct {
         const char* what;
         Bytes bytes;
-    } calls[] = {
+    } codedCalls[] = {
         {"nothing", {}},
-        {"an id cut off", {0x00, 0x01, 0x02, 0x03}},
         {"a code without an object", {0x05}},
-        {"an id without an object", {0x00, 0x01, 0x02, 0x03, 0x04}},
+        {"code 0", {0x00, 0x01}},
         {"an object id cut off", {0x05, 0x85}},
         {"an object id spelt long", {0x05, 0x85, 0x00}},
     };
-    for (const auto& testCase : calls) {
-        RemoteCall decoded;
+    for (const auto& testCase : codedCalls) {
+        CodedCall decoded;
         PayloadReader reader(testCase.bytes);
         EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
     }

@@ -164,7 +164,6 @@ TEST_F(RemoteCallTest, LogLinesNameCallsRegisteredWithTheirName) {
     EXPECT_EQ(host.CountLinesContaining("the payload of message id 90003 (NamedServerRpc) does not match"), 1u);
 }
 
-
 TEST_F(RemoteCallTest, ACallWithACodeTravelsAsItsCodeAndArrivesEitherWay) {
     constexpr RemoteCallId kCoded{90004, "CodedServerRpc", 100};
     constexpr RemoteCallId kCodedClient{90005, "CodedClientRpc", 101};
@@ -231,9 +230,10 @@ TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing)
         {"not the owner", Call(kFireServerRpc, other, fire.Bytes()), 0, kOwnershipLine},
         {"server-only message", spawn.Bytes(), 0, "clients may not send it"},
         {"unknown kind", {200, 1, 2}, 0, "unknown kind"},
-        {"truncated call", {8, 0, 1, 2}, 0, "malformed"},
-        {"no code and no id", {8}, 0, "malformed"},
-        {"unknown call code", {8, 200, static_cast<std::uint8_t>(own)}, 0, "unknown call code 200"},
+        {"truncated call", {8, 1, 2}, 0, "malformed"},
+        {"coded call without its code", {13}, 0, "malformed"},
+        {"coded call of code 0", {13, 0, static_cast<std::uint8_t>(own)}, 0, "malformed"},
+        {"unknown call code", {13, 200, static_cast<std::uint8_t>(own)}, 0, "unknown call code 200"},
         {"call on the transform channel", Call(kPingServerRpc, own, {1, 0, 0, 0}), 1, "wrong channel"},
     };
     // Each case a second after the last, so the rate limit of drop lines holds none back.
@@ -295,6 +295,8 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
         {"no such component", value(4, 0, {1, 0, 0, 0}), "no such component"},
         {"unknown despawn", despawn.Bytes(), "unknown object 777"},
         {"server call to a client", Call(kPingServerRpc, character, {1, 0, 0, 0}), "is a server call"},
+        {"unknown call code", {13, 201, static_cast<std::uint8_t>(character)}, "unknown call code 201"},
+        {"coded call cut off", {13, 201}, "malformed"},
     };
     const std::vector<ENetPeer*> peers = net_testing::ConnectedPeers(host);
     ASSERT_EQ(peers.size(), 2u);
