@@ -137,7 +137,8 @@ void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t 
     }
     const Template* prefab = type == kMissile ? missilePrefab : bulletPrefab;
     NetworkObjectPool* pool = NetworkObjectPool::Singleton(GetEngine());
-    ReplicatedObject* shot = prefab != nullptr && pool != nullptr ? pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota)) : nullptr;
+    ReplicatedObject* shot =
+        prefab != nullptr && pool != nullptr ? pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota)) : nullptr;
     // Clients play the fire state as the shot's spawn reaches them (ShotArrived); a shot that
     // does not come about sends the state itself.
     PlayFire(shot == nullptr);

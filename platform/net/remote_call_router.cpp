@@ -109,13 +109,12 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
 void RemoteCallRouter::Dispatch(const net_protocol::RemoteCall& call, ClientId sender, RemoteCallKind expected,
                                 const std::string& from) {
     const RemoteCallTable& table = Table();
-    const std::uint32_t messageId = call.messageId;
-    const RemoteCallTable::Entry* entry = table.Find(messageId);
+    const RemoteCallTable::Entry* entry = table.Find(call.messageId);
     if (entry == nullptr) {
-        m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(messageId));
+        m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(call.messageId));
         return;
     }
-    const std::string id = table.Describe(messageId);
+    const std::string id = table.Describe(call.messageId);
     if (entry->kind != expected) {
         m_Traffic.Drop(from, MessageKind::RemoteCall,
                        "message id " + id +

@@ -77,30 +77,31 @@ public:
 
     template <class T, class... Args, class F>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
-        Add(RemoteCallId{messageId, {}}, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(Bare(messageId), false,
+            MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void RegisterClientRpc(std::uint32_t messageId, F handler) {
-        Add(RemoteCallId{messageId, {}}, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(Bare(messageId), false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
     template <class T, class... Params>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, void (T::*method)(Params...)) {
-        Add(RemoteCallId{messageId, {}}, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
+        Add(Bare(messageId), false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
     }
     template <class T, class... Params>
     void RegisterClientRpc(std::uint32_t messageId, void (T::*method)(Params...)) {
-        Add(RemoteCallId{messageId, {}}, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
+        Add(Bare(messageId), false, MakeMethodEntry(RemoteCallKind::Client, false, method));
     }
 
     // The registered call's handler gives way to this one; refused (and logged) when the id
     // holds no call of this shape.
     template <class T, class... Args, class F>
     void ReplaceServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
-        Add(RemoteCallId{messageId, {}}, true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(Bare(messageId), true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void ReplaceClientRpc(std::uint32_t messageId, F handler) {
-        Add(RemoteCallId{messageId, {}}, true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(Bare(messageId), true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
 
     const Entry* Find(std::uint32_t messageId) const;
@@ -152,6 +153,8 @@ private:
     }
 
     void Add(const RemoteCallId& call, bool replace, Entry entry);
+    // A call registered under a bare number: no name, no code.
+    static RemoteCallId Bare(std::uint32_t messageId) { return RemoteCallId{messageId, {}, 0}; }
     void Refuse(std::string line);
 
     std::unordered_map<std::uint32_t, Entry> m_Entries;

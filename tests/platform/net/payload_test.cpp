@@ -376,7 +376,8 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
         ASSERT_TRUE(DecodeBody(bytes, MessageKind::CodedCall, decoded));
         EXPECT_EQ(decoded.code, call.code);
         EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
-        EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
+        EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()),
+                  Bytes(call.payload.begin(), call.payload.end()));
     }
 }
 

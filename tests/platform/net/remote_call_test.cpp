@@ -169,8 +169,9 @@ TEST_F(RemoteCallTest, ACallWithACodeTravelsAsItsCodeAndArrivesEitherWay) {
     constexpr RemoteCallId kCodedClient{90005, "CodedClientRpc", 101};
     for (NetPeer* peer : {&host, &first, &second}) {
         RemoteCallTable& table = peer->engine->PerEngine<RemoteCallTable>();
-        table.RegisterServerRpc<Probe, std::int32_t>(
-            kCoded, true, [](Probe& self, std::int32_t value) { self.calls.push_back("coded " + std::to_string(value)); });
+        table.RegisterServerRpc<Probe, std::int32_t>(kCoded, true, [](Probe& self, std::int32_t value) {
+            self.calls.push_back("coded " + std::to_string(value));
+        });
         table.RegisterClientRpc<Probe, std::int32_t>(kCodedClient, [](Probe& self, std::int32_t value) {
             self.calls.push_back("coded client " + std::to_string(value));
         });
@@ -194,7 +195,8 @@ TEST_F(RemoteCallTest, ACallWithACodeTravelsAsItsCodeAndArrivesEitherWay) {
     PayloadWriter objectId;
     objectId.WriteVarUInt(own);
     const std::size_t callBytes = 2 + objectId.Size() + value.Size();
-    EXPECT_EQ(first.runtime->Traffic().CallBreakdown(), "90004 (CodedServerRpc) 1 / " + std::to_string(callBytes) + " B");
+    EXPECT_EQ(first.runtime->Traffic().CallBreakdown(),
+              "90004 (CodedServerRpc) 1 / " + std::to_string(callBytes) + " B");
     EXPECT_EQ(host.runtime->Traffic().CallBreakdown(),
               "90005 (CodedClientRpc) 2 / " + std::to_string(2 * callBytes) + " B");
 }
