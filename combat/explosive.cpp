@@ -35,9 +35,10 @@ void Explosive::RegisterRemoteCalls(Engine& engine) {
         [](Explosive& self, const std::optional<std::vector<glm::vec3>>& destoryPos, const glm::vec3& explosionPos) {
             self.MissileExplosioinClientRpc(destoryPos, explosionPos);
         });
-    calls.RegisterClientRpc<Explosive, glm::vec3>(
+    // The commonest effect, one at every bullet's end, goes as a fine position.
+    calls.RegisterClientRpc<Explosive, FinePosition>(
         kBox1ExplosioinClientRpc,
-        [](Explosive& self, const glm::vec3& explosionPos) { self.Box1ExplosioinClientRpc(explosionPos); });
+        [](Explosive& self, const FinePosition& explosionPos) { self.Box1ExplosioinClientRpc(explosionPos.Point()); });
     calls.RegisterClientRpc<Explosive, glm::vec3>(
         kAddPrizeEffectClientRpc,
         [](Explosive& self, const glm::vec3& explosionPos) { self.AddPrizeEffectClientRpc(explosionPos); });
@@ -55,7 +56,7 @@ void Explosive::SendMissileExplosioinClientRpc(const std::optional<std::vector<g
 }
 
 void Explosive::SendBox1ExplosioinClientRpc(const glm::vec3& explosionPos) const {
-    SendClientRpc(kBox1ExplosioinClientRpc, explosionPos);
+    SendClientRpc(kBox1ExplosioinClientRpc, FinePosition(explosionPos));
 }
 
 void Explosive::SendAddPrizeEffectClientRpc(const glm::vec3& explosionPos) const {

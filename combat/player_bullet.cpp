@@ -95,6 +95,8 @@ void PlayerBullet::OnNetSpawn() {
         m_SpawnTime = GetEngine().GetTime().time;
         m_FlightStart = GetTransform().Position();
         m_FlightDirection = GetTransform().Forward();
+    } else if (!SpawnedWithScene()) {
+        ShowShotOnCharacter();
     }
     if (!IsOwner()) return;
     if (m_BulletType == BulletType::missile) {
@@ -109,6 +111,13 @@ void PlayerBullet::OnNetSpawn() {
     }
     m_Rigidbody = MakeRef(Object().GetComponent<RigidBody>());
     if (RigidBody* body = m_Rigidbody.Get()) body->SetVelocity(GetTransform().Forward() * moveSpeed);
+}
+
+void PlayerBullet::ShowShotOnCharacter() {
+    const NetworkRuntime* runtime = Runtime();
+    const ReplicatedObject* character = runtime != nullptr ? runtime->GetPlayerObject(OwnerClientId()) : nullptr;
+    if (character == nullptr) return;
+    if (Shooter* shooter = character->Object().GetComponent<Shooter>()) shooter->ShotArrived();
 }
 
 // A projectile beyond the walls has touched nothing and never will, and one that its owner

@@ -106,6 +106,8 @@ public:
     std::uint64_t ShooterId() const;
 
 private:
+    // Client, at a fresh spawn: the firing character shows the shot.
+    void ShowShotOnCharacter();
     void MissileContact(SceneObject& touched);
     void BulletContact(SceneObject& touched);
 

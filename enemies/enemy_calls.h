@@ -4,6 +4,6 @@
 
 namespace arena::enemy_calls {
 
-inline constexpr RemoteCallId kEnemyDeathClientRpc{1146675520u, "EnemyDeathClientRpc"};
+inline constexpr RemoteCallId kEnemyDeathClientRpc{1146675520u, "EnemyDeathClientRpc", 56};
 
 }  // namespace arena::enemy_calls

@@ -173,6 +173,7 @@ public:
     // Weapons: Fire1 on the owner, Fire on the server.
     void Fire1();
     void ProjectileSpawned(SceneObject& projectile) override;
+    void ShotArrived() override;
     void FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
     void Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type);
 
@@ -204,6 +205,8 @@ public:
 
 private:
     void EndSubscriptions();
+    // The fire state on this copy, and with toClients on the server's, on every client too.
+    void PlayFire(bool toClients);
     // Server: a refused request changes nothing and is logged, rate limited; always false.
     bool Refuse(const char* call, const std::string& why) const;
     // Server: the spawned object of that id, or null; a found one must carry the tag of what

@@ -116,20 +116,32 @@ void PlayerMove::FireServerRpc(const glm::vec3& pos, const glm::vec3& rota, std:
     if (type == kMissile && fired != nullptr && fired != lastShot) --m_MissilesGranted;
 }
 
+void PlayerMove::ShotArrived() { PlayFire(false); }
+
+void PlayerMove::PlayFire(bool toClients) {
+    if (NetworkAnimatorLink* link = m_AnimatorLink.Get()) {
+        if (toClients) {
+            link->Play(animations::kFire);
+        } else {
+            link->PlayHere(animations::kFire);
+        }
+    } else if (Animator* pose = animator.Get()) {
+        pose->Play(animations::kFire);
+    }
+}
+
 void PlayerMove::Fire(const glm::vec3& pos, const glm::vec3& rota, std::int32_t type) {
     if (!IsProjectileType(type)) {
         LogUnknownType(GetEngine().GetLog(), type);
         return;
     }
-    if (NetworkAnimatorLink* link = m_AnimatorLink.Get()) {
-        link->Play(animations::kFire);
-    } else if (Animator* pose = animator.Get()) {
-        pose->Play(animations::kFire);
-    }
     const Template* prefab = type == kMissile ? missilePrefab : bulletPrefab;
     NetworkObjectPool* pool = NetworkObjectPool::Singleton(GetEngine());
-    if (prefab == nullptr || pool == nullptr) return;
-    ReplicatedObject* shot = pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota));
+    ReplicatedObject* shot =
+        prefab != nullptr && pool != nullptr ? pool->GetNetworkObject(*prefab, pos, QuatFromEuler(rota)) : nullptr;
+    // Clients play the fire state as the shot's spawn reaches them (ShotArrived); a shot that
+    // does not come about sends the state itself.
+    PlayFire(shot == nullptr);
     if (shot == nullptr) return;
     m_MyBullet = MakeRef(&shot->Object());
     if (PlayerBullet* projectile = shot->Object().GetComponent<PlayerBullet>()) projectile->SetShooter(Object());

@@ -9,6 +9,9 @@ class SceneObject;
 class Shooter {
 public:
     virtual void ProjectileSpawned(SceneObject& projectile) = 0;
+    // On a client, when one of its projectiles has just been spawned: the shot shows on the
+    // character there (its fire state), which the server then need not send.
+    virtual void ShotArrived() = 0;
 
 protected:
     Shooter() = default;

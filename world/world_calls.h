@@ -4,6 +4,6 @@
 
 namespace arena::world_calls {
 
-inline constexpr RemoteCallId kPushServerRpc{2539279546u, "PushServerRpc"};
+inline constexpr RemoteCallId kPushServerRpc{2539279546u, "PushServerRpc", 48};
 
 }  // namespace arena::world_calls

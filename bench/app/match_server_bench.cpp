@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -94,7 +95,8 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
             return;
         }
     }
-    for (int step = 0; step < 3000 && !match.EveryoneInMatch(); ++step) match.Step();
+    long long joinSteps = 0;
+    for (; joinSteps < 3000 && !match.EveryoneInMatch(); ++joinSteps) match.Step();
     if (!match.EveryoneInMatch()) {
         state.SkipWithError("the bots did not all join the match");
         return;
@@ -144,6 +146,13 @@ void BM_ServerStepDensestLevel(benchmark::State& state) {
     state.counters["down_B_per_s_per_client_goal"] = kDownstreamGoalBytesPerSecond;
     state.counters["untimed_steps"] = static_cast<double>(unmeasured);
     state.counters["restarts"] = match.server.restarts;
+    // For whoever tunes the traffic: what the server sent over the whole run, join included, by
+    // kind and by remote call, before ENet's framing and range coder; ENet's total after both.
+    const double runSeconds = static_cast<double>(steps + joinSteps) * kFixedStep;
+    const TrafficLog& traffic = match.server.Runtime().Traffic();
+    std::fprintf(stderr, "server sent in %.1f s to %d clients: %s\nremote calls: %s\nENet sent %.0f B/s per client\n",
+                 runSeconds, kBots, traffic.SentBreakdown().c_str(), traffic.CallBreakdown().c_str(),
+                 static_cast<double>(match.server.Transport().Host()->totalSentData) / kBots / runSeconds);
 }
 BENCHMARK(BM_ServerStepDensestLevel)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kMeasuredSteps);
 

@@ -55,8 +55,10 @@ void MessageRouter::RouteOne(ENetPeer* from, std::uint8_t channel, std::span<con
     RemotePeer* sender = m_Session.IsServer() ? m_Session.FindPeer(from) : nullptr;
     if (m_Session.IsServer() && sender == nullptr) return;
     const std::string fromText = sender != nullptr ? "client " + std::to_string(sender->clientId) : kFromServer;
+    // A bundle inside a bundle is refused as it is read.
     if (!reader.ReadByte(kindByte) || kindByte < static_cast<std::uint8_t>(MessageKind::ConnectionRequest) ||
-        kindByte > static_cast<std::uint8_t>(MessageKind::Transforms)) {
+        kindByte > static_cast<std::uint8_t>(MessageKind::CodedCall) ||
+        kindByte == static_cast<std::uint8_t>(MessageKind::Bundle)) {
         m_Traffic.DropUnknownKind(fromText);
         return;
     }
@@ -99,6 +101,13 @@ void MessageRouter::FromClient(RemotePeer& sender, MessageKind kind, PayloadRead
             m_Calls.Dispatch(message, sender.clientId, RemoteCallKind::Server, from);
             return;
         }
+        case MessageKind::CodedCall: {
+            net_protocol::CodedCall message;
+            if (!synchronised) return drop("it is not connected yet");
+            if (!net_protocol::Decode(reader, message)) return drop("malformed");
+            m_Calls.DispatchCoded(message, sender.clientId, RemoteCallKind::Server, from);
+            return;
+        }
         case MessageKind::Transforms: {
             net_protocol::TransformBatch message;
             if (!synchronised) return m_Traffic.DropEarlyTransforms();
@@ -135,7 +144,7 @@ void MessageRouter::FromServer(MessageKind kind, PayloadReader& reader) {
         case MessageKind::Spawn: {
             net_protocol::SpawnRecord message;
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
-            m_Replication.ApplySpawns({message});
+            m_Replication.ApplySpawns({message}, false);
             return;
         }
         case MessageKind::Despawn: {
@@ -154,6 +163,12 @@ void MessageRouter::FromServer(MessageKind kind, PayloadReader& reader) {
             net_protocol::RemoteCall message;
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
             m_Calls.Dispatch(message, kServerClientId, RemoteCallKind::Client, kFromServer);
+            return;
+        }
+        case MessageKind::CodedCall: {
+            net_protocol::CodedCall message;
+            if (!net_protocol::Decode(reader, message)) return drop("malformed");
+            m_Calls.DispatchCoded(message, kServerClientId, RemoteCallKind::Client, kFromServer);
             return;
         }
         case MessageKind::Parent: {

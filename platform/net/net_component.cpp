@@ -39,6 +39,11 @@ bool NetComponent::IsOwner() const {
     return replicated != nullptr && replicated->IsOwner();
 }
 
+bool NetComponent::SpawnedWithScene() const {
+    const NetworkRuntime* runtime = Runtime();
+    return runtime != nullptr && runtime->SpawningWithScene();
+}
+
 bool NetComponent::IsSpawned() const {
     const ReplicatedObject* replicated = Replicated();
     return replicated != nullptr && replicated->IsSpawned();

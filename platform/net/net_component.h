@@ -34,6 +34,9 @@ public:
     arena::NetworkObjectId NetworkObjectId() const;
     ReplicatedObject* Replicated() const;
     NetworkRuntime* Runtime() const;
+    // In OnNetSpawn on a client: the copy came with a scene load, as what a late joiner finds
+    // already there, and not as an object the server has just spawned.
+    bool SpawnedWithScene() const;
 
     // A server call: sent to the server by the owner (when the call requires ownership); run
     // locally on a host; without effect on a dedicated server.

@@ -340,6 +340,13 @@ void Encode(PayloadWriter& writer, const RemoteCall& message) {
     writer.WriteBytes(message.payload);
 }
 
+void Encode(PayloadWriter& writer, const CodedCall& message) {
+    WriteKind(writer, MessageKind::CodedCall);
+    writer.WriteByte(message.code);
+    writer.WriteVarUInt(message.networkObjectId);
+    writer.WriteBytes(message.payload);
+}
+
 void Encode(PayloadWriter& writer, const ParentChange& message) {
     WriteKind(writer, MessageKind::Parent);
     writer.WriteVarUInt(message.networkObjectId);
@@ -486,6 +493,12 @@ bool Decode(PayloadReader& reader, ValueUpdate& message) {
 
 bool Decode(PayloadReader& reader, RemoteCall& message) {
     if (!reader.ReadUInt32(message.messageId) || !ReadSmall(reader, message.networkObjectId)) return false;
+    return reader.ReadBytes(reader.Remaining(), message.payload);
+}
+
+bool Decode(PayloadReader& reader, CodedCall& message) {
+    if (!reader.ReadByte(message.code) || !ReadSmall(reader, message.networkObjectId)) return false;
+    if (message.code == 0) return reader.Fail();
     return reader.ReadBytes(reader.Remaining(), message.payload);
 }
 
@@ -1011,6 +1024,7 @@ const char* KindName(MessageKind kind) {
         case MessageKind::Active: return "active change";
         case MessageKind::Transforms: return "transforms";
         case MessageKind::Bundle: return "bundle";
+        case MessageKind::CodedCall: return "coded remote call";
     }
     return "unknown message";
 }

@@ -28,8 +28,9 @@ namespace net_protocol {
 // and despawns leave out what is at its default; version 9: datagrams that carry messages are
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
-// baseline its changes share and times itself from that baseline's batch.
-constexpr std::uint32_t kProtocolVersion = 10;
+// baseline its changes share and times itself from that baseline's batch; version 11: remote
+// calls may travel by a short code (CodedCall).
+constexpr std::uint32_t kProtocolVersion = 11;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -66,6 +67,7 @@ enum class MessageKind : std::uint8_t {
     Active = 10,
     Transforms = 11,
     Bundle = 12,
+    CodedCall = 13,
 };
 
 // A local pose: relative to the parent when there is one, else in the world.
@@ -130,6 +132,13 @@ struct ValueUpdate {
 };
 struct RemoteCall {
     std::uint32_t messageId = 0;
+    NetworkObjectId networkObjectId = kNoNetworkObject;
+    std::span<const std::uint8_t> payload;
+};
+// A remote call whose call has a short code in the call tables: the code in place of the
+// message id, three bytes less.
+struct CodedCall {
+    std::uint8_t code = 0;
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::span<const std::uint8_t> payload;
 };
@@ -296,6 +305,7 @@ void Encode(PayloadWriter& writer, const SpawnRecord& message);
 void Encode(PayloadWriter& writer, const Despawn& message);
 void Encode(PayloadWriter& writer, const ValueUpdate& message);
 void Encode(PayloadWriter& writer, const RemoteCall& message);
+void Encode(PayloadWriter& writer, const CodedCall& message);
 void Encode(PayloadWriter& writer, const ParentChange& message);
 void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
@@ -316,6 +326,8 @@ bool Decode(PayloadReader& reader, SpawnRecord& message);
 bool Decode(PayloadReader& reader, Despawn& message);
 bool Decode(PayloadReader& reader, ValueUpdate& message);
 bool Decode(PayloadReader& reader, RemoteCall& message);
+// Refuses code 0, which names no call.
+bool Decode(PayloadReader& reader, CodedCall& message);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);

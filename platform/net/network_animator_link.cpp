@@ -14,13 +14,16 @@ const std::uint32_t NetworkAnimatorLink::kPlayMessageId = Template::IdOf("Networ
 void NetworkAnimatorLink::OnCreate() {
     RemoteCallTable& calls = GetEngine().PerEngine<RemoteCallTable>();
     if (!calls.Contains(kSetBoolMessageId)) {
-        // Names travel as short texts: a byte of length and the UTF-8 bytes.
+        // Names travel as short texts: a byte of length and the UTF-8 bytes. The engine's own
+        // calls take the short codes below 16.
         calls.RegisterClientRpc<NetworkAnimatorLink, FixedText32, bool>(
-            kSetBoolMessageId, [](NetworkAnimatorLink& self, const FixedText32& parameter, bool value) {
+            RemoteCallId{kSetBoolMessageId, "NetworkAnimatorLink.SetBool", 1},
+            [](NetworkAnimatorLink& self, const FixedText32& parameter, bool value) {
                 self.ApplyBool(parameter.ToString(), value);
             });
         calls.RegisterClientRpc<NetworkAnimatorLink, FixedText32>(
-            kPlayMessageId, [](NetworkAnimatorLink& self, const FixedText32& state) { self.ApplyPlay(state.ToString()); });
+            RemoteCallId{kPlayMessageId, "NetworkAnimatorLink.Play", 2},
+            [](NetworkAnimatorLink& self, const FixedText32& state) { self.ApplyPlay(state.ToString()); });
     }
 }
 

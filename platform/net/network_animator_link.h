@@ -27,6 +27,9 @@ public:
     // has does nothing.
     void SetBool(const std::string& parameter, bool value);
     void Play(const std::string& state);
+    // Plays on this copy alone, anywhere: for a state each peer derives from what it already
+    // gets, which then costs no call.
+    void PlayHere(const std::string& state) { ApplyPlay(state); }
     bool GetBool(const std::string& parameter) const;
 
     void OnCreate() override;

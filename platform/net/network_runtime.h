@@ -126,6 +126,7 @@ public:
 
     const std::map<arena::NetworkObjectId, ReplicatedObject*>& SpawnedObjects() const { return m_Replication.Spawned(); }
     ReplicatedObject* FindSpawned(arena::NetworkObjectId id) const { return m_Replication.FindSpawned(id); }
+    bool SpawningWithScene() const { return m_Replication.SpawningWithScene(); }
 
     TemplateHandlerRegistry& TemplateHandlers() { return m_Factory.Handlers(); }
 
@@ -148,6 +149,7 @@ public:
 
     using Stats = NetworkStats;
     const Stats& GetStats() const { return m_Traffic.Counts(); }
+    const TrafficLog& Traffic() const { return m_Traffic; }
 
     // Frame hooks, called by the network system: traffic in at the start of a frame, out at the
     // end of the frames that reach a network tick, and the copies this peer does not own moved to their interpolated poses once a frame.

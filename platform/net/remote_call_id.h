@@ -10,6 +10,10 @@ namespace arena {
 struct RemoteCallId {
     std::uint32_t id = 0;
     std::string_view name;
+    // What the call travels as instead of its id: one byte where the id takes four. Unique among
+    // the calls of the whole program (the engine's take 1 to 15, each game folder a block of its
+    // own above); 0 for none, and the call then travels by its id.
+    std::uint8_t code = 0;
 
     constexpr operator std::uint32_t() const { return id; }  // NOLINT: ids travel as plain numbers
 };

@@ -16,6 +16,21 @@ namespace {
 using net_protocol::MessageKind;
 }
 
+std::vector<std::uint8_t> RemoteCallRouter::Encoded(const net_protocol::RemoteCall& call, std::uint8_t code) {
+    if (code == 0) return net_protocol::ToBytes(call);
+    return net_protocol::ToBytes(net_protocol::CodedCall{code, call.networkObjectId, call.payload});
+}
+
+void RemoteCallRouter::DispatchCoded(const net_protocol::CodedCall& call, ClientId sender, RemoteCallKind expected,
+                                     const std::string& from) {
+    const std::optional<std::uint32_t> messageId = Table().IdOfCode(call.code);
+    if (!messageId) {
+        m_Traffic.Drop(from, MessageKind::CodedCall, "unknown call code " + std::to_string(call.code));
+        return;
+    }
+    Dispatch(net_protocol::RemoteCall{*messageId, call.networkObjectId, call.payload}, sender, expected, from);
+}
+
 RemoteCallTable& RemoteCallRouter::Table() const { return m_Runtime.GetEngine().PerEngine<RemoteCallTable>(); }
 
 const RemoteCallTable::Entry* RemoteCallRouter::Outgoing(std::uint32_t messageId, RemoteCallKind kind,
@@ -54,13 +69,16 @@ void RemoteCallRouter::SendServerRpc(const NetComponent& from, std::uint32_t mes
                  "client " + std::to_string(m_Session.LocalClientId()));
         return;
     }
-    m_Session.SendToServer(net_protocol::ToBytes(call), net_protocol::kReliableChannel);
+    const std::vector<std::uint8_t> bytes = Encoded(call, entry->code);
+    m_Traffic.CountCall(messageId, bytes.size());
+    m_Session.SendToServer(bytes, net_protocol::kReliableChannel);
 }
 
 void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t messageId, std::type_index signature,
                                      const std::vector<std::uint8_t>& payload, const ClientRpcParams& params) {
     if (!m_Session.IsServer()) return;
-    if (Outgoing(messageId, RemoteCallKind::Client, signature) == nullptr) return;
+    const RemoteCallTable::Entry* entry = Outgoing(messageId, RemoteCallKind::Client, signature);
+    if (entry == nullptr) return;
     const ReplicatedObject* object = from.Replicated();
     if (object == nullptr || !object->IsSpawned()) return;
 
@@ -70,7 +88,7 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
         if (std::find(unique.begin(), unique.end(), target) == unique.end()) unique.push_back(target);
     }
     const net_protocol::RemoteCall call{messageId, object->NetworkObjectId(), payload};
-    const std::vector<std::uint8_t> bytes = net_protocol::ToBytes(call);
+    const std::vector<std::uint8_t> bytes = Encoded(call, entry->code);
     bool runHere = false;
     // Remote clients first: the local run may despawn the object, and its despawn must not
     // overtake the call on the wire.
@@ -81,6 +99,7 @@ void RemoteCallRouter::SendClientRpc(const NetComponent& from, std::uint32_t mes
         }
         RemotePeer* peer = m_Session.FindPeer(target);
         if (peer != nullptr && peer->state == PeerState::Synchronised) {
+            m_Traffic.CountCall(messageId, bytes.size());
             m_Session.SendToPeer(peer->peer, bytes, net_protocol::kReliableChannel);
         }
     }

@@ -33,8 +33,13 @@ public:
                        const std::vector<std::uint8_t>& payload, const ClientRpcParams& params);
     void Dispatch(const net_protocol::RemoteCall& call, ClientId sender, RemoteCallKind expected,
                   const std::string& from);
+    // The call its code names in this engine's table, dispatched as if it had come by its id.
+    void DispatchCoded(const net_protocol::CodedCall& call, ClientId sender, RemoteCallKind expected,
+                       const std::string& from);
 
 private:
+    // A call as it travels: by its code when it has one, else by its id.
+    static std::vector<std::uint8_t> Encoded(const net_protocol::RemoteCall& call, std::uint8_t code);
     RemoteCallTable& Table() const;
     // The registered entry of a call about to be sent, or null once it has logged why it cannot go.
     const RemoteCallTable::Entry* Outgoing(std::uint32_t messageId, RemoteCallKind kind, std::type_index signature) const;

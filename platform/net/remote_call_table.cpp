@@ -24,18 +24,36 @@ const RemoteCallTable::Entry* RemoteCallTable::Find(std::uint32_t messageId) con
     return found == m_Entries.end() ? nullptr : &found->second;
 }
 
+std::optional<std::uint32_t> RemoteCallTable::IdOfCode(std::uint8_t code) const {
+    const auto found = m_IdsByCode.find(code);
+    if (code == 0 || found == m_IdsByCode.end()) return std::nullopt;
+    return found->second;
+}
+
 std::string RemoteCallTable::Describe(std::uint32_t messageId) const {
     const Entry* entry = Find(messageId);
     return Named(messageId, entry != nullptr ? std::string_view(entry->name) : std::string_view());
 }
 
-void RemoteCallTable::Add(std::uint32_t messageId, std::string_view name, bool replace, Entry entry) {
+void RemoteCallTable::Add(const RemoteCallId& call, bool replace, Entry entry) {
+    const std::uint32_t messageId = call.id;
+    const std::string_view name = call.name;
     entry.name = std::string(name);
+    entry.code = call.code;
     const auto found = m_Entries.find(messageId);
     if (found == m_Entries.end()) {
         if (replace) {
             Refuse("Refused to replace remote call " + Named(messageId, name) + ": no call is registered under it");
             return;
+        }
+        if (call.code != 0) {
+            const auto taken = m_IdsByCode.find(call.code);
+            if (taken != m_IdsByCode.end()) {
+                Refuse("Refused to register remote call " + Named(messageId, name) + ": its code " +
+                       std::to_string(call.code) + " is taken by " + Describe(taken->second));
+                return;
+            }
+            m_IdsByCode.emplace(call.code, messageId);
         }
         m_Entries.emplace(messageId, std::move(entry));
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -50,6 +51,8 @@ public:
         std::type_index component = typeid(void);
         // Empty when registered under a bare number.
         std::string name;
+        // The call's short code on the wire, 0 for none.
+        std::uint8_t code = 0;
         Invoke invoke;
     };
 
@@ -57,50 +60,53 @@ public:
     // component on the call's object that carries the call.
     template <class T, class... Args, class F>
     void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, F handler) {
-        Add(call.id, call.name, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(call, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void RegisterClientRpc(const RemoteCallId& call, F handler) {
-        Add(call.id, call.name, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(call, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
     template <class T, class... Params>
     void RegisterServerRpc(const RemoteCallId& call, bool requireOwnership, void (T::*method)(Params...)) {
-        Add(call.id, call.name, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
+        Add(call, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
     }
     template <class T, class... Params>
     void RegisterClientRpc(const RemoteCallId& call, void (T::*method)(Params...)) {
-        Add(call.id, call.name, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
+        Add(call, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
     }
 
     template <class T, class... Args, class F>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
-        Add(messageId, {}, false, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(Bare(messageId), false,
+            MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void RegisterClientRpc(std::uint32_t messageId, F handler) {
-        Add(messageId, {}, false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(Bare(messageId), false, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
     template <class T, class... Params>
     void RegisterServerRpc(std::uint32_t messageId, bool requireOwnership, void (T::*method)(Params...)) {
-        Add(messageId, {}, false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
+        Add(Bare(messageId), false, MakeMethodEntry(RemoteCallKind::Server, requireOwnership, method));
     }
     template <class T, class... Params>
     void RegisterClientRpc(std::uint32_t messageId, void (T::*method)(Params...)) {
-        Add(messageId, {}, false, MakeMethodEntry(RemoteCallKind::Client, false, method));
+        Add(Bare(messageId), false, MakeMethodEntry(RemoteCallKind::Client, false, method));
     }
 
     // The registered call's handler gives way to this one; refused (and logged) when the id
     // holds no call of this shape.
     template <class T, class... Args, class F>
     void ReplaceServerRpc(std::uint32_t messageId, bool requireOwnership, F handler) {
-        Add(messageId, {}, true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
+        Add(Bare(messageId), true, MakeEntry<T, Args...>(RemoteCallKind::Server, requireOwnership, std::move(handler)));
     }
     template <class T, class... Args, class F>
     void ReplaceClientRpc(std::uint32_t messageId, F handler) {
-        Add(messageId, {}, true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
+        Add(Bare(messageId), true, MakeEntry<T, Args...>(RemoteCallKind::Client, false, std::move(handler)));
     }
 
     const Entry* Find(std::uint32_t messageId) const;
+    // The message id of the registered call with this short code, or none.
+    std::optional<std::uint32_t> IdOfCode(std::uint8_t code) const;
     bool Contains(std::uint32_t messageId) const { return Find(messageId) != nullptr; }
     // The id for log lines, with the call's name when it was registered with one.
     std::string Describe(std::uint32_t messageId) const;
@@ -146,10 +152,13 @@ private:
             kind, requireOwnership, [method](T& self, std::decay_t<Params>... args) { (self.*method)(args...); });
     }
 
-    void Add(std::uint32_t messageId, std::string_view name, bool replace, Entry entry);
+    void Add(const RemoteCallId& call, bool replace, Entry entry);
+    // A call registered under a bare number: no name, no code.
+    static RemoteCallId Bare(std::uint32_t messageId) { return RemoteCallId{messageId, {}, 0}; }
     void Refuse(std::string line);
 
     std::unordered_map<std::uint32_t, Entry> m_Entries;
+    std::unordered_map<std::uint8_t, std::uint32_t> m_IdsByCode;
     std::vector<std::string> m_Refusals;
     Log* m_Log = nullptr;
 };

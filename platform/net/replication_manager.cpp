@@ -257,7 +257,7 @@ ReplicatedObject* ReplicationManager::CopyFor(const net_protocol::SpawnRecord& r
     return object;
 }
 
-void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records) {
+void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records, bool withScene) {
     std::unordered_map<std::uint64_t, ReplicatedObject*> sceneObjects;
     for (const net_protocol::SpawnRecord& record : records) {
         if (!record.isSceneObject) continue;
@@ -316,9 +316,11 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
             m_Runtime.GetEngine().MarkPersistent(object->Object());
         }
     }
+    m_SpawningWithScene = withScene;
     for (const Applied& entry : applied) {
         if (ReplicatedObject* object = entry.object.Get()) RunSpawnHooks(*object);
     }
+    m_SpawningWithScene = false;
     for (const Applied& entry : applied) {
         ReplicatedObject* object = entry.object.Get();
         if (object == nullptr || !object->IsSpawned()) continue;

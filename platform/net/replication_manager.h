@@ -66,8 +66,11 @@ public:
     void OnReplicatedObjectDestroyed(ReplicatedObject& object);
     static void RunSpawnHooks(ReplicatedObject& object);
 
-    // Client: what the server sent.
-    void ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records);
+    // Client: what the server sent. withScene: the records came with a scene load (what a late
+    // joiner finds already there), not as spawns the server has just made.
+    void ApplySpawns(const std::vector<net_protocol::SpawnRecord>& records, bool withScene);
+    // While spawn hooks run: whether their copies came with a scene load.
+    bool SpawningWithScene() const { return m_SpawningWithScene; }
     void OnDespawn(const net_protocol::Despawn& message);
     void OnValue(const net_protocol::ValueUpdate& message);
     void OnParent(const net_protocol::ParentChange& message);
@@ -103,6 +106,7 @@ private:
     std::map<ClientId, Ref<ReplicatedObject>> m_PlayerObjects;
     // Client: objects that went away here before the server's despawn for them arrived.
     std::set<NetworkObjectId> m_LocallyGone;
+    bool m_SpawningWithScene = false;
 };
 
 }  // namespace arena

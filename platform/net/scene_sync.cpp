@@ -85,7 +85,7 @@ void SceneSync::OnSceneLoad(const net_protocol::SceneLoad& message) {
         return;
     }
     scenes.LoadScene(message.sceneName, message.mode);
-    m_Replication.ApplySpawns(message.spawns);
+    m_Replication.ApplySpawns(message.spawns, true);
     m_Session.SendToServer(net_protocol::ToBytes(net_protocol::LoadComplete{message.sceneName, message.mode}),
                            net_protocol::kReliableChannel);
 }

@@ -39,6 +39,7 @@ void SessionManager::Forget() {
     // What the bytes were, for a developer tuning the traffic.
     if (m_Traffic.LogsAtDeveloper()) {
         m_Traffic.GetLog().Info("Sent so far by kind (messages / bytes): " + m_Traffic.SentBreakdown());
+        m_Traffic.GetLog().Info("Remote calls sent so far (calls / bytes): " + m_Traffic.CallBreakdown());
     }
     m_Approved = false;
     m_Peers.clear();

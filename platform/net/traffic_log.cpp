@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/net/network_runtime.h"
+#include "platform/net/remote_call_table.h"
 
 namespace arena {
 
@@ -65,6 +66,23 @@ std::string TrafficLog::SentBreakdown() const {
         if (m_Stats.messagesSentByKind[slot] == 0) continue;
         text << separator << net_protocol::KindName(static_cast<net_protocol::MessageKind>(slot)) << ' '
              << m_Stats.messagesSentByKind[slot] << " / " << m_Stats.bytesSentByKind[slot] << " B";
+        separator = ", ";
+    }
+    return text.str();
+}
+
+void TrafficLog::CountCall(std::uint32_t messageId, std::size_t size) {
+    auto& [calls, bytes] = m_Calls[messageId];
+    ++calls;
+    bytes += size;
+}
+
+std::string TrafficLog::CallBreakdown() const {
+    const RemoteCallTable& table = m_Runtime.GetEngine().PerEngine<RemoteCallTable>();
+    std::ostringstream text;
+    const char* separator = "";
+    for (const auto& [messageId, counts] : m_Calls) {
+        text << separator << table.Describe(messageId) << ' ' << counts.first << " / " << counts.second << " B";
         separator = ", ";
     }
     return text.str();

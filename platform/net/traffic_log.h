@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 
@@ -29,8 +30,12 @@ public:
     void OwnershipError() const;
     // Counts a message handed to the transport by its kind.
     void CountSent(std::span<const std::uint8_t> message);
+    // Counts a remote call of size bytes handed to the transport for one peer.
+    void CountCall(std::uint32_t messageId, std::size_t size);
     // What was sent by kind, for developers: "spawn 12 / 3400 B, ..." for every kind sent.
     std::string SentBreakdown() const;
+    // The remote calls sent by id, the same way.
+    std::string CallBreakdown() const;
     bool LogsAtNormal() const;
     bool LogsAtDeveloper() const;
     Log& GetLog() const;
@@ -38,6 +43,8 @@ public:
 private:
     NetworkRuntime& m_Runtime;
     NetworkStats m_Stats;
+    // Message id -> calls and bytes sent.
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>> m_Calls;
 };
 
 }  // namespace arena

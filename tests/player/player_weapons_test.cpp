@@ -180,6 +180,44 @@ TEST(PlayerWeaponsTest, AClientsShotIsItsOwnAndOnlyItsDeviceHearsIt) {
     EXPECT_EQ(host.Errors() + client.Errors(), 0);
 }
 
+// The server sends no fire state: each client plays it on the firing character's copy as the
+// shot's spawn arrives, and a late joiner, who finds the shot already flying, plays none.
+TEST(PlayerWeaponsTest, EveryClientShowsTheFireStateOnTheShooterAsItsShotArrivesAndALateJoinerDoesNot) {
+    PlayerPeer host(true);
+    PlayerPeer client(true);
+    PlayerPeer late(true);
+    ASSERT_TRUE(player_testing::JoinArena(host, client));
+    StepAll({&host, &client}, 30);
+    ASSERT_NE(client.Character(0)->animator->CurrentState(), "fire");
+
+    host.FireButton().pressed = true;
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return host.Character(0)->m_MyBullet.Get() != nullptr; }));
+    SceneObject& hostsShot = *host.Character(0)->m_MyBullet.Get();
+    // It stays where it is, in flight until the late joiner has come.
+    hostsShot.GetComponent<RigidBody>()->SetVelocity(glm::vec3(0.0f));
+    const NetworkObjectId hostsShotId = hostsShot.GetComponent<ReplicatedObject>()->NetworkObjectId();
+    EXPECT_EQ(host.Character(0)->animator->CurrentState(), "fire");
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.runtime->FindSpawned(hostsShotId) != nullptr; }));
+    EXPECT_EQ(client.Character(0)->animator->CurrentState(), "fire");
+    EXPECT_NE(client.Character(1)->animator->CurrentState(), "fire") << "only the shooter shows it";
+
+    StepAll({&host, &client}, 30);
+    client.FireButton().pressed = true;
+    ASSERT_TRUE(StepUntil({&host, &client}, [&] { return client.Character(1)->m_MyBullet.Get() != nullptr; }));
+    EXPECT_EQ(client.Character(1)->animator->CurrentState(), "fire") << "the owner's own copy";
+    EXPECT_EQ(host.Character(1)->animator->CurrentState(), "fire") << "the server's copy";
+    EXPECT_EQ(host.runtime->Traffic().CallBreakdown().find("NetworkAnimatorLink.Play"), std::string::npos);
+
+    StepAll({&host, &client}, 30);
+    late.transport->SetConnectionData("127.0.0.1", host.transport->BoundPort());
+    ASSERT_TRUE(late.runtime->StartClient());
+    ASSERT_TRUE(StepUntil({&host, &client, &late}, [&] {
+        return late.runtime->FindSpawned(hostsShotId) != nullptr && late.Character(0) != nullptr;
+    }));
+    EXPECT_NE(late.Character(0)->animator->CurrentState(), "fire");
+    EXPECT_EQ(host.Errors() + client.Errors() + late.Errors(), 0);
+}
+
 TEST(PlayerWeaponsTest, AClientsBulletKnowsItsCharacterAndHoldsTheNextShotUntilItIsBack) {
     PlayerPeer host(true);
     PlayerPeer client(true);

@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeCall<std::optional<std::string>>(bytes, false);
     DecodeCall<std::string, bool>(bytes, false);
     DecodeCall<FixedText32>(bytes, false);
+    DecodeCall<FinePosition>(bytes, true);
 
     DecodeMessage<net_protocol::ConnectionRequest>(bytes);
     DecodeMessage<net_protocol::ConnectionApproved>(bytes);
@@ -130,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::Despawn>(bytes);
     DecodeMessage<net_protocol::ValueUpdate>(bytes);
     DecodeMessage<net_protocol::RemoteCall>(bytes);
+    DecodeMessage<net_protocol::CodedCall>(bytes);
     DecodeMessage<net_protocol::ParentChange>(bytes);
     DecodeMessage<net_protocol::ActiveChange>(bytes);
     DecodeMessage<net_protocol::TransformBatch>(bytes);

@@ -164,6 +164,42 @@ TEST_F(RemoteCallTest, LogLinesNameCallsRegisteredWithTheirName) {
     EXPECT_EQ(host.CountLinesContaining("the payload of message id 90003 (NamedServerRpc) does not match"), 1u);
 }
 
+TEST_F(RemoteCallTest, ACallWithACodeTravelsAsItsCodeAndArrivesEitherWay) {
+    constexpr RemoteCallId kCoded{90004, "CodedServerRpc", 100};
+    constexpr RemoteCallId kCodedClient{90005, "CodedClientRpc", 101};
+    for (NetPeer* peer : {&host, &first, &second}) {
+        RemoteCallTable& table = peer->engine->PerEngine<RemoteCallTable>();
+        table.RegisterServerRpc<Probe, std::int32_t>(kCoded, true, [](Probe& self, std::int32_t value) {
+            self.calls.push_back("coded " + std::to_string(value));
+        });
+        table.RegisterClientRpc<Probe, std::int32_t>(kCodedClient, [](Probe& self, std::int32_t value) {
+            self.calls.push_back("coded client " + std::to_string(value));
+        });
+    }
+    Connect(true);
+    const NetworkObjectId own = host.runtime->GetPlayerObject(1)->NetworkObjectId();
+    Character(first, 1).SendServerRpc(kCoded, std::int32_t{4});
+    Pump();
+    // The same call spelt with its id, as a peer without the code would send it.
+    PayloadWriter value;
+    value.Write(std::int32_t{5});
+    net_testing::SendRaw(first.transport->ServerPeer(), Call(kCoded, own, value.Bytes()));
+    Pump();
+    EXPECT_EQ(Character(host, 1).calls, (std::vector<std::string>{"coded 4", "coded 5"}));
+
+    Character(host, 1).SendClientRpc(kCodedClient, std::int32_t{6});
+    Pump();
+    EXPECT_EQ(Character(first, 1).calls, (std::vector<std::string>{"coded client 6"}));
+    EXPECT_EQ(Character(second, 1).calls, (std::vector<std::string>{"coded client 6"}));
+    // Kind, code, the object's id and the value: no message id.
+    PayloadWriter objectId;
+    objectId.WriteVarUInt(own);
+    const std::size_t callBytes = 2 + objectId.Size() + value.Size();
+    EXPECT_EQ(first.runtime->Traffic().CallBreakdown(),
+              "90004 (CodedServerRpc) 1 / " + std::to_string(callBytes) + " B");
+    EXPECT_EQ(host.runtime->Traffic().CallBreakdown(),
+              "90005 (CodedClientRpc) 2 / " + std::to_string(2 * callBytes) + " B");
+}
 
 TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing) {
     Connect(false);
@@ -197,6 +233,9 @@ TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing)
         {"server-only message", spawn.Bytes(), 0, "clients may not send it"},
         {"unknown kind", {200, 1, 2}, 0, "unknown kind"},
         {"truncated call", {8, 1, 2}, 0, "malformed"},
+        {"coded call without its code", {13}, 0, "malformed"},
+        {"coded call of code 0", {13, 0, static_cast<std::uint8_t>(own)}, 0, "malformed"},
+        {"unknown call code", {13, 200, static_cast<std::uint8_t>(own)}, 0, "unknown call code 200"},
         {"call on the transform channel", Call(kPingServerRpc, own, {1, 0, 0, 0}), 1, "wrong channel"},
     };
     // Each case a second after the last, so the rate limit of drop lines holds none back.
@@ -258,6 +297,8 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
         {"no such component", value(4, 0, {1, 0, 0, 0}), "no such component"},
         {"unknown despawn", despawn.Bytes(), "unknown object 777"},
         {"server call to a client", Call(kPingServerRpc, character, {1, 0, 0, 0}), "is a server call"},
+        {"unknown call code", {13, 201, static_cast<std::uint8_t>(character)}, "unknown call code 201"},
+        {"coded call cut off", {13, 201}, "malformed"},
     };
     const std::vector<ENetPeer*> peers = net_testing::ConnectedPeers(host);
     ASSERT_EQ(peers.size(), 2u);
@@ -372,6 +413,25 @@ TEST_F(RemoteCallRegistrationTest, ASecondRegistrationOfANamedIdIsRefusedAndTheF
               "Refused to register remote call 90001 (HitServerRpc): the id is taken; the first registration stays");
     Run(kHitServerRpc, 8);
     EXPECT_EQ(runs.back(), "first 8");
+}
+
+TEST_F(RemoteCallRegistrationTest, ACallWhoseCodeIsTakenIsRefusedAndTheFirstStays) {
+    constexpr RemoteCallId kCodedHit{90006, "CodedHitServerRpc", 120};
+    constexpr RemoteCallId kSameCode{90007, "SameCodeServerRpc", 120};
+    auto record = [this](const char* who) {
+        return [this, who](Probe&, std::int32_t value) { runs.push_back(who + std::to_string(value)); };
+    };
+    Table().RegisterServerRpc<Probe, std::int32_t>(kCodedHit, true, record("first "));
+    Table().RegisterServerRpc<Probe, std::int32_t>(kSameCode, true, record("second "));
+    EXPECT_EQ(Table().IdOfCode(120), std::optional<std::uint32_t>(kCodedHit.id));
+    EXPECT_FALSE(Table().Contains(kSameCode));
+    EXPECT_FALSE(Table().IdOfCode(121).has_value());
+    EXPECT_FALSE(Table().IdOfCode(0).has_value());
+    EXPECT_EQ(Table().Refusals(),
+              (std::vector<std::string>{"Refused to register remote call 90007 (SameCodeServerRpc): its code 120 is "
+                                        "taken by 90006 (CodedHitServerRpc)"}));
+    Run(kCodedHit, 2);
+    EXPECT_EQ(runs, (std::vector<std::string>{"first 2"}));
 }
 
 TEST_F(RemoteCallRegistrationTest, RegisteringOncePerEngineBehindContainsLogsNothing) {
