@@ -211,11 +211,12 @@ void NetworkRuntime::ReceiveIncoming() {
         EndSession(true);
         return;
     }
+    // One read of the socket a frame; what is left waits in ENet's queues (each bounded) for the
+    // next frame, so no flood can hold one frame up for long.
+    if (IsListening() && transport != nullptr && transport->IsOpen()) transport->ServiceHoldingQueued();
     ENetEvent event;
-    // What is left waits in ENet's queues (each bounded) for the next frame, so no flood can
-    // hold one frame up for long.
     for (int handled = 0; handled < kMaxEventsPerFrame && IsListening() && transport != nullptr &&
-                          transport->IsOpen() && transport->ServiceHoldingQueued(event) > 0;
+                          transport->IsOpen() && transport->NextEvent(event);
          ++handled) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:

@@ -259,8 +259,8 @@ void UdpTransport::LimitRetransmitTimeouts() {
     }
 }
 
-int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
-    if (m_Host == nullptr) return 0;
+void UdpTransport::ServiceHoldingQueued() {
+    if (m_Host == nullptr) return;
     m_Held.resize(m_Host->peerCount);
     bool anyConnected = false;
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
@@ -284,7 +284,8 @@ int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
     m_OtherIntercept = m_Host->intercept;
     t_Servicing = this;
     m_Host->intercept = &UdpTransport::Intercept;
-    const int result = enet_host_service(m_Host, &event, 0);
+    // Without an event to fill, ENet reads everything in one pass and queues what happened.
+    enet_host_service(m_Host, nullptr, 0);
     t_Servicing = nullptr;
     m_Host->intercept = m_OtherIntercept;
     for (std::size_t i = 0; i < m_Host->peerCount; ++i) {
@@ -300,8 +301,9 @@ int UdpTransport::ServiceHoldingQueued(ENetEvent& event) {
         MoveAll(held.outgoingCommands, enet_list_begin(&peer.outgoingCommands));
         MoveAll(held.acknowledgements, enet_list_begin(&peer.acknowledgements));
     }
-    return result;
 }
+
+bool UdpTransport::NextEvent(ENetEvent& event) { return m_Host != nullptr && enet_host_check_events(m_Host, &event) > 0; }
 
 void UdpTransport::Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
     if (m_Host == nullptr || peer == nullptr || peer->state != ENET_PEER_STATE_CONNECTED) return;

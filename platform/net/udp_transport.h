@@ -71,8 +71,11 @@ public:
     // enet_host_service with no wait that reads what has arrived but holds back, for the next
     // Flush, every queued message, the acknowledgements of what arrived and the pings of connected
     // peers, so a tick's traffic goes to each peer as one datagram when it fits. What still goes at
-    // once: handshakes and a lost reliable message again once its timeout passes.
-    int ServiceHoldingQueued(ENetEvent& event);
+    // once: handshakes and a lost reliable message again once its timeout passes. What it read
+    // waits for NextEvent.
+    void ServiceHoldingQueued();
+    // The next event of what services read, taken without a look at the socket; false when none waits.
+    bool NextEvent(ENetEvent& event);
     // Queues a message for a connected peer. One for the transform channel goes to ENet at once;
     // reliable ones wait for Flush, which packs those due for one peer into bundles, in order.
     void Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes);
