@@ -2,8 +2,10 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_test_harness.h"
@@ -200,6 +202,27 @@ TEST_F(BundleTest, EachSideSendsOneDatagramATickWhileReliableMessagesFlowBothWay
     EXPECT_LE(clientSent, ticks);
     EXPECT_EQ(onServer.calls, pings);
     EXPECT_EQ(onClient.calls, shows);
+}
+
+// A frame reads the socket once: whatever waited there, sent over several ticks of the client and
+// so in several datagrams, is all handled in the server's next frame, in order.
+TEST_F(BundleTest, WhatWaitedInSeveralDatagramsIsAllHandledInOneFrameInOrder) {
+    Probe& onServer = Character(server);
+    onServer.calls.clear();
+    StepAll({&server, &client}, 10);
+    const enet_uint32 datagramsBefore = client.transport->Host()->totalSentPackets;
+    std::vector<std::string> pings;
+    constexpr int kTicks = 5;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        Character(client).SendServerRpc(kPingServerRpc, std::int32_t{tick});
+        pings.push_back("ping 1 " + std::to_string(tick));
+        client.Step(1.0 / client.runtime->networkTickRate);
+    }
+    const enet_uint32 datagrams = client.transport->Host()->totalSentPackets - datagramsBefore;
+    ASSERT_GE(datagrams, static_cast<enet_uint32>(kTicks));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Step(0.01);
+    EXPECT_EQ(onServer.calls, pings);
 }
 
 // At the developer log level the end of a session says what was sent, kind by kind.
