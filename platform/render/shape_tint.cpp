@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include "platform/core/engine.h"
 
 namespace arena {
 
 glm::vec4 ShapeTint::Apply(const glm::vec4& color) const {
-    glm::vec3 rgb = glm::vec3(color) * (1.0f - std::clamp(darkness, 0.0f, 1.0f));
+    const float dark = std::clamp(darkness, 0.0f, 1.0f);
+    const glm::vec3 own(color);
+    const float luminance = glm::dot(own, glm::vec3(0.2126f, 0.7152f, 0.0722f));
+    glm::vec3 rgb = glm::mix(own, glm::vec3(luminance), dark) * (1.0f - dark);
     if (m_FlashLeft > 0.0f) {
         // Strongest at once, then fading, so the hit reads even in a single frame.
         const float left = m_FlashLeft / std::max(flashSeconds, 1e-3f);

@@ -1,5 +1,7 @@
 #include "platform/render/render_list.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/render/animator.h"
@@ -79,7 +81,12 @@ TEST(RenderListTest, ATintDarkensAndFlashesTheShapesBeneathItButNotUntintedMarks
     EXPECT_FALSE(RenderList::Gather(engine, Screen{}).sky.enabled);
 
     tint.darkness = 0.5f;
-    EXPECT_EQ(drawn(0), glm::vec4(0.1f, 0.2f, 0.4f, 1.0f));
+    const glm::vec4 dark = drawn(0);
+    const auto spread = [](const glm::vec4& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
+    EXPECT_TRUE(dark.r < paint.r && dark.g < paint.g && dark.b < paint.b);
+    // Greyer than the paint darkened alone (whose spread would halve too), so no darker hue of it.
+    EXPECT_LT(spread(dark), 0.5f * spread(paint) - 0.05f);
+    EXPECT_EQ(dark.a, paint.a);
     EXPECT_EQ(drawn(1), paint);
     tint.darkness = 0.0f;
     tint.Flash();
