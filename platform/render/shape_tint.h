@@ -11,8 +11,9 @@
 namespace arena {
 
 // Changes how the shapes of its object and of those beneath it are drawn, never their own
-// colours: a short flash towards flashColor, and a darkening (0 none, 1 black) that drains the
-// colour as it goes, as soot does, so a darkened shape does not read as another of a darker hue.
+// colours: a short flash towards flashColor, and a darkening (0 none, 1 black) that drains part of
+// the colour as it goes, as soot does, so a darkened shape reads as charred rather than as another
+// thing of a darker hue.
 // Both are local to the peer that draws them.
 class ShapeTint : public Component {
 public:

@@ -85,7 +85,7 @@ TEST(Enemy, WandersAtAboutWalkingPace) {
 // position, and only the entries just after a new heading spend more.
 TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
     LoneEnemy lone;
-    const NetworkTransform& sync = *lone.enemy->Object().GetComponent<NetworkTransform>();
+    const Ref<NetworkTransform> watched = MakeRef(lone.enemy->Object().GetComponent<NetworkTransform>());
     TransformBaselines sender;
     TransformBaselines receiver;
     const NetworkObjectId id = lone.replicated->NetworkObjectId();
@@ -96,8 +96,13 @@ TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
     int headings = 0;
     int costly = 0;
     float heading = lone.Yaw();
-    for (int frame = 0; frame < 1500; ++frame) {
+    // Twenty seconds: with no walls here the grunt crosses the arena's bounds at about twenty-one
+    // and is taken away.
+    for (int frame = 0; frame < 1000; ++frame) {
         lone.host.Step();
+        const NetworkTransform* live = watched.Get();
+        ASSERT_NE(live, nullptr) << "the grunt is still there at frame " << frame;
+        const NetworkTransform& sync = *live;
         const double now = lone.host.engine->GetTime().time;
         if (now < nextTick) continue;
         nextTick += kTick;

@@ -84,8 +84,9 @@ TEST(RenderListTest, ATintDarkensAndFlashesTheShapesBeneathItButNotUntintedMarks
     const glm::vec4 dark = drawn(0);
     const auto spread = [](const glm::vec4& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
     EXPECT_TRUE(dark.r < paint.r && dark.g < paint.g && dark.b < paint.b);
-    // Greyer than the paint darkened alone (whose spread would halve too), so no darker hue of it.
-    EXPECT_LT(spread(dark), 0.5f * spread(paint) - 0.05f);
+    // Greyer than the paint darkened alone (whose spread would halve too), but still its hue.
+    EXPECT_LT(spread(dark), 0.5f * spread(paint) - 0.02f);
+    EXPECT_TRUE(dark.b > dark.g && dark.g > dark.r);
     EXPECT_EQ(dark.a, paint.a);
     EXPECT_EQ(drawn(1), paint);
     tint.darkness = 0.0f;
