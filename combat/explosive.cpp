@@ -35,10 +35,9 @@ void Explosive::RegisterRemoteCalls(Engine& engine) {
         [](Explosive& self, const std::optional<std::vector<glm::vec3>>& destoryPos, const glm::vec3& explosionPos) {
             self.MissileExplosioinClientRpc(destoryPos, explosionPos);
         });
-    // The commonest effect, one at every bullet's end, goes as a fine position.
-    calls.RegisterClientRpc<Explosive, FinePosition>(
+    calls.RegisterClientRpc<Explosive, glm::vec3>(
         kBox1ExplosioinClientRpc,
-        [](Explosive& self, const FinePosition& explosionPos) { self.Box1ExplosioinClientRpc(explosionPos.Point()); });
+        [](Explosive& self, const glm::vec3& explosionPos) { self.Box1ExplosioinClientRpc(explosionPos); });
     calls.RegisterClientRpc<Explosive, glm::vec3>(
         kAddPrizeEffectClientRpc,
         [](Explosive& self, const glm::vec3& explosionPos) { self.AddPrizeEffectClientRpc(explosionPos); });
@@ -56,7 +55,7 @@ void Explosive::SendMissileExplosioinClientRpc(const std::optional<std::vector<g
 }
 
 void Explosive::SendBox1ExplosioinClientRpc(const glm::vec3& explosionPos) const {
-    SendClientRpc(kBox1ExplosioinClientRpc, FinePosition(explosionPos));
+    SendClientRpc(kBox1ExplosioinClientRpc, explosionPos);
 }
 
 void Explosive::SendAddPrizeEffectClientRpc(const glm::vec3& explosionPos) const {

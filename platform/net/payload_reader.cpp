@@ -1,6 +1,5 @@
 #include "platform/net/payload_reader.h"
 
-#include <array>
 #include <bit>
 
 #include "platform/core/utf16.h"
@@ -141,21 +140,6 @@ bool PayloadReader::ReadFixedText(FixedText32& out) {
     if (!ReadBytes(length, bytes)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     out = FixedText32(text);
-    return true;
-}
-
-bool PayloadReader::ReadFinePosition(FinePosition& out) {
-    std::span<const std::uint8_t> bytes;
-    if (!ReadBytes(9, bytes)) return false;
-    std::array<std::int32_t, 3> steps{};
-    for (int i = 0; i < 3; ++i) {
-        const std::uint32_t bits = static_cast<std::uint32_t>(bytes[3 * i]) |
-                                   (static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8) |
-                                   (static_cast<std::uint32_t>(bytes[3 * i + 2]) << 16);
-        // The top bit of the 24 is the sign.
-        steps[i] = static_cast<std::int32_t>(bits << 8) >> 8;
-    }
-    out = FinePosition::FromSteps(steps);
     return true;
 }
 

@@ -39,7 +39,6 @@ public:
     // A text without presence byte: the 32-bit count of UTF-16 code units and the units.
     bool ReadCountedText(std::string& out);
     bool ReadFixedText(FixedText32& out);
-    bool ReadFinePosition(FinePosition& out);
     bool ReadName(std::string& out);
     bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& out);
 
@@ -95,8 +94,6 @@ bool PayloadReader::Read(T& out) {
         return ReadOptionalText(out);
     } else if constexpr (std::is_same_v<T, FixedText32>) {
         return ReadFixedText(out);
-    } else if constexpr (std::is_same_v<T, FinePosition>) {
-        return ReadFinePosition(out);
     } else if constexpr (PayloadArray<T>::kIsArray) {
         using Element = typename PayloadArray<T>::Element;
         static_assert(kIsPayloadScalar<Element>, "array elements must be scalars or vectors");

@@ -57,13 +57,6 @@ void PayloadWriter::WriteFixedText(const FixedText32& text) {
     for (const char c : text.View()) WriteByte(static_cast<std::uint8_t>(c));
 }
 
-void PayloadWriter::WriteFinePosition(const FinePosition& position) {
-    for (const std::int32_t steps : position.Steps()) {
-        const auto bits = static_cast<std::uint32_t>(steps);
-        for (int shift = 0; shift < 24; shift += 8) WriteByte(static_cast<std::uint8_t>(bits >> shift));
-    }
-}
-
 void PayloadWriter::WriteName(std::string_view name) {
     const std::string_view kept = name.substr(0, 0xFFFF);
     WriteUInt16(static_cast<std::uint16_t>(kept.size()));

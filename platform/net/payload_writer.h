@@ -11,7 +11,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/net/fine_position.h"
 #include "platform/net/fixed_text32.h"
 
 namespace arena {
@@ -39,8 +38,6 @@ public:
     void WriteCountedText(std::string_view utf8);
     // Length byte and the bytes: how replicated fixed texts travel.
     void WriteFixedText(const FixedText32& text);
-    // Its three counts, three bytes each, little-endian.
-    void WriteFinePosition(const FinePosition& position);
     // 16-bit length and UTF-8 bytes, for protocol names (scenes, animator parameters).
     void WriteName(std::string_view name);
     void WriteBytes(std::span<const std::uint8_t> bytes);
@@ -102,8 +99,6 @@ void PayloadWriter::Write(const T& value) {
         WriteOptionalText(value);
     } else if constexpr (std::is_same_v<T, FixedText32>) {
         WriteFixedText(value);
-    } else if constexpr (std::is_same_v<T, FinePosition>) {
-        WriteFinePosition(value);
     } else if constexpr (PayloadArray<T>::kIsArray) {
         static_assert(kIsPayloadScalar<typename PayloadArray<T>::Element>, "array elements must be scalars or vectors");
         if constexpr (PayloadArray<T>::kOptional) {

@@ -121,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeCall<std::optional<std::string>>(bytes, false);
     DecodeCall<std::string, bool>(bytes, false);
     DecodeCall<FixedText32>(bytes, false);
-    DecodeCall<FinePosition>(bytes, true);
 
     DecodeMessage<net_protocol::ConnectionRequest>(bytes);
     DecodeMessage<net_protocol::ConnectionApproved>(bytes);

@@ -131,9 +131,6 @@ protected:
         table.RegisterClientRpc<net_testing::Probe, std::optional<std::string>>(
             3, [this](net_testing::Probe&, const std::optional<std::string>&) { ++runs; });
         table.RegisterServerRpc<net_testing::Probe, bool>(4, false, [this](net_testing::Probe&, bool) { ++runs; });
-        table.RegisterClientRpc<net_testing::Probe, FinePosition>(5, [this](net_testing::Probe&, const FinePosition&) {
-            ++runs;
-        });
         SceneObject& object = engine.CreateObject("target");
         object.AddComponent<net_testing::Probe>();
         target = &object;
@@ -163,8 +160,6 @@ TEST_F(CallDecodeTest, MalformedPayloadsChangeNothing) {
     const Bytes badPresence = {0x02, 0x00, 0x00, 0x00, 0x00};
     const Bytes badBool = {0x02};
     const Bytes empty;
-    const Bytes shortFine(8, 0);
-    const Bytes longFine(10, 0);
 
     const struct {
         const char* name;
@@ -173,8 +168,7 @@ TEST_F(CallDecodeTest, MalformedPayloadsChangeNothing) {
     } cases[] = {
         {"short", 1, shortFire},       {"long", 1, longFire},          {"count over bytes", 2, overCount},
         {"huge count", 2, hugeCount},  {"odd text", 3, oddText},       {"presence 2", 3, badPresence},
-        {"bool 2", 4, badBool},        {"empty", 1, empty},            {"fine position short", 5, shortFine},
-        {"fine position long", 5, longFine},
+        {"bool 2", 4, badBool},        {"empty", 1, empty},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(Run(testCase.id, testCase.bytes), RemoteCallResult::BadPayload) << testCase.name;
@@ -190,34 +184,6 @@ TEST_F(CallDecodeTest, MissingComponentIsReported) {
     PayloadReader reader(Bytes{0x01});
     EXPECT_EQ(engine.PerEngine<RemoteCallTable>().Find(4)->invoke(bare, reader, {}), RemoteCallResult::MissingComponent);
     EXPECT_EQ(runs, 0);
-}
-
-TEST(FinePositionTest, PointsTravelInNineBytesToA65536thAndPastTheEdgeAtIt) {
-    constexpr float kStep = 1.0f / FinePosition::kStepsPerUnit;
-    constexpr float kEdge = FinePosition::kMaxSteps * kStep;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float infinity = std::numeric_limits<float>::infinity();
-    const struct {
-        glm::vec3 point;
-        glm::vec3 arrives;
-        Bytes bytes;
-    } cases[] = {
-        {{1.0f, 0.5f, -2.0f}, {1.0f, 0.5f, -2.0f}, {0x00, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFE}},
-        {{0.3f * kStep, 0.7f * kStep, -0.7f * kStep}, {0.0f, kStep, -kStep},
-         {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF}},
-        {{1000.0f, -1000.0f, 127.5f}, {kEdge, -128.0f, 127.5f}, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x80, 0x7F}},
-        {{nan, infinity, -infinity}, {0.0f, kEdge, -128.0f}, {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80}},
-    };
-    for (const auto& testCase : cases) {
-        PayloadWriter writer;
-        writer.Write(FinePosition(testCase.point));
-        EXPECT_EQ(writer.Bytes(), testCase.bytes) << testCase.point.x;
-        PayloadReader reader(writer.Bytes());
-        FinePosition read;
-        ASSERT_TRUE(reader.Read(read));
-        EXPECT_TRUE(reader.AtEnd());
-        EXPECT_EQ(read.Point(), testCase.arrives) << testCase.point.x;
-    }
 }
 
 TEST(FixedText32Test, KeepsAtMostTwentyNineBytesOfWholeCharacters) {
