@@ -14,22 +14,22 @@ namespace {
 constexpr float kPositionScale = 128.0f;
 constexpr float kRotationRange = 0.70710678f;  // the smallest three never exceed 1/sqrt(2)
 constexpr std::uint32_t kRotationSteps = 1023;
-// The fewest bytes one encoded spawn record takes, to check a record count before reserving.
-// The most components a record says carry no state without a length each: bounds what a
-// record of a few bytes makes its receiver allocate.
-constexpr std::size_t kMostStatelessComponents = 32;
-// Id, owner, flags (two bytes with a quantised pose), template, position on the grid, component count.
-constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 2 + 4 + 6 + 1;
+// The fewest bytes one encoded spawn record takes, to check a record count before reserving:
+// id, owner, flags, template code, position on the grid.
+constexpr std::size_t kMinimumSpawnRecordSize = 1 + 1 + 1 + 1 + 6;
 
-// A spawn record's flags travel as a variable-length number: the common ones fit in one byte,
-// the rare ones (a player's object, a scale that differs between axes) take a second.
+// A spawn record's flags travel as a variable-length number: those of the records sent in play
+// (a bullet's) fit in one byte, the rare ones (a scene object's, a player's object, a parent, a
+// scale) take a second.
 enum SpawnFlags : std::uint16_t {
-    kSceneObject = 1,
     kDestroyWithScene = 2,
     kActiveSelf = 4,
-    kLocalSpace = 8,
-    kHasParent = 16,
-    kPlayerObject = 128,
+    kTemplateCode = 8,
+    kStatelessComponents = 16,
+    kSceneObject = 128,
+    kLocalSpace = 512,
+    kHasParent = 1024,
+    kPlayerObject = 2048,
 };
 
 // A pose leaves out a rotation that is exactly the identity and a scale that is exactly one,
@@ -37,16 +37,20 @@ enum SpawnFlags : std::uint16_t {
 // spawn record's flags.
 enum PoseFlags : std::uint16_t {
     kHasRotation = 32,
-    kUniformScale = 64,
     kFullScale = 256,
+    kUniformScale = 4096,
     kPoseFlags = kHasRotation | kUniformScale | kFullScale,
     // Spawn records alone: the position on the transform grid and the rotation packed, and
     // without a scale flag the template's scale.
-    kQuantisedPose = 1024,
+    kQuantisedPose = 1,
+    // With a quantised pose, in place of kHasRotation: the packed rotation is a turn about the
+    // vertical axis alone (a projectile's, a character's), sent in two bytes.
+    kVerticalTurn = 64,
 };
 
 constexpr std::uint16_t kKnownSpawnFlags = kSceneObject | kDestroyWithScene | kActiveSelf | kLocalSpace | kHasParent |
-                                           kPlayerObject | kPoseFlags | kQuantisedPose;
+                                           kPlayerObject | kPoseFlags | kQuantisedPose | kVerticalTurn |
+                                           kTemplateCode | kStatelessComponents;
 
 void WriteKind(PayloadWriter& writer, MessageKind kind) { writer.WriteByte(static_cast<std::uint8_t>(kind)); }
 
@@ -101,11 +105,43 @@ bool ReadInt16Triple(PayloadReader& reader, std::int16_t (&values)[3]) {
     return true;
 }
 
+// A packed rotation's three steps (QuantizeRotation): zero is the middle step.
+constexpr std::uint32_t kZeroStep = 512;
+constexpr std::uint32_t kStepMask = 1023;
+// A packed rotation about the vertical axis alone keeps y or w as its largest component and has
+// x and z at zero; it travels as the other of y and w, with a bit for which is the largest.
+constexpr int kLargestY = 1;
+constexpr int kLargestW = 3;
+constexpr std::uint16_t kTurnLargestW = 0x8000;
+
+bool IsVerticalTurn(std::uint32_t packed) {
+    const auto largest = static_cast<int>(packed >> 30);
+    if (largest != kLargestY && largest != kLargestW) return false;
+    // The packed steps are the other three components in x, y, z, w order.
+    const std::uint32_t x = (packed >> 20) & kStepMask;
+    const std::uint32_t z = largest == kLargestW ? packed & kStepMask : (packed >> 10) & kStepMask;
+    return x == kZeroStep && z == kZeroStep;
+}
+
+std::uint16_t VerticalTurn(std::uint32_t packed) {
+    const bool largestW = (packed >> 30) == kLargestW;
+    const std::uint32_t other = largestW ? (packed >> 10) & kStepMask : packed & kStepMask;
+    return static_cast<std::uint16_t>(other | (largestW ? kTurnLargestW : 0));
+}
+
+std::uint32_t FromVerticalTurn(std::uint16_t turn) {
+    const std::uint32_t other = turn & kStepMask;
+    if ((turn & kTurnLargestW) != 0) return (std::uint32_t{kLargestW} << 30) | (kZeroStep << 20) | (other << 10) | kZeroStep;
+    return (std::uint32_t{kLargestY} << 30) | (kZeroStep << 20) | (kZeroStep << 10) | other;
+}
+
 // The flags of a quantised pose: its scale goes unless it is the template's, even when it is one.
 std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
     const glm::vec3& s = record.pose.scale;
     std::uint16_t flags = kQuantisedPose;
-    if (!IsIdentity(record.pose.rotation)) flags |= kHasRotation;
+    if (!IsIdentity(record.pose.rotation)) {
+        flags |= IsVerticalTurn(QuantizeRotation(record.pose.rotation)) ? kVerticalTurn : kHasRotation;
+    }
     if (record.scaleFromTemplate) return flags;
     return flags | (SameBits(s.x, s.y) && SameBits(s.x, s.z) ? kUniformScale : kFullScale);
 }
@@ -113,6 +149,7 @@ std::uint16_t QuantisedPoseFlags(const SpawnRecord& record) {
 void WriteQuantisedPose(PayloadWriter& writer, const Pose& pose, const std::int16_t grid[3], std::uint16_t flags) {
     for (int i = 0; i < 3; ++i) writer.WriteUInt16(static_cast<std::uint16_t>(grid[i]));
     if ((flags & kHasRotation) != 0) writer.WriteUInt32(QuantizeRotation(pose.rotation));
+    if ((flags & kVerticalTurn) != 0) writer.WriteUInt16(VerticalTurn(QuantizeRotation(pose.rotation)));
     WriteScale(writer, pose.scale, flags);
 }
 
@@ -125,10 +162,19 @@ bool ReadQuantisedPose(PayloadReader& reader, SpawnRecord& record, std::uint16_t
     // position off the grid.
     if (std::find(grid, grid + 3, std::numeric_limits<std::int16_t>::min()) != grid + 3) return reader.Fail();
     pose.position = DequantizePosition(grid);
+    if ((flags & kHasRotation) != 0 && (flags & kVerticalTurn) != 0) return reader.Fail();
     if ((flags & kHasRotation) != 0) {
         std::uint32_t packed = 0;
         if (!reader.ReadUInt32(packed)) return false;
+        // A turn about the vertical axis has its own shorter spelling.
+        if (IsVerticalTurn(packed)) return reader.Fail();
         pose.rotation = DequantizeRotation(packed);
+    }
+    if ((flags & kVerticalTurn) != 0) {
+        std::uint16_t turn = 0;
+        if (!reader.ReadUInt16(turn)) return false;
+        if ((turn & ~(kTurnLargestW | kStepMask)) != 0) return reader.Fail();
+        pose.rotation = DequantizeRotation(FromVerticalTurn(turn));
     }
     if (!ReadScale(reader, pose.scale, flags)) return false;
     if (!Finite(pose.scale)) return reader.Fail();
@@ -183,12 +229,17 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     if (record.isPlayerObject) flags |= kPlayerObject;
     if (record.transformInLocalSpace) flags |= kLocalSpace;
     if (record.parentId != kNoNetworkObject) flags |= kHasParent;
+    const bool coded = !record.isSceneObject && record.templateCode != 0;
+    if (coded) flags |= kTemplateCode;
+    if (record.statelessComponents) flags |= kStatelessComponents;
     std::int16_t grid[3] = {0, 0, 0};
     const bool quantised = record.quantisedPose && QuantizePosition(record.pose.position, grid);
     flags |= quantised ? QuantisedPoseFlags(record) : PoseFlagsOf(record.pose);
     writer.WriteVarUInt(flags);
     if (record.isSceneObject) {
         writer.WriteUInt64(record.sceneKey);
+    } else if (coded) {
+        writer.WriteVarUInt(record.templateCode);
     } else {
         writer.WriteUInt32(record.templateId);
     }
@@ -198,14 +249,8 @@ void WriteRecordBody(PayloadWriter& writer, const SpawnRecord& record) {
     } else {
         WritePose(writer, record.pose, flags);
     }
-    // Many objects' components carry no state at all (a bullet's): then the count alone says so
-    // in its low bit, and no lengths follow.
-    const std::size_t count = record.componentStates.size();
-    const bool allEmpty = count > 0 && count <= kMostStatelessComponents &&
-                          std::all_of(record.componentStates.begin(), record.componentStates.end(),
-                                      [](const std::vector<std::uint8_t>& state) { return state.empty(); });
-    writer.WriteVarUInt((static_cast<std::uint64_t>(count) << 1) | (allEmpty ? 1 : 0));
-    if (allEmpty) return;
+    if (record.statelessComponents) return;
+    writer.WriteVarUInt(record.componentStates.size());
     for (const auto& state : record.componentStates) {
         writer.WriteVarUInt(state.size());
         writer.WriteBytes(state);
@@ -224,8 +269,20 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
     record.activeSelf = (flags & kActiveSelf) != 0;
     record.isPlayerObject = (flags & kPlayerObject) != 0;
     record.transformInLocalSpace = (flags & kLocalSpace) != 0;
+    record.statelessComponents = (flags & kStatelessComponents) != 0;
+    record.templateId = 0;
+    record.templateCode = 0;
+    // A scene object names no template, and a turn about the vertical axis comes only with a
+    // quantised pose.
+    if ((record.isSceneObject && (flags & kTemplateCode) != 0) ||
+        ((flags & kVerticalTurn) != 0 && (flags & kQuantisedPose) == 0)) {
+        return reader.Fail();
+    }
     if (record.isSceneObject) {
         if (!reader.ReadUInt64(record.sceneKey)) return false;
+    } else if ((flags & kTemplateCode) != 0) {
+        if (!ReadSmall(reader, record.templateCode)) return false;
+        if (record.templateCode == 0) return reader.Fail();
     } else {
         if (!reader.ReadUInt32(record.templateId)) return false;
     }
@@ -240,17 +297,10 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
     if ((flags & kQuantisedPose) != 0 ? !ReadQuantisedPose(reader, record, flags) : !ReadPose(reader, record.pose, flags)) {
         return false;
     }
-    std::uint32_t countAndEmpty = 0;
-    if (!ReadSmall(reader, countAndEmpty)) return false;
-    if ((countAndEmpty >> 1) > std::numeric_limits<std::uint16_t>::max()) return reader.Fail();
-    const auto componentCount = static_cast<std::uint16_t>(countAndEmpty >> 1);
     record.componentStates.clear();
-    if ((countAndEmpty & 1) != 0) {
-        // No states at all has one spelling, and stateless components come in handfuls only.
-        if (componentCount == 0 || componentCount > kMostStatelessComponents) return reader.Fail();
-        record.componentStates.resize(componentCount);
-        return true;
-    }
+    if (record.statelessComponents) return true;
+    std::uint16_t componentCount = 0;
+    if (!ReadSmall(reader, componentCount)) return false;
     if (static_cast<std::size_t>(componentCount) > reader.Remaining()) return reader.Fail();
     record.componentStates.reserve(componentCount);
     for (std::uint16_t i = 0; i < componentCount; ++i) {

@@ -29,8 +29,10 @@ namespace net_protocol {
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
-// calls may travel by a short code (CodedCall).
-constexpr std::uint32_t kProtocolVersion = 11;
+// calls may travel by a short code (CodedCall); version 12: spawn records name their template by
+// a short code, their common flags fit one byte, a turn about the vertical axis takes two bytes
+// and stateless components no count.
+constexpr std::uint32_t kProtocolVersion = 12;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -86,9 +88,12 @@ struct SpawnRecord {
     bool activeSelf = true;
     bool isPlayerObject = false;
     bool transformInLocalSpace = false;
-    // Scene-placed objects are matched by sceneKey, run-time ones made from templateId.
+    // Scene-placed objects are matched by sceneKey, run-time ones made from templateId, or from
+    // the template of templateCode (TemplateRegistry::CodeOf) when that is not 0, which goes in
+    // place of the id.
     std::uint64_t sceneKey = 0;
     TemplateId templateId = 0;
+    std::uint32_t templateCode = 0;
     NetworkObjectId parentId = kNoNetworkObject;
     Pose pose;
     // For an object whose transform is synchronised anyway: the pose goes as transform entries
@@ -100,6 +105,9 @@ struct SpawnRecord {
     bool scaleFromTemplate = false;
     // One state blob per networked component, in component order.
     std::vector<std::vector<std::uint8_t>> componentStates;
+    // Every networked component's state is empty, as many as the copy has (a bullet's): no
+    // count goes, and componentStates stays empty.
+    bool statelessComponents = false;
 };
 
 struct ConnectionRequest {

@@ -1,5 +1,7 @@
 #include "platform/net/replication_manager.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/net/instance_factory.h"
 #include "platform/net/net_component.h"
@@ -95,11 +97,15 @@ net_protocol::SpawnRecord ReplicationManager::MakeSpawnRecord(const ReplicatedOb
             record.scaleFromTemplate = record.pose.scale == object.BuiltScale();
         }
     }
+    if (!record.isSceneObject) record.templateCode = m_Runtime.GetEngine().GetTemplates().CodeOf(record.templateId);
     for (const NetComponent* component : object.NetComponents()) {
         PayloadWriter state;
         component->WriteState(state);
         record.componentStates.push_back(state.Take());
     }
+    record.statelessComponents = std::all_of(record.componentStates.begin(), record.componentStates.end(),
+                                             [](const std::vector<std::uint8_t>& state) { return state.empty(); });
+    if (record.statelessComponents) record.componentStates.clear();
     return record;
 }
 
@@ -250,9 +256,18 @@ ReplicatedObject* ReplicationManager::CopyFor(const net_protocol::SpawnRecord& r
         sceneObjects.erase(found);
         return object;
     }
+    TemplateId templateId = record.templateId;
+    if (record.templateCode != 0) {
+        const Template* coded = m_Runtime.GetEngine().GetTemplates().FindByCode(record.templateCode);
+        if (coded == nullptr) {
+            Drop(MessageKind::Spawn, "object " + id + ": unknown template code " + std::to_string(record.templateCode));
+            return nullptr;
+        }
+        templateId = coded->Id();
+    }
     std::string error;
     ReplicatedObject* object =
-        m_Factory.Instantiate(record.templateId, record.ownerClientId, record.pose.position, record.pose.rotation, error);
+        m_Factory.Instantiate(templateId, record.ownerClientId, record.pose.position, record.pose.rotation, error);
     if (object == nullptr) Drop(MessageKind::Spawn, "object " + id + ": " + error);
     return object;
 }
@@ -280,9 +295,11 @@ void ReplicationManager::ApplySpawns(const std::vector<net_protocol::SpawnRecord
         ReplicatedObject* object = CopyFor(record, sceneObjects);
         if (object == nullptr) continue;
         object->CollectNetComponents();
-        bool statesMatch = object->NetComponents().size() == record.componentStates.size();
-        for (std::size_t i = 0; statesMatch && i < record.componentStates.size(); ++i) {
-            PayloadReader reader(record.componentStates[i]);
+        bool statesMatch =
+            record.statelessComponents || object->NetComponents().size() == record.componentStates.size();
+        for (std::size_t i = 0; statesMatch && i < object->NetComponents().size(); ++i) {
+            PayloadReader reader(record.statelessComponents ? std::span<const std::uint8_t>{}
+                                                            : std::span<const std::uint8_t>(record.componentStates[i]));
             statesMatch = object->NetComponents()[i]->ReadState(reader);
         }
         if (!statesMatch) {

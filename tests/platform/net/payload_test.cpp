@@ -270,8 +270,10 @@ bool SameRecord(const net_protocol::SpawnRecord& a, const net_protocol::SpawnRec
            a.isSceneObject == b.isSceneObject && a.destroyWithScene == b.destroyWithScene &&
            a.activeSelf == b.activeSelf && a.isPlayerObject == b.isPlayerObject &&
            a.transformInLocalSpace == b.transformInLocalSpace &&
-           (a.isSceneObject ? a.sceneKey == b.sceneKey : a.templateId == b.templateId) && a.parentId == b.parentId &&
-           SamePose(a.pose, b.pose) && a.componentStates == b.componentStates;
+           (a.isSceneObject ? a.sceneKey == b.sceneKey
+                            : a.templateId == b.templateId && a.templateCode == b.templateCode) &&
+           a.parentId == b.parentId && SamePose(a.pose, b.pose) && a.componentStates == b.componentStates &&
+           a.statelessComponents == b.statelessComponents;
 }
 
 // Decodes a whole encoded message after its kind byte.
@@ -295,7 +297,7 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
     Pose negativeZero;  // the identity but for one sign bit, which still travels
     negativeZero.rotation = glm::quat(1.0f, -0.0f, 0.0f, 0.0f);
 
-    std::vector<SpawnRecord> records(5);
+    std::vector<SpawnRecord> records(7);
     records[0].networkObjectId = 1;
     records[0].componentStates = {{}, {}, {}};
     records[1].networkObjectId = kMax;
@@ -321,6 +323,12 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
     records[4].sceneKey = 0;
     records[4].pose.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
     records[4].pose.scale = glm::vec3(0.25f);
+    records[5].networkObjectId = 10;
+    records[5].templateCode = 300;
+    records[5].statelessComponents = true;
+    records[6].networkObjectId = 11;
+    records[6].templateCode = std::numeric_limits<std::uint32_t>::max();
+    records[6].componentStates = {{}, {4}};
     for (const SpawnRecord& record : records) {
         SpawnRecord decoded;
         ASSERT_TRUE(DecodeBody(ToBytes(record), MessageKind::Spawn, decoded)) << record.networkObjectId;
@@ -394,14 +402,18 @@ TEST(ProtocolTest, DefaultsCostNoBytes) {
     SpawnRecord stretched = plain;
     stretched.pose.scale = glm::vec3(1.0f, 1.0f, 3.0f);
     const std::size_t size = ToBytes(plain).size();
-    EXPECT_EQ(ToBytes(parented).size(), size + 1);
+    // The rare flags take a second byte of flags.
+    EXPECT_EQ(ToBytes(parented).size(), size + 1 + 1);
     EXPECT_EQ(ToBytes(turned).size(), size + 4 * sizeof(float));
-    EXPECT_EQ(ToBytes(scaled).size(), size + sizeof(float));
-    // The rare flag takes a second byte of flags.
+    EXPECT_EQ(ToBytes(scaled).size(), size + 1 + sizeof(float));
     EXPECT_EQ(ToBytes(stretched).size(), size + 1 + 3 * sizeof(float));
+    // Components without state go without their count, and a short code in place of the id.
     SpawnRecord stateless = plain;
-    stateless.componentStates = {{}, {}, {}};
-    EXPECT_EQ(ToBytes(stateless).size(), size);
+    stateless.statelessComponents = true;
+    EXPECT_EQ(ToBytes(stateless).size(), size - 1);
+    SpawnRecord coded = plain;
+    coded.templateCode = 5;
+    EXPECT_EQ(ToBytes(coded).size(), size - sizeof(TemplateId) + 1);
     EXPECT_EQ(ToBytes(Despawn{3, false}).size(), ToBytes(Despawn{3, true}).size() + 1);
     EXPECT_EQ(ToBytes(ParentChange{3, 2, turned.pose}).size(), ToBytes(ParentChange{3, 2, Pose{}}).size() + 16);
 }
@@ -418,25 +430,37 @@ TEST(ProtocolTest, AQuantisedSpawnPoseTravelsAsTransformEntriesCarryIt) {
     const std::size_t wholeSize = ToBytes(shot).size();
     std::int16_t grid[3];
     ASSERT_TRUE(QuantizePosition(shot.pose.position, grid));
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
     const struct {
         const char* what;
         glm::vec3 position;
+        glm::quat rotation;
         glm::vec3 scale;
         bool fromTemplate;
         bool quantised;
         // Bytes saved against the whole pose.
         std::size_t saved;
     } cases[] = {
-        // Flags take a second byte: 6 of the position's 12 bytes, 12 of the rotation's 16 and
-        // the scale's 4, less that byte.
-        {"the template's scale", shot.pose.position, glm::vec3(0.25f), true, true, 6 + 12 + 4 - 1},
-        {"a scale of one that is not the template's", shot.pose.position, glm::vec3(1.0f), false, true, 6 + 12 - 1 - 4},
-        {"a stretched scale", shot.pose.position, glm::vec3(1.0f, 2.0f, 1.0f), false, true, 6 + 12 - 1 + 1},
-        {"a position off the grid", glm::vec3(5000.0f, 0.0f, 0.0f), glm::vec3(0.25f), true, false, 0},
+        // 6 of the position's 12 bytes, 12 of the rotation's 16, the scale's 4 and the byte of
+        // flags the uniform scale takes.
+        {"the template's scale", shot.pose.position, shot.pose.rotation, glm::vec3(0.25f), true, true, 6 + 12 + 4 + 1},
+        {"a scale of one that is not the template's", shot.pose.position, shot.pose.rotation, glm::vec3(1.0f), false,
+         true, 6 + 12 - 1 - 4},
+        {"a stretched scale", shot.pose.position, shot.pose.rotation, glm::vec3(1.0f, 2.0f, 1.0f), false, true, 6 + 12},
+        // A turn about the vertical axis alone in two bytes, with w or y the largest component,
+        // either way round.
+        {"a small turn about the vertical axis", shot.pose.position, glm::angleAxis(0.7f, up), glm::vec3(0.25f), true,
+         true, 6 + 14 + 4 + 1},
+        {"a large turn about the vertical axis", shot.pose.position, glm::angleAxis(2.5f, up), glm::vec3(0.25f), true,
+         true, 6 + 14 + 4 + 1},
+        {"a large turn back about the vertical axis", shot.pose.position, glm::angleAxis(-2.5f, up), glm::vec3(0.25f),
+         true, true, 6 + 14 + 4 + 1},
+        {"a position off the grid", glm::vec3(5000.0f, 0.0f, 0.0f), shot.pose.rotation, glm::vec3(0.25f), true, false, 0},
     };
     for (const auto& testCase : cases) {
         SpawnRecord record = shot;
         record.pose.position = testCase.position;
+        record.pose.rotation = testCase.rotation;
         record.pose.scale = testCase.scale;
         record.quantisedPose = true;
         record.scaleFromTemplate = testCase.fromTemplate;
@@ -501,30 +525,27 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         Bytes bytes;
     } spawns[] = {
         {"cut off in its rotation", Bytes(spawn.begin(), spawn.end() - 2)},
-        {"a scale flagged but missing", withFlags(flags | 64, {})},
-        {"both forms of scale", withFlags(flags | 64 | 256, {})},
-        {"an unknown flag", withFlags(flags | 512, {})},
+        {"a scale flagged but missing", withFlags(flags | 4096, {})},
+        {"both forms of scale", withFlags(flags | 4096 | 256, {})},
+        {"an unknown flag", withFlags(flags | 8192, {})},
         {"flags spelt long", withFlagBytes({static_cast<std::uint8_t>(flags | 0x80), 0x00}, {})},
-        {"a parent that is none", withFlags(flags | 16, {0x00})},
-        {"itself as parent", withFlags(flags | 16, {0x05})},
-        {"a parent id spelt long", withFlags(flags | 16, {0x86, 0x00})},
-        {"a parent id cut off", withFlags(flags | 16, {0x86})},
+        {"a parent that is none", withFlags(flags | 1024, {0x00})},
+        {"itself as parent", withFlags(flags | 1024, {0x05})},
+        {"a parent id spelt long", withFlags(flags | 1024, {0x86, 0x00})},
+        {"a parent id cut off", withFlags(flags | 1024, {0x86})},
+        {"a turn about the vertical axis without a quantised pose", withFlags((flags & ~32u) | 64, {})},
+        {"a scene object with a template code", withFlags(flags | 128 | 8, {})},
         {"an object id spelt long", [&] {
              Bytes bytes = {0x85, 0x00};
              bytes.insert(bytes.end(), spawn.begin() + 1, spawn.end());
              return bytes;
          }()},
-        {"no components, each without state", [&] {
+        {"more components than bytes", [&] {
              Bytes bytes = spawn;
-             bytes.back() = 0x01;
+             bytes.back() = 0x05;
              return bytes;
          }()},
-        {"too many components without state", [&] {
-             Bytes bytes = spawn;
-             bytes.back() = 0x81;  // 64 components
-             bytes.push_back(0x01);
-             return bytes;
-         }()},
+        {"a component count after stateless components", withFlags(flags | 16, {})},
         {"trailing bytes", [&] {
              Bytes bytes = spawn;
              bytes.push_back(0);
@@ -536,20 +557,60 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         PayloadReader reader(spawn);
         ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged record reads";
     }
-    // A quantised pose: id, owner, two bytes of flags, the template, the grid position, the
-    // packed rotation and the component count.
+    SpawnRecord codedRecord = record;
+    codedRecord.templateCode = 3;
+    const Bytes codedEncoded = ToBytes(codedRecord);
+    const Bytes coded(codedEncoded.begin() + 1, codedEncoded.end());
+    const auto codedWith = [&](const Bytes& code) {
+        Bytes bytes(coded.begin(), coded.begin() + kFlagsAt + 1);
+        bytes.insert(bytes.end(), code.begin(), code.end());
+        bytes.insert(bytes.end(), coded.begin() + kFlagsAt + 2, coded.end());
+        return bytes;
+    };
+    {
+        SpawnRecord decoded;
+        PayloadReader reader(coded);
+        ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged coded record reads";
+        EXPECT_EQ(decoded.templateCode, 3u);
+    }
+    for (const auto& [what, bytes] : {std::pair<const char*, Bytes>{"template code 0", codedWith({0x00})},
+                                      {"a template code spelt long", codedWith({0x83, 0x00})},
+                                      {"a template code past 32 bits", codedWith({0xFF, 0xFF, 0xFF, 0xFF, 0x7F})}}) {
+        SpawnRecord decoded;
+        PayloadReader reader(bytes);
+        EXPECT_FALSE(Decode(reader, decoded)) << what;
+    }
+    // A quantised pose: id, owner, a byte of flags, the template, the grid position, the packed
+    // rotation and the component count.
     SpawnRecord shot = record;
     shot.quantisedPose = true;
     shot.scaleFromTemplate = true;
     const Bytes shotEncoded = ToBytes(shot);
     const Bytes quantised(shotEncoded.begin() + 1, shotEncoded.end());
-    ASSERT_EQ(quantised.size(), 1u + 1 + 2 + 4 + 6 + 4 + 1);
-    constexpr std::size_t kGridAt = 1 + 1 + 2 + 4;
+    ASSERT_EQ(quantised.size(), 1u + 1 + 1 + 4 + 6 + 4 + 1);
+    constexpr std::size_t kGridAt = 1 + 1 + 1 + 4;
+    constexpr std::size_t kRotationAt = kGridAt + 6;
     const auto quantisedWith = [&](std::size_t at, const Bytes& replaced) {
         Bytes bytes = quantised;
         std::copy(replaced.begin(), replaced.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         return bytes;
     };
+    const auto quantisedWithFlags = [&](std::uint64_t flags) {
+        PayloadWriter writer;
+        writer.WriteVarUInt(flags);
+        Bytes bytes(quantised.begin(), quantised.begin() + kFlagsAt);
+        bytes.insert(bytes.end(), writer.Bytes().begin(), writer.Bytes().end());
+        bytes.insert(bytes.end(), quantised.begin() + kFlagsAt + 1, quantised.end());
+        return bytes;
+    };
+    Bytes packedTurn(4);
+    const std::uint32_t turn = QuantizeRotation(glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    std::memcpy(packedTurn.data(), &turn, sizeof turn);
+    SpawnRecord turning = shot;
+    turning.pose.rotation = glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const Bytes turningEncoded = ToBytes(turning);
+    const Bytes turned(turningEncoded.begin() + 1, turningEncoded.end());
+    ASSERT_EQ(turned.size(), quantised.size() - 2);
     const struct {
         const char* what;
         Bytes bytes;
@@ -557,11 +618,23 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         {"a quantised pose cut off in its rotation", Bytes(quantised.begin(), quantised.end() - 3)},
         {"a quantised pose cut off in its position", Bytes(quantised.begin(), quantised.begin() + kGridAt + 4)},
         {"a grid position at the grid's end", quantisedWith(kGridAt + 2, {0x00, 0x80})},
-        {"a quantised pose with both forms of scale",
-         quantisedWith(2, {static_cast<std::uint8_t>(quantised[2] | 64), static_cast<std::uint8_t>(quantised[3] | 2)})},
-        {"a quantised pose with a scale flagged but missing",
-         quantisedWith(2, {static_cast<std::uint8_t>(quantised[2] | 64), quantised[3]})},
+        {"a quantised pose with both forms of scale", quantisedWithFlags(quantised[kFlagsAt] | 4096 | 256)},
+        {"a quantised pose with a scale flagged but missing", quantisedWithFlags(quantised[kFlagsAt] | 4096)},
+        {"both forms of rotation", quantisedWithFlags(quantised[kFlagsAt] | 64)},
+        {"a turn about the vertical axis as a whole packed rotation", quantisedWith(kRotationAt, packedTurn)},
+        {"a turn about the vertical axis with bits past its step", [&] {
+             Bytes bytes = turned;
+             bytes[kRotationAt + 1] |= 0x04;
+             return bytes;
+         }()},
+        {"a turn about the vertical axis cut off", Bytes(turned.begin(), turned.begin() + kRotationAt + 1)},
     };
+    {
+        SpawnRecord decoded;
+        PayloadReader reader(turned);
+        ASSERT_TRUE(Decode(reader, decoded)) << "the unchanged turning record reads";
+        EXPECT_EQ(QuantizeRotation(decoded.pose.rotation), turn);
+    }
     {
         SpawnRecord decoded;
         PayloadReader reader(quantised);
