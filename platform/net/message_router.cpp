@@ -55,27 +55,25 @@ void MessageRouter::RouteOne(ENetPeer* from, std::uint8_t channel, std::span<con
     RemotePeer* sender = m_Session.IsServer() ? m_Session.FindPeer(from) : nullptr;
     if (m_Session.IsServer() && sender == nullptr) return;
     const std::string fromText = sender != nullptr ? "client " + std::to_string(sender->clientId) : kFromServer;
+    MessageKind kind = MessageKind::Bundle;
     // A bundle inside a bundle is refused as it is read.
-    if (!reader.ReadByte(kindByte) || kindByte < static_cast<std::uint8_t>(MessageKind::ConnectionRequest) ||
-        kindByte > static_cast<std::uint8_t>(MessageKind::CodedCall) ||
-        kindByte == static_cast<std::uint8_t>(MessageKind::Bundle)) {
+    if (!reader.ReadByte(kindByte) || !net_protocol::KindOf(kindByte, kind) || kind == MessageKind::Bundle) {
         m_Traffic.DropUnknownKind(fromText);
         return;
     }
-    const auto kind = static_cast<MessageKind>(kindByte);
     const bool transformChannel = channel == net_protocol::kTransformChannel;
     if (transformChannel != (kind == MessageKind::Transforms)) {
         m_Traffic.Drop(fromText, kind, "it came on the wrong channel");
         return;
     }
     if (sender != nullptr) {
-        FromClient(*sender, kind, reader);
+        FromClient(*sender, kind, kindByte, reader);
     } else {
-        FromServer(kind, reader);
+        FromServer(kind, kindByte, reader);
     }
 }
 
-void MessageRouter::FromClient(RemotePeer& sender, MessageKind kind, PayloadReader& reader) {
+void MessageRouter::FromClient(RemotePeer& sender, MessageKind kind, std::uint8_t kindByte, PayloadReader& reader) {
     const std::string from = "client " + std::to_string(sender.clientId);
     auto drop = [&](const std::string& reason) { m_Traffic.Drop(from, kind, reason); };
     const bool synchronised = sender.state == PeerState::Synchronised;
@@ -103,6 +101,7 @@ void MessageRouter::FromClient(RemotePeer& sender, MessageKind kind, PayloadRead
         }
         case MessageKind::CodedCall: {
             net_protocol::CodedCall message;
+            message.code = kindByte & net_protocol::CodedCall::kMaxCode;
             if (!synchronised) return drop("it is not connected yet");
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
             m_Calls.DispatchCoded(message, sender.clientId, RemoteCallKind::Server, from);
@@ -120,7 +119,7 @@ void MessageRouter::FromClient(RemotePeer& sender, MessageKind kind, PayloadRead
     }
 }
 
-void MessageRouter::FromServer(MessageKind kind, PayloadReader& reader) {
+void MessageRouter::FromServer(MessageKind kind, std::uint8_t kindByte, PayloadReader& reader) {
     auto drop = [&](const std::string& reason) { m_Traffic.Drop(kFromServer, kind, reason); };
     if (kind == MessageKind::ConnectionApproved) {
         net_protocol::ConnectionApproved message;
@@ -167,6 +166,7 @@ void MessageRouter::FromServer(MessageKind kind, PayloadReader& reader) {
         }
         case MessageKind::CodedCall: {
             net_protocol::CodedCall message;
+            message.code = kindByte & net_protocol::CodedCall::kMaxCode;
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
             m_Calls.DispatchCoded(message, kServerClientId, RemoteCallKind::Client, kFromServer);
             return;

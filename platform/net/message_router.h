@@ -32,8 +32,9 @@ public:
 
 private:
     void RouteOne(ENetPeer* from, std::uint8_t channel, std::span<const std::uint8_t> bytes);
-    void FromClient(RemotePeer& sender, net_protocol::MessageKind kind, PayloadReader& reader);
-    void FromServer(net_protocol::MessageKind kind, PayloadReader& reader);
+    // kindByte: the message's first byte, which a coded call's code comes in.
+    void FromClient(RemotePeer& sender, net_protocol::MessageKind kind, std::uint8_t kindByte, PayloadReader& reader);
+    void FromServer(net_protocol::MessageKind kind, std::uint8_t kindByte, PayloadReader& reader);
 
     SessionManager& m_Session;
     ReplicationManager& m_Replication;

@@ -391,8 +391,7 @@ void Encode(PayloadWriter& writer, const RemoteCall& message) {
 }
 
 void Encode(PayloadWriter& writer, const CodedCall& message) {
-    WriteKind(writer, MessageKind::CodedCall);
-    writer.WriteByte(message.code);
+    writer.WriteByte(static_cast<std::uint8_t>(MessageKind::CodedCall) | message.code);
     writer.WriteVarUInt(message.networkObjectId);
     writer.WriteBytes(message.payload);
 }
@@ -547,9 +546,23 @@ bool Decode(PayloadReader& reader, RemoteCall& message) {
 }
 
 bool Decode(PayloadReader& reader, CodedCall& message) {
-    if (!reader.ReadByte(message.code) || !ReadSmall(reader, message.networkObjectId)) return false;
-    if (message.code == 0) return reader.Fail();
+    if (message.code == 0 || message.code > CodedCall::kMaxCode) return reader.Fail();
+    if (!ReadSmall(reader, message.networkObjectId)) return false;
     return reader.ReadBytes(reader.Remaining(), message.payload);
+}
+
+bool KindOf(std::uint8_t kindByte, MessageKind& kind) {
+    constexpr auto kCoded = static_cast<std::uint8_t>(MessageKind::CodedCall);
+    if (kindByte > kCoded) {
+        kind = MessageKind::CodedCall;
+        return true;
+    }
+    if (kindByte < static_cast<std::uint8_t>(MessageKind::ConnectionRequest) ||
+        kindByte > static_cast<std::uint8_t>(MessageKind::Bundle)) {
+        return false;
+    }
+    kind = static_cast<MessageKind>(kindByte);
+    return true;
 }
 
 bool Decode(PayloadReader& reader, ParentChange& message) {

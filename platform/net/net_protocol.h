@@ -29,7 +29,7 @@ namespace net_protocol {
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
-// calls may travel by a short code (CodedCall); version 12: spawn records name their template by
+// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind byte; spawn records name their template by
 // a short code, their common flags fit one byte, a turn about the vertical axis takes two bytes
 // and stateless components no count.
 constexpr std::uint32_t kProtocolVersion = 12;
@@ -69,7 +69,9 @@ enum class MessageKind : std::uint8_t {
     Active = 10,
     Transforms = 11,
     Bundle = 12,
-    CodedCall = 13,
+    // A remote call by its short code, which its kind byte carries in the low seven bits: the
+    // kind bytes past this one.
+    CodedCall = 128,
 };
 
 // A local pose: relative to the parent when there is one, else in the world.
@@ -144,8 +146,9 @@ struct RemoteCall {
     std::span<const std::uint8_t> payload;
 };
 // A remote call whose call has a short code in the call tables: the code in place of the
-// message id, three bytes less.
+// message id and the kind, four bytes less.
 struct CodedCall {
+    static constexpr std::uint8_t kMaxCode = 127;
     std::uint8_t code = 0;
     NetworkObjectId networkObjectId = kNoNetworkObject;
     std::span<const std::uint8_t> payload;
@@ -334,8 +337,11 @@ bool Decode(PayloadReader& reader, SpawnRecord& message);
 bool Decode(PayloadReader& reader, Despawn& message);
 bool Decode(PayloadReader& reader, ValueUpdate& message);
 bool Decode(PayloadReader& reader, RemoteCall& message);
-// Refuses code 0, which names no call.
+// The code comes with the kind byte: message.code holds it before the body is read. Refuses
+// code 0, which names no call, and a code past kMaxCode.
 bool Decode(PayloadReader& reader, CodedCall& message);
+// The kind of a message's first byte; false for a byte that opens no message.
+bool KindOf(std::uint8_t kindByte, MessageKind& kind);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);

@@ -17,7 +17,8 @@ using net_protocol::MessageKind;
 }
 
 std::vector<std::uint8_t> RemoteCallRouter::Encoded(const net_protocol::RemoteCall& call, std::uint8_t code) {
-    if (code == 0) return net_protocol::ToBytes(call);
+    // A code past what a kind byte holds goes as the message id.
+    if (code == 0 || code > net_protocol::CodedCall::kMaxCode) return net_protocol::ToBytes(call);
     return net_protocol::ToBytes(net_protocol::CodedCall{code, call.networkObjectId, call.payload});
 }
 

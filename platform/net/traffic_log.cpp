@@ -52,9 +52,26 @@ void TrafficLog::DropForOwnership() {
     if (LogsAtNormal()) GetLog().ErrorLimited(kOwnershipError, kOwnershipError);
 }
 
+namespace {
+
+// Coded calls, whose kind bytes run past the slots, share the slot after the last other kind.
+constexpr std::size_t kCodedCallSlot = static_cast<std::size_t>(net_protocol::MessageKind::Bundle) + 1;
+
+std::size_t SlotOf(std::uint8_t kindByte) {
+    net_protocol::MessageKind kind = net_protocol::MessageKind::Bundle;
+    if (net_protocol::KindOf(kindByte, kind) && kind == net_protocol::MessageKind::CodedCall) return kCodedCallSlot;
+    return std::min<std::size_t>(kindByte, NetworkStats::kKindSlots - 1);
+}
+
+net_protocol::MessageKind KindOfSlot(std::size_t slot) {
+    return slot == kCodedCallSlot ? net_protocol::MessageKind::CodedCall : static_cast<net_protocol::MessageKind>(slot);
+}
+
+}  // namespace
+
 void TrafficLog::CountSent(std::span<const std::uint8_t> message) {
     if (message.empty()) return;
-    const std::size_t slot = std::min<std::size_t>(message[0], NetworkStats::kKindSlots - 1);
+    const std::size_t slot = SlotOf(message[0]);
     ++m_Stats.messagesSentByKind[slot];
     m_Stats.bytesSentByKind[slot] += message.size();
 }
@@ -64,7 +81,7 @@ std::string TrafficLog::SentBreakdown() const {
     const char* separator = "";
     for (std::size_t slot = 0; slot < NetworkStats::kKindSlots; ++slot) {
         if (m_Stats.messagesSentByKind[slot] == 0) continue;
-        text << separator << net_protocol::KindName(static_cast<net_protocol::MessageKind>(slot)) << ' '
+        text << separator << net_protocol::KindName(KindOfSlot(slot)) << ' '
              << m_Stats.messagesSentByKind[slot] << " / " << m_Stats.bytesSentByKind[slot] << " B";
         separator = ", ";
     }

@@ -47,6 +47,18 @@ void DecodeMessage(std::span<const std::uint8_t> bytes) {
     if (!net_protocol::Decode(again, copy)) std::abort();
 }
 
+// A coded call takes its code from its kind byte, the bytes' first.
+void DecodeCodedCall(std::span<const std::uint8_t> bytes) {
+    net_protocol::MessageKind kind = net_protocol::MessageKind::Bundle;
+    if (bytes.empty() || !net_protocol::KindOf(bytes[0], kind) || kind != net_protocol::MessageKind::CodedCall) return;
+    PayloadReader reader(bytes.subspan(1));
+    net_protocol::CodedCall message;
+    message.code = bytes[0] & net_protocol::CodedCall::kMaxCode;
+    if (!net_protocol::Decode(reader, message)) return;
+    const std::vector<std::uint8_t> again = net_protocol::ToBytes(message);
+    if (again != std::vector<std::uint8_t>(bytes.begin(), bytes.end())) std::abort();
+}
+
 // The bytes as transform batches, each after a byte of its length, received in turn: each
 // change resolves against what came before or is dropped, and a resolved state coded against
 // the same baseline again comes back the same.
@@ -130,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeMessage<net_protocol::Despawn>(bytes);
     DecodeMessage<net_protocol::ValueUpdate>(bytes);
     DecodeMessage<net_protocol::RemoteCall>(bytes);
-    DecodeMessage<net_protocol::CodedCall>(bytes);
+    DecodeCodedCall(bytes);
     DecodeMessage<net_protocol::ParentChange>(bytes);
     DecodeMessage<net_protocol::ActiveChange>(bytes);
     DecodeMessage<net_protocol::TransformBatch>(bytes);

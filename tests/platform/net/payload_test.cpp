@@ -378,10 +378,19 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
         EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
         EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()), Bytes(call.payload.begin(), call.payload.end()));
     }
-    for (const CodedCall& call : {CodedCall{1, 1, {}}, CodedCall{0xFF, kMax, value}}) {
-        CodedCall decoded;
+    // A coded call's kind byte carries its code.
+    for (const CodedCall& call : {CodedCall{1, 1, {}}, CodedCall{CodedCall::kMaxCode, kMax, value}}) {
         const Bytes bytes = ToBytes(call);
-        ASSERT_TRUE(DecodeBody(bytes, MessageKind::CodedCall, decoded));
+        ASSERT_FALSE(bytes.empty());
+        MessageKind kind = MessageKind::Bundle;
+        ASSERT_TRUE(KindOf(bytes[0], kind));
+        EXPECT_EQ(kind, MessageKind::CodedCall);
+        // Four bytes less than the call by its message id: the id's four and the kind's one, less the code's.
+        EXPECT_EQ(bytes.size() + 4, ToBytes(RemoteCall{1, call.networkObjectId, call.payload}).size());
+        CodedCall decoded;
+        decoded.code = bytes[0] & CodedCall::kMaxCode;
+        PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        ASSERT_TRUE(Decode(reader, decoded));
         EXPECT_EQ(decoded.code, call.code);
         EXPECT_EQ(decoded.networkObjectId, call.networkObjectId);
         EXPECT_EQ(Bytes(decoded.payload.begin(), decoded.payload.end()),
@@ -668,20 +677,33 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
     }
 
+    // Whole coded calls, their kind byte first.
     const struct {
         const char* what;
         Bytes bytes;
     } codedCalls[] = {
-        {"nothing", {}},
-        {"a code without an object", {0x05}},
-        {"code 0", {0x00, 0x01}},
-        {"an object id cut off", {0x05, 0x85}},
-        {"an object id spelt long", {0x05, 0x85, 0x00}},
+        {"a code without an object", {0x85}},
+        {"an object id cut off", {0x85, 0x85}},
+        {"an object id spelt long", {0x85, 0x85, 0x00}},
     };
     for (const auto& testCase : codedCalls) {
+        MessageKind kind = MessageKind::Bundle;
+        ASSERT_TRUE(KindOf(testCase.bytes[0], kind)) << testCase.what;
         CodedCall decoded;
-        PayloadReader reader(testCase.bytes);
+        decoded.code = testCase.bytes[0] & CodedCall::kMaxCode;
+        PayloadReader reader(std::span<const std::uint8_t>(testCase.bytes).subspan(1));
         EXPECT_FALSE(Decode(reader, decoded)) << testCase.what;
+    }
+    {
+        MessageKind kind = MessageKind::Bundle;
+        EXPECT_FALSE(KindOf(0x80, kind)) << "code 0 opens no message";
+        for (const std::uint8_t code : {std::uint8_t{0}, std::uint8_t{CodedCall::kMaxCode + 1}}) {
+            CodedCall decoded;
+            decoded.code = code;
+            const Bytes body = {0x01};
+            PayloadReader reader(body);
+            EXPECT_FALSE(Decode(reader, decoded)) << "code " << int(code);
+        }
     }
 
     const Bytes pose(12, 0);

@@ -191,10 +191,10 @@ TEST_F(RemoteCallTest, ACallWithACodeTravelsAsItsCodeAndArrivesEitherWay) {
     Pump();
     EXPECT_EQ(Character(first, 1).calls, (std::vector<std::string>{"coded client 6"}));
     EXPECT_EQ(Character(second, 1).calls, (std::vector<std::string>{"coded client 6"}));
-    // Kind, code, the object's id and the value: no message id.
+    // The code in the kind byte, the object's id and the value: no message id.
     PayloadWriter objectId;
     objectId.WriteVarUInt(own);
-    const std::size_t callBytes = 2 + objectId.Size() + value.Size();
+    const std::size_t callBytes = 1 + objectId.Size() + value.Size();
     EXPECT_EQ(first.runtime->Traffic().CallBreakdown(),
               "90004 (CodedServerRpc) 1 / " + std::to_string(callBytes) + " B");
     EXPECT_EQ(host.runtime->Traffic().CallBreakdown(),
@@ -231,11 +231,11 @@ TEST_F(RemoteCallTest, BadInputFromAClientIsDroppedWithOneLineAndChangesNothing)
         {"client call from a client", Call(kShowClientRpc, own, fire.Bytes()), 0, "is a client call"},
         {"not the owner", Call(kFireServerRpc, other, fire.Bytes()), 0, kOwnershipLine},
         {"server-only message", spawn.Bytes(), 0, "clients may not send it"},
-        {"unknown kind", {200, 1, 2}, 0, "unknown kind"},
+        {"unknown kind", {100, 1, 2}, 0, "unknown kind"},
         {"truncated call", {8, 1, 2}, 0, "malformed"},
-        {"coded call without its code", {13}, 0, "malformed"},
-        {"coded call of code 0", {13, 0, static_cast<std::uint8_t>(own)}, 0, "malformed"},
-        {"unknown call code", {13, 200, static_cast<std::uint8_t>(own)}, 0, "unknown call code 200"},
+        {"coded call without its object", {0x85}, 0, "malformed"},
+        {"coded call of code 0", {0x80, static_cast<std::uint8_t>(own)}, 0, "unknown kind"},
+        {"unknown call code", {0x80 | 120, static_cast<std::uint8_t>(own)}, 0, "unknown call code 120"},
         {"call on the transform channel", Call(kPingServerRpc, own, {1, 0, 0, 0}), 1, "wrong channel"},
     };
     // Each case a second after the last, so the rate limit of drop lines holds none back.
@@ -297,8 +297,8 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
         {"no such component", value(4, 0, {1, 0, 0, 0}), "no such component"},
         {"unknown despawn", despawn.Bytes(), "unknown object 777"},
         {"server call to a client", Call(kPingServerRpc, character, {1, 0, 0, 0}), "is a server call"},
-        {"unknown call code", {13, 201, static_cast<std::uint8_t>(character)}, "unknown call code 201"},
-        {"coded call cut off", {13, 201}, "malformed"},
+        {"unknown call code", {0x80 | 121, static_cast<std::uint8_t>(character)}, "unknown call code 121"},
+        {"coded call cut off", {0x80 | 121}, "malformed"},
     };
     const std::vector<ENetPeer*> peers = net_testing::ConnectedPeers(host);
     ASSERT_EQ(peers.size(), 2u);
