@@ -36,6 +36,9 @@ void FixedJoint::RemoveConstraint() {
 }
 
 void FixedJoint::Sync() {
+    if (m_LookedAtBodyChanges == m_World->m_BodyChanges && connectedBody.MadeFor(m_LookedAtTarget)) return;
+    m_LookedAtBodyChanges = m_World->m_BodyChanges;
+    m_LookedAtTarget = connectedBody.Get();
     if (m_OwnBody == nullptr) {
         RigidBody* own = Object().GetComponent<RigidBody>();
         if (own != nullptr && own->m_World == m_World) m_OwnBody = own;

@@ -1,4 +1,7 @@
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,53 @@ TEST_F(FixedJointTest, CarriedRingIsKinematicAndFollowsItsCarrierThenFallsTogeth
         EXPECT_NEAR(chip->transform.Position().y, 0.5f, 0.02f);
         EXPECT_GT(chip->transform.Position().z, 0.5f);
         EXPECT_NEAR(glm::length(chip->transform.Position() - chips[0]->transform.Position()), 0.0f, 5e-3f);
+    }
+}
+
+TEST_F(FixedJointTest, ARingAsleepOnTheFloorAnswersEveryChangeToItsJoints) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::array<bool, 4> acting;  // each chip's joint afterwards
+        bool ringMoves;              // chip 0 leaves its resting place with the others
+    };
+    SceneObject* partner = nullptr;
+    const std::vector<Case> cases = {
+        {"woken through one chip", [this] { Body(2).SetVelocity({2.0f, 0.0f, 0.0f}); }, {true, true, true, true}, true},
+        {"one chip switched off", [this] { chips[2]->SetActive(false); }, {true, false, false, true}, false},
+        {"one chip switched off and on",
+         [this] {
+             chips[2]->SetActive(false);
+             Steps(1);
+             chips[2]->SetActive(true);
+         },
+         {true, true, true, true}, false},
+        {"a joint given another body, which is pushed",
+         [&] {
+             chips[0]->GetComponent<FixedJoint>()->connectedBody = MakeRef(partner->GetComponent<RigidBody>());
+             Steps(1);
+             partner->GetComponent<RigidBody>()->SetVelocity({0.0f, 0.0f, 20.0f});
+         },
+         {true, true, true, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Floor();
+        BuildRing({0.0f, 0.5f, 0.0f}, true);
+        partner = &SphereBody("partner", {5.0f, 0.5f, 0.0f}, 0.5f, true);
+        Steps(200);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(Body(i).IsSleeping()) << i;
+        const glm::vec3 rest = chips[0]->transform.Position();
+        c.change();
+        Steps(25);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(chips[i]->GetComponent<FixedJoint>()->IsActing(), c.acting[i]) << i;
+        EXPECT_EQ(glm::length(chips[0]->transform.Position() - rest) > 0.05f, c.ringMoves);
+        if (c.ringMoves) {
+            EXPECT_NEAR(glm::length(chips[1]->transform.Position() - chips[0]->transform.Position()), 0.0f, 0.05f)
+                << "the ring holds together";
+        }
+        for (SceneObject* object : engine.Objects()) engine.Destroy(*object);
+        Steps(1);
     }
 }
 
