@@ -44,6 +44,7 @@ private:
     RigidBody* m_OwnBody = nullptr;
     std::unique_ptr<btTypedConstraint> m_Constraint;
     RigidBody* m_ConstraintOther = nullptr;
+    bool m_CollisionOff = false;  // as the constraint was made
     // What the last look found: with the same target and no body come or gone since, the
     // joint's state still holds.
     RigidBody* m_LookedAtTarget = nullptr;

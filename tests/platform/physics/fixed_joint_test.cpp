@@ -145,5 +145,26 @@ TEST_F(FixedJointTest, ARingAsleepOnTheFloorAnswersEveryChangeToItsJoints) {
     }
 }
 
+TEST_F(FixedJointTest, BodiesHeldInsideEachOtherCollideOnceTheJointLetsGo) {
+    Floor();
+    SceneObject& a = SphereBody("a", {0.0f, 0.5f, 0.0f}, 0.5f, true);
+    SceneObject& b = SphereBody("b", {0.3f, 0.5f, 0.0f}, 0.5f, true);
+    auto& heard = a.AddComponent<ContactRecorder>();
+    auto& joint = a.AddComponent<FixedJoint>();
+    joint.connectedBody = MakeRef(b.GetComponent<RigidBody>());
+    Steps(200);
+    ASSERT_TRUE(a.GetComponent<RigidBody>()->IsSleeping());
+    for (const Collision& collision : heard.collisions) EXPECT_NE(&collision.collider->Object(), &b);
+
+    joint.connectedBody.Reset();
+    a.GetComponent<RigidBody>()->SetVelocity({0.0f, 0.0f, 0.01f});
+    Steps(25);
+    EXPECT_FALSE(joint.IsActing());
+    bool metB = false;
+    for (const Collision& collision : heard.collisions) metB |= &collision.collider->Object() == &b;
+    EXPECT_TRUE(metB);
+    EXPECT_GT(glm::length(b.transform.Position() - a.transform.Position()), 0.9f) << "pushed apart";
+}
+
 }  // namespace
 }  // namespace arena::testing
