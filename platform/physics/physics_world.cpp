@@ -284,20 +284,26 @@ void PhysicsWorld::SyncIfChanged() {
     if (m_RegistryChanged) SyncTransforms();
 }
 
+namespace {
+// Read from Bullet's own object rather than its proxy, one trip to memory fewer per side: a
+// controller is the only static object kept from sleeping, and a dynamic body is the only one
+// neither static nor kinematic.
+bool IsController(const btCollisionObject& object) {
+    return object.isStaticObject() && object.getActivationState() == DISABLE_DEACTIVATION;
+}
+bool IsDynamic(const btCollisionObject& object) { return !object.isStaticOrKinematicObject(); }
+}  // namespace
+
 void PhysicsWorld::WakeBodiesTouchingControllers() {
     if (m_Controllers == 0) return;
-    using Motion = PhysicsProxy::Motion;
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         if (manifold->getNumContacts() == 0) continue;
         auto* object0 = const_cast<btCollisionObject*>(manifold->getBody0());
         auto* object1 = const_cast<btCollisionObject*>(manifold->getBody1());
-        const auto* proxy0 = static_cast<const PhysicsProxy*>(object0->getUserPointer());
-        const auto* proxy1 = static_cast<const PhysicsProxy*>(object1->getUserPointer());
-        if (proxy0 == nullptr || proxy1 == nullptr) continue;
-        if (proxy0->motion == Motion::Controller && proxy1->motion == Motion::Dynamic) object1->activate();
-        if (proxy1->motion == Motion::Controller && proxy0->motion == Motion::Dynamic) object0->activate();
+        if (IsController(*object0) && IsDynamic(*object1)) object1->activate();
+        if (IsController(*object1) && IsDynamic(*object0)) object0->activate();
     }
 }
 
