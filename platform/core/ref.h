@@ -18,6 +18,9 @@ public:
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const T* other) const { return Get() == other; }
+    // Whether it was made for target, alive or not: tells that it was not pointed elsewhere
+    // without reading the liveness of either.
+    bool MadeFor(const T* target) const { return m_Target == target; }
     void Reset() { *this = Ref(); }
 
 private:

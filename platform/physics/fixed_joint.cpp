@@ -1,5 +1,7 @@
 #include "platform/physics/fixed_joint.h"
 
+#include <algorithm>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/engine.h"
@@ -32,10 +34,26 @@ void FixedJoint::RemoveConstraint() {
     m_World->Bullet().removeConstraint(m_Constraint.get());
     m_World->NoteWorldChange();
     m_Constraint.reset();
+    if (m_CollisionOff) {
+        std::vector<const RigidBody*>& own = m_OwnBody->m_NoCollision;
+        std::vector<const RigidBody*>& other = m_ConstraintOther->m_NoCollision;
+        own.erase(std::find(own.begin(), own.end(), m_ConstraintOther));
+        other.erase(std::find(other.begin(), other.end(), m_OwnBody));
+        // The pair left Bullet's pair cache with the joint; while the two still overlap it
+        // comes back now, as the broadphase finds pairs only when something moves.
+        btBroadphaseProxy* a = m_OwnBody->m_Rigid->getBroadphaseHandle();
+        btBroadphaseProxy* b = m_ConstraintOther->m_Rigid->getBroadphaseHandle();
+        if (a != nullptr && b != nullptr && TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+            m_World->Bullet().getPairCache()->addOverlappingPair(a, b);
+        }
+    }
     m_ConstraintOther = nullptr;
 }
 
 void FixedJoint::Sync() {
+    if (m_LookedAtBodyChanges == m_World->m_BodyChanges && connectedBody.MadeFor(m_LookedAtTarget)) return;
+    m_LookedAtBodyChanges = m_World->m_BodyChanges;
+    m_LookedAtTarget = connectedBody.Get();
     if (m_OwnBody == nullptr) {
         RigidBody* own = Object().GetComponent<RigidBody>();
         if (own != nullptr && own->m_World == m_World) m_OwnBody = own;
@@ -60,6 +78,14 @@ void FixedJoint::Sync() {
     m_World->Bullet().addConstraint(m_Constraint.get(), !enableCollision);
     m_World->NoteWorldChange();
     m_ConstraintOther = other;
+    m_CollisionOff = !enableCollision;
+    if (m_CollisionOff) {
+        m_OwnBody->m_NoCollision.push_back(other);
+        other->m_NoCollision.push_back(m_OwnBody);
+        // Out of the pair cache, so that Bullet does not visit the pair every step to skip it.
+        m_World->Bullet().getPairCache()->removeOverlappingPair(a.getBroadphaseHandle(), b.getBroadphaseHandle(),
+                                                                m_World->Bullet().getDispatcher());
+    }
     a.activate(true);
     b.activate(true);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/physics/physics_proxy.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 
 namespace arena {
 
@@ -20,6 +21,8 @@ bool PairFilter::Interact(const PhysicsProxy& a, const PhysicsProxy& b) const {
     using Motion = PhysicsProxy::Motion;
     if (!a.collides || !b.collides) return false;
     if (a.body != nullptr && a.body == b.body) return false;
+    // Bullet would skip these pairs each step; left out, they cost it nothing.
+    if (a.body != nullptr && b.body != nullptr && a.body->JoinedWithoutCollision(*b.body)) return false;
     if (!m_World.LayersCollide(a.layer, b.layer)) return false;
     if (a.motion == Motion::Dynamic || b.motion == Motion::Dynamic) return true;
     // Without a dynamic side only a trigger with something that moves has anything to report.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend class FixedJoint;
+    friend class PairFilter;
 
     struct Member {
         Collider* collider;
@@ -84,6 +86,9 @@ private:
     // Also notes the velocity going into the step.
     void ApplyPendingForce(float stepSeconds);
     void WriteBack();
+    bool JoinedWithoutCollision(const RigidBody& other) const {
+        return std::find(m_NoCollision.begin(), m_NoCollision.end(), &other) != m_NoCollision.end();
+    }
 
     PhysicsWorld* m_World = nullptr;
     std::uint32_t m_Serial = 0;
@@ -92,6 +97,8 @@ private:
     PhysicsProxy m_Proxy;
     std::vector<Collider*> m_Colliders;
     std::vector<Member> m_Members;
+    // Bodies a joint holds to this one with their collision off, once per such joint.
+    std::vector<const RigidBody*> m_NoCollision;
     bool m_InWorld = false;
     bool m_WasAwake = false;
 

@@ -2,6 +2,7 @@
 // four jointed chips, 16 steel boxes, 15 trees, 15 barriers, a crystal cell of five, walls and
 // floor; 4 walking characters, 10 wandering enemies and 14 projectiles in flight.
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -211,6 +212,23 @@ void BM_DenseLevelFixedStepAllChipsAwake(benchmark::State& state) {
     for (auto _ : state) level.Step();
 }
 BENCHMARK(BM_DenseLevelFixedStepAllChipsAwake)->Unit(benchmark::kMicrosecond);
+
+// As on the dedicated server, where everything else a frame does has pushed the physics objects
+// out of the core's own caches by the next step: what the step costs in reaching its objects.
+void BM_DenseLevelFixedStepColdCaches(benchmark::State& state) {
+    DenseLevel level(false);
+    constexpr std::size_t kEvictBytes = 4u << 20;  // past the core's L2
+    std::vector<std::uint64_t> other(kEvictBytes / sizeof(std::uint64_t), 1);
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::uint64_t& word : other) sum += ++word;
+        benchmark::DoNotOptimize(sum);
+        state.ResumeTiming();
+        level.Step();
+    }
+}
+BENCHMARK(BM_DenseLevelFixedStepColdCaches)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace arena

@@ -1,4 +1,7 @@
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,74 @@ TEST_F(FixedJointTest, CarriedRingIsKinematicAndFollowsItsCarrierThenFallsTogeth
         EXPECT_GT(chip->transform.Position().z, 0.5f);
         EXPECT_NEAR(glm::length(chip->transform.Position() - chips[0]->transform.Position()), 0.0f, 5e-3f);
     }
+}
+
+TEST_F(FixedJointTest, ARingAsleepOnTheFloorAnswersEveryChangeToItsJoints) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::array<bool, 4> acting;  // each chip's joint afterwards
+        bool ringMoves;              // chip 0 leaves its resting place with the others
+    };
+    SceneObject* partner = nullptr;
+    const std::vector<Case> cases = {
+        {"woken through one chip", [this] { Body(2).SetVelocity({2.0f, 0.0f, 0.0f}); }, {true, true, true, true}, true},
+        {"one chip switched off", [this] { chips[2]->SetActive(false); }, {true, false, false, true}, false},
+        {"one chip switched off and on",
+         [this] {
+             chips[2]->SetActive(false);
+             Steps(1);
+             chips[2]->SetActive(true);
+         },
+         {true, true, true, true}, false},
+        {"a joint given another body, which is pushed",
+         [&] {
+             chips[0]->GetComponent<FixedJoint>()->connectedBody = MakeRef(partner->GetComponent<RigidBody>());
+             Steps(1);
+             partner->GetComponent<RigidBody>()->SetVelocity({0.0f, 0.0f, 20.0f});
+         },
+         {true, true, true, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Floor();
+        BuildRing({0.0f, 0.5f, 0.0f}, true);
+        partner = &SphereBody("partner", {5.0f, 0.5f, 0.0f}, 0.5f, true);
+        Steps(200);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(Body(i).IsSleeping()) << i;
+        const glm::vec3 rest = chips[0]->transform.Position();
+        c.change();
+        Steps(25);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(chips[i]->GetComponent<FixedJoint>()->IsActing(), c.acting[i]) << i;
+        EXPECT_EQ(glm::length(chips[0]->transform.Position() - rest) > 0.05f, c.ringMoves);
+        if (c.ringMoves) {
+            EXPECT_NEAR(glm::length(chips[1]->transform.Position() - chips[0]->transform.Position()), 0.0f, 0.05f)
+                << "the ring holds together";
+        }
+        for (SceneObject* object : engine.Objects()) engine.Destroy(*object);
+        Steps(1);
+    }
+}
+
+TEST_F(FixedJointTest, BodiesHeldInsideEachOtherCollideOnceTheJointLetsGo) {
+    Floor();
+    SceneObject& a = SphereBody("a", {0.0f, 0.5f, 0.0f}, 0.5f, true);
+    SceneObject& b = SphereBody("b", {0.3f, 0.5f, 0.0f}, 0.5f, true);
+    auto& heard = a.AddComponent<ContactRecorder>();
+    auto& joint = a.AddComponent<FixedJoint>();
+    joint.connectedBody = MakeRef(b.GetComponent<RigidBody>());
+    Steps(200);
+    ASSERT_TRUE(a.GetComponent<RigidBody>()->IsSleeping());
+    for (const Collision& collision : heard.collisions) EXPECT_NE(&collision.collider->Object(), &b);
+
+    joint.connectedBody.Reset();
+    a.GetComponent<RigidBody>()->SetVelocity({0.0f, 0.0f, 0.01f});
+    Steps(25);
+    EXPECT_FALSE(joint.IsActing());
+    bool metB = false;
+    for (const Collision& collision : heard.collisions) metB |= &collision.collider->Object() == &b;
+    EXPECT_TRUE(metB);
+    EXPECT_GT(glm::length(b.transform.Position() - a.transform.Position()), 0.9f) << "pushed apart";
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST_F(QueryTest, QueriesSeeAStaticColliderMovedByHandAfterTheStep) {
     EXPECT_EQ(&hit->collider->Object(), &wall);
 }
 
+TEST_F(QueryTest, AStaticColliderGivenABodyMovesWithItAndLeavesNothingBehind) {
+    SceneObject& crate = StaticBox("crate", {0.0f, 0.0f, 5.0f}, glm::vec3(1.0f));
+    Steps(1);
+    auto& body = crate.AddComponent<RigidBody>();
+    body.useGravity = false;
+    Steps(1);
+    body.SetVelocity({10.0f, 0.0f, 0.0f});
+    Steps(25);
+    EXPECT_FALSE(world.RayCast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 10.0f).has_value());
+    const auto hit = world.RayCast({5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 10.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(&hit->collider->Object(), &crate);
+}
+
 TEST_F(QueryTest, ScaleChangesTheShape) {
     SceneObject& crate = StaticBox("crate", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
     crate.transform.localScale = glm::vec3(4.0f);
