@@ -59,6 +59,9 @@ public:
     std::chrono::nanoseconds UntilNextFixedStep() const;
     // False on an engine nobody watches: no presentation step, no GUI pass.
     bool RunsPresentation() const { return m_Presentation; }
+    // Grows with every change of any object's active flag or parent (a destroy counts too):
+    // what depends only on those can tell that nothing changed.
+    std::uint64_t HierarchyVersion() const { return m_HierarchyVersion; }
     Clock& GetClock() { return *m_Clock; }
     Log& GetLog() { return m_Log; }
     Random& GetRandom() { return m_Random; }
