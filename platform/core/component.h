@@ -63,6 +63,7 @@ private:
     friend class Engine;
     enum Hook : std::uint8_t { kFrameHook = 1, kFixedStepHook = 2, kPresentHook = 4, kGuiPassHook = 8 };
     SceneObject* m_Object = nullptr;
+    std::uint32_t m_Index = 0;      // its place among its object's components
     std::uint8_t m_EmptyHooks = 0;  // the Hook bits whose default ran
     bool m_Created = false;
     bool m_Started = false;

@@ -154,8 +154,8 @@ private:
     void Register(std::unique_ptr<SceneObject> object, Transform* parent);
     void OnComponentAttached(Component& component);
     void RunPendingStarts();
-    // Puts the object back on the list of every hook, for the component it just got.
-    void ListForHooks(SceneObject& object);
+    // Puts a component that was just attached on the list of every hook the engine walks.
+    void ListForHooks(Component& component);
     void RunFixedStep();
     void RunFrameHooks();
     void RunPresentation();
@@ -196,13 +196,23 @@ private:
     std::uint64_t m_PendingSettledVersion = 0;
     std::vector<Component*> m_PendingOnEnabled;
     // Per hook (frame, fixed step, present, GUI pass; the bit order of Component's hooks), the
-    // objects with a component that may still want it, in creation order: an object whose
-    // components all left that hook at its default drops out until it gets another component.
+    // components that may still want it, in the order of their objects' creation and then their
+    // place on the object: one whose hook turned out to be the empty default, or whose object is
+    // destroyed, drops out for good. Each entry keeps its object beside it, so a walk can fetch
+    // both ahead of its visit.
     static constexpr std::size_t kHooks = 4;
-    std::array<std::vector<SceneObject*>, kHooks> m_HookObjects;
-    // Objects to go back on the list being walked, at their place, once the pass has ended.
-    std::vector<SceneObject*> m_HookObjectsLater;
+    struct HookEntry {
+        Component* component;
+        SceneObject* object;
+    };
+    std::array<std::vector<HookEntry>, kHooks> m_HookComponents;
+    static void InsertHookEntry(std::vector<HookEntry>& list, HookEntry entry);
+    // Components attached while a list is walked, to join it at their place once the walk ends.
+    std::vector<HookEntry> m_HookComponentsLater;
     std::size_t m_WalkingHook = kHooks;
+    // Per hook, whether an object may have been destroyed since its list was last walked: only
+    // then must the list be swept before the destroyed objects' memory goes.
+    std::array<bool, kHooks> m_HookMayHoldDestroyed{};
     std::vector<Component*> m_PendingCreate;
     std::vector<std::unique_ptr<SceneObject>> m_Released;
     struct DelayedDestroy {

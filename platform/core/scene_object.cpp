@@ -39,9 +39,10 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->m_Object = this;
+    component->m_Index = static_cast<std::uint32_t>(m_Components.size());
     m_Components.push_back(std::move(component));
     m_Found.clear();
-    m_Engine->ListForHooks(*this);
+    m_Engine->ListForHooks(*m_Components.back());
     if (!m_Building) m_Engine->OnComponentAttached(*m_Components.back());
 }
 
