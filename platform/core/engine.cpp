@@ -173,7 +173,7 @@ void Engine::ListForHooks(Component& component) {
 }
 
 void Engine::RunPendingStarts() {
-    if (m_PendingAdded == m_PendingSettledAdded && m_HierarchyVersion == m_PendingSettledVersion &&
+    if (m_PendingAdded == m_PendingSettledAdded && m_ActivationVersion == m_PendingSettledVersion &&
         std::none_of(m_PendingOnEnabled.begin(), m_PendingOnEnabled.end(),
                      [](const Component* component) { return component->enabled; })) {
         return;
@@ -198,7 +198,7 @@ void Engine::RunPendingStarts() {
         component->OnStart();
     }
     m_PendingSettledAdded = m_PendingAdded;
-    m_PendingSettledVersion = m_HierarchyVersion;
+    m_PendingSettledVersion = m_ActivationVersion;
 }
 
 void Engine::RunDelayedDestroys() {

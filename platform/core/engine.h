@@ -189,8 +189,9 @@ private:
     std::unordered_map<ObjectId, SceneObject*> m_ById;
     std::vector<Component*> m_PendingStart;
     // A pass over the pending starts that starts nothing changes nothing, so the next one is
-    // skipped until a component is added, an active flag or parent changes, or one of the
-    // pending components that wait only for their enabled flag (which changes unseen) has it.
+    // skipped until a component is added, an object may have become active (an active flag set,
+    // a parent changed), or one of the pending components that wait only for their enabled flag
+    // (which changes unseen) has it.
     std::uint64_t m_PendingAdded = 0;
     std::uint64_t m_PendingSettledAdded = ~std::uint64_t{0};
     std::uint64_t m_PendingSettledVersion = 0;
@@ -235,6 +236,9 @@ private:
     // Counts changes of any object's active flag or parent, so an object can keep its
     // ActiveInHierarchy answer until the next one.
     std::uint64_t m_HierarchyVersion = 1;
+    // Counts only the changes that may make an inactive object active; a deactivation or a
+    // destroy never lets a pending component start.
+    std::uint64_t m_ActivationVersion = 0;
 };
 
 }  // namespace arena

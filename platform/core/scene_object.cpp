@@ -34,6 +34,7 @@ void SceneObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     m_ActiveSelf = active;
     ++m_Engine->m_HierarchyVersion;
+    if (active) ++m_Engine->m_ActivationVersion;
     if (!active && !m_Destroyed) StopRoutinesBelow(*this);
 }
 

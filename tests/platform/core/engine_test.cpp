@@ -142,6 +142,39 @@ TEST(FrameLoop, PendingComponentsStartOnceTheyMay) {
 }
 
 // A kept answer, found or not, gives way to a component added later.
+// Only a change that may make an object active looks at the waiting components again: a new
+// parent does, and so does an ancestor's flag set; other objects going away or going inactive
+// start nothing.
+TEST(FrameLoop, AWaitingComponentStartsWhenANewParentOrAnAncestorMakesItActive) {
+    struct Case {
+        const char* what;
+        bool byParent;
+    };
+    for (const Case& c : {Case{"moved under an active parent", true}, Case{"its parent's flag set", false}}) {
+        ManualEngine m;
+        SceneObject& hidden = m.engine->CreateObject("hidden");
+        hidden.SetActive(false);
+        SceneObject& shown = m.engine->CreateObject("shown");
+        SceneObject& child = m.engine->CreateObject("child", &hidden.transform);
+        Counter& counter = child.AddComponent<Counter>();
+        SceneObject& bystander = m.engine->CreateObject("bystander");
+        m.Step(0.02);
+        bystander.SetActive(false);
+        m.Step(0.02);
+        m.engine->Destroy(bystander);
+        m.Step(0.02);
+        EXPECT_FALSE(counter.HasStarted()) << c.what;
+        if (c.byParent) {
+            child.transform.SetParent(&shown.transform);
+        } else {
+            hidden.SetActive(true);
+        }
+        m.Step(0.02);
+        EXPECT_TRUE(counter.HasStarted()) << c.what;
+        EXPECT_EQ(counter.fixedSteps, 1) << c.what;
+    }
+}
+
 TEST(Components, GetComponentSeesComponentsAddedAfterALookup) {
     ManualEngine m;
     SceneObject& object = m.engine->CreateObject("holder");
