@@ -40,6 +40,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->m_Object = this;
+    component->m_Transform = &transform;
     component->m_Index = static_cast<std::uint32_t>(m_Components.size());
     m_Components.push_back(std::move(component));
     m_Found.clear();
