@@ -5,7 +5,6 @@
 
 namespace arena {
 
-Transform& Component::GetTransform() const { return m_Object->transform; }
 Engine& Component::GetEngine() const { return m_Object->GetEngine(); }
 
 bool Component::IsActiveAndEnabled() const {

@@ -25,7 +25,8 @@ public:
     virtual ~Component() = default;
 
     SceneObject& Object() const { return *m_Object; }
-    Transform& GetTransform() const;
+    // Kept beside the object, so the many hooks that ask for it each step make no call.
+    Transform& GetTransform() const { return *m_Transform; }
     Engine& GetEngine() const;
 
     bool enabled = true;
@@ -63,6 +64,8 @@ private:
     friend class Engine;
     enum Hook : std::uint8_t { kFrameHook = 1, kFixedStepHook = 2, kPresentHook = 4, kGuiPassHook = 8 };
     SceneObject* m_Object = nullptr;
+    Transform* m_Transform = nullptr;  // its object's
+    std::uint32_t m_Index = 0;      // its place among its object's components
     std::uint8_t m_EmptyHooks = 0;  // the Hook bits whose default ran
     bool m_Created = false;
     bool m_Started = false;

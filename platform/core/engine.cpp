@@ -19,7 +19,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     DestroySceneObjects(false);
-    for (std::vector<SceneObject*>& list : m_HookObjects) list.clear();
+    for (std::vector<HookEntry>& list : m_HookComponents) list.clear();
     m_Released.clear();
     m_Objects.clear();
     // Last added goes first; while a system goes, GetSystem finds only the ones still there.
@@ -98,95 +98,82 @@ void Engine::RunFrameHooks() {
     RunStartedHooks(Component::kFrameHook, [](Component& component) { component.OnFrame(); });
 }
 
-// Objects made by a hook are appended past the count taken first, so they wait for the next
-// pass; destroyed ones stay in place, marked, until the frame's end. Components added to a
-// visited object by a hook are reached by the index loop. Components added by a hook have not
-// started, so an object that comes back to the list only after the pass misses nothing.
+namespace {
+
+// Creation order of the objects, then the components' places on them.
+bool ListedBefore(const SceneObject& object, std::uint32_t index, const SceneObject& otherObject,
+                  std::uint32_t otherIndex) {
+    return object.Id() != otherObject.Id() ? object.Id() < otherObject.Id() : index < otherIndex;
+}
+
+}  // namespace
+
+// Components attached during the walk join the list only once it has ended: none of them has
+// started, so they would not have run in this pass anyway. Destroyed ones are skipped and dropped
+// when reached; the memory of a destroyed object stays until the frame's end.
 template <class Hook>
 void Engine::RunStartedHooks(std::uint8_t hookBit, Hook hook) {
     const auto listIndex = static_cast<std::size_t>(std::countr_zero(hookBit));
-    std::vector<SceneObject*>& list = m_HookObjects[listIndex];
+    std::vector<HookEntry>& list = m_HookComponents[listIndex];
     m_WalkingHook = listIndex;
+    m_HookMayHoldDestroyed[listIndex] = false;
+    // The components and objects of a pass are scattered in memory and mostly out of the cache
+    // by the next step: each is asked for a few visits before it is needed.
+    constexpr std::size_t kAhead = 4;
     const std::size_t count = list.size();
     std::size_t kept = 0;
     for (std::size_t index = 0; index < count; ++index) {
-        SceneObject* object = list[index];
-        if (object->IsDestroyed()) {
-            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
-            continue;
+        if (index + kAhead < count) {
+            __builtin_prefetch(list[index + kAhead].component);
+            __builtin_prefetch(&list[index + kAhead].object->m_Destroyed);
         }
-        // An inactive object (a pooled one, a hidden panel) is kept as it is without a look at
-        // its components: none of them runs, and which still want the hook is told once it is
-        // active again.
-        if (!object->ActiveInHierarchy()) {
-            list[kept++] = object;
-            continue;
+        const HookEntry entry = list[index];
+        Component& component = *entry.component;
+        const SceneObject& object = *entry.object;
+        if (object.IsDestroyed() || (component.m_EmptyHooks & hookBit) != 0) continue;
+        // A hook may disable, deactivate or destroy what the next one would reach.
+        if (component.m_Started && component.enabled && object.ActiveInHierarchy()) {
+            hook(component);
+            if ((component.m_EmptyHooks & hookBit) != 0) continue;
         }
-        // One pass both calls the hooks and tells whether the object still wants any: a hook
-        // may disable, deactivate or destroy what the next one would reach.
-        bool wanted = false;
-        std::uint64_t& empty = object->m_EmptyHookComponents[listIndex];
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            const std::uint64_t bit = i < 64 ? std::uint64_t{1} << i : 0;
-            if ((empty & bit) != 0) continue;
-            Component& component = *object->Components()[i];
-            if ((component.m_EmptyHooks & hookBit) == 0 && component.m_Started && component.enabled &&
-                !object->IsDestroyed() && object->ActiveInHierarchy()) {
-                hook(component);
-            }
-            if ((component.m_EmptyHooks & hookBit) == 0) {
-                wanted = true;
-            } else {
-                empty |= bit;
-            }
-        }
-        if (wanted) {
-            list[kept++] = object;
-        } else {
-            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
-        }
+        list[kept++] = entry;
     }
-    const std::size_t added = list.size() - count;
-    std::move(list.begin() + static_cast<std::ptrdiff_t>(count), list.end(),
-              list.begin() + static_cast<std::ptrdiff_t>(kept));
-    list.resize(kept + added);
+    list.resize(kept);
     m_WalkingHook = kHooks;
-    const std::vector<SceneObject*> later = std::move(m_HookObjectsLater);
-    m_HookObjectsLater.clear();
-    for (SceneObject* object : later) {
-        if (object->IsDestroyed()) {
-            object->m_HookLists &= static_cast<std::uint8_t>(~hookBit);
-            continue;
-        }
-        const auto at = std::upper_bound(list.begin(), list.end(), object->Id(),
-                                         [](ObjectId id, const SceneObject* listed) { return id < listed->Id(); });
-        list.insert(at, object);
+    const std::vector<HookEntry> later = std::move(m_HookComponentsLater);
+    m_HookComponentsLater.clear();
+    for (const HookEntry& entry : later) {
+        if (!entry.object->IsDestroyed()) InsertHookEntry(list, entry);
     }
 }
 
-void Engine::ListForHooks(SceneObject& object) {
+void Engine::InsertHookEntry(std::vector<HookEntry>& list, HookEntry entry) {
+    const auto before = [](const HookEntry& listed, const HookEntry& added) {
+        return ListedBefore(*listed.object, listed.component->m_Index, *added.object, added.component->m_Index);
+    };
+    // Ids grow with creation, so a new object's component goes at the end.
+    if (list.empty() || before(list.back(), entry)) {
+        list.push_back(entry);
+        return;
+    }
+    list.insert(std::lower_bound(list.begin(), list.end(), entry, before), entry);
+}
+
+void Engine::ListForHooks(Component& component) {
     // An engine nobody watches never walks the presentation hooks.
     const std::size_t hooks = m_Presentation ? kHooks : 2;
+    const HookEntry entry{&component, &component.Object()};
     for (std::size_t hook = 0; hook < hooks; ++hook) {
-        const auto bit = static_cast<std::uint8_t>(1u << hook);
-        if ((object.m_HookLists & bit) != 0) continue;
-        object.m_HookLists |= bit;
-        std::vector<SceneObject*>& list = m_HookObjects[hook];
-        // Ids grow with creation, so a new object goes at the end, which a pass may take too.
-        if (list.empty() || list.back()->Id() < object.Id()) {
-            list.push_back(&object);
-        } else if (hook == m_WalkingHook) {
-            m_HookObjectsLater.push_back(&object);
+        if (hook == m_WalkingHook) {
+            m_HookComponentsLater.push_back(entry);
         } else {
-            const auto at = std::upper_bound(list.begin(), list.end(), object.Id(),
-                                             [](ObjectId id, const SceneObject* listed) { return id < listed->Id(); });
-            list.insert(at, &object);
+            InsertHookEntry(m_HookComponents[hook], entry);
         }
     }
 }
 
 void Engine::RunPendingStarts() {
-    if (m_PendingAdded == m_PendingSettledAdded && m_HierarchyVersion == m_PendingSettledVersion &&
+    if (m_PendingAdded == m_PendingSettledAdded && m_ActivationVersion == m_PendingSettledVersion &&
         std::none_of(m_PendingOnEnabled.begin(), m_PendingOnEnabled.end(),
                      [](const Component* component) { return component->enabled; })) {
         return;
@@ -211,7 +198,7 @@ void Engine::RunPendingStarts() {
         component->OnStart();
     }
     m_PendingSettledAdded = m_PendingAdded;
-    m_PendingSettledVersion = m_HierarchyVersion;
+    m_PendingSettledVersion = m_ActivationVersion;
 }
 
 void Engine::RunDelayedDestroys() {
@@ -230,8 +217,10 @@ void Engine::RunDelayedDestroys() {
 void Engine::ReleaseDestroyed() {
     if (!m_HasDestroyed) return;
     m_HasDestroyed = false;
-    for (std::vector<SceneObject*>& list : m_HookObjects) {
-        std::erase_if(list, [](const SceneObject* object) { return object->IsDestroyed(); });
+    for (std::size_t hook = 0; hook < kHooks; ++hook) {
+        if (!m_HookMayHoldDestroyed[hook]) continue;
+        m_HookMayHoldDestroyed[hook] = false;
+        std::erase_if(m_HookComponents[hook], [](const HookEntry& entry) { return entry.object->IsDestroyed(); });
     }
     auto firstDead = std::stable_partition(m_Objects.begin(), m_Objects.end(),
                                            [](const auto& object) { return !object->IsDestroyed(); });
@@ -304,6 +293,7 @@ void Engine::DestroyNow(SceneObject& object) {
         m_ById.erase(dying->Id());
     }
     m_HasDestroyed = true;
+    m_HookMayHoldDestroyed.fill(true);
     for (SceneObject* dying : subtree) {
         for (const auto& component : dying->Components()) {
             m_Routines.StopOwner(*component, true);

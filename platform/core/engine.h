@@ -59,6 +59,9 @@ public:
     std::chrono::nanoseconds UntilNextFixedStep() const;
     // False on an engine nobody watches: no presentation step, no GUI pass.
     bool RunsPresentation() const { return m_Presentation; }
+    // Grows with every change of any object's active flag or parent (a destroy counts too):
+    // what depends only on those can tell that nothing changed.
+    std::uint64_t HierarchyVersion() const { return m_HierarchyVersion; }
     Clock& GetClock() { return *m_Clock; }
     Log& GetLog() { return m_Log; }
     Random& GetRandom() { return m_Random; }
@@ -151,8 +154,8 @@ private:
     void Register(std::unique_ptr<SceneObject> object, Transform* parent);
     void OnComponentAttached(Component& component);
     void RunPendingStarts();
-    // Puts the object back on the list of every hook, for the component it just got.
-    void ListForHooks(SceneObject& object);
+    // Puts a component that was just attached on the list of every hook the engine walks.
+    void ListForHooks(Component& component);
     void RunFixedStep();
     void RunFrameHooks();
     void RunPresentation();
@@ -186,20 +189,31 @@ private:
     std::unordered_map<ObjectId, SceneObject*> m_ById;
     std::vector<Component*> m_PendingStart;
     // A pass over the pending starts that starts nothing changes nothing, so the next one is
-    // skipped until a component is added, an active flag or parent changes, or one of the
-    // pending components that wait only for their enabled flag (which changes unseen) has it.
+    // skipped until a component is added, an object may have become active (an active flag set,
+    // a parent changed), or one of the pending components that wait only for their enabled flag
+    // (which changes unseen) has it.
     std::uint64_t m_PendingAdded = 0;
     std::uint64_t m_PendingSettledAdded = ~std::uint64_t{0};
     std::uint64_t m_PendingSettledVersion = 0;
     std::vector<Component*> m_PendingOnEnabled;
     // Per hook (frame, fixed step, present, GUI pass; the bit order of Component's hooks), the
-    // objects with a component that may still want it, in creation order: an object whose
-    // components all left that hook at its default drops out until it gets another component.
+    // components that may still want it, in the order of their objects' creation and then their
+    // place on the object: one whose hook turned out to be the empty default, or whose object is
+    // destroyed, drops out for good. Each entry keeps its object beside it, so a walk can fetch
+    // both ahead of its visit.
     static constexpr std::size_t kHooks = 4;
-    std::array<std::vector<SceneObject*>, kHooks> m_HookObjects;
-    // Objects to go back on the list being walked, at their place, once the pass has ended.
-    std::vector<SceneObject*> m_HookObjectsLater;
+    struct HookEntry {
+        Component* component;
+        SceneObject* object;
+    };
+    std::array<std::vector<HookEntry>, kHooks> m_HookComponents;
+    static void InsertHookEntry(std::vector<HookEntry>& list, HookEntry entry);
+    // Components attached while a list is walked, to join it at their place once the walk ends.
+    std::vector<HookEntry> m_HookComponentsLater;
     std::size_t m_WalkingHook = kHooks;
+    // Per hook, whether an object may have been destroyed since its list was last walked: only
+    // then must the list be swept before the destroyed objects' memory goes.
+    std::array<bool, kHooks> m_HookMayHoldDestroyed{};
     std::vector<Component*> m_PendingCreate;
     std::vector<std::unique_ptr<SceneObject>> m_Released;
     struct DelayedDestroy {
@@ -222,6 +236,9 @@ private:
     // Counts changes of any object's active flag or parent, so an object can keep its
     // ActiveInHierarchy answer until the next one.
     std::uint64_t m_HierarchyVersion = 1;
+    // Counts only the changes that may make an inactive object active; a deactivation or a
+    // destroy never lets a pending component start.
+    std::uint64_t m_ActivationVersion = 0;
 };
 
 }  // namespace arena

@@ -34,14 +34,17 @@ void SceneObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     m_ActiveSelf = active;
     ++m_Engine->m_HierarchyVersion;
+    if (active) ++m_Engine->m_ActivationVersion;
     if (!active && !m_Destroyed) StopRoutinesBelow(*this);
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->m_Object = this;
+    component->m_Transform = &transform;
+    component->m_Index = static_cast<std::uint32_t>(m_Components.size());
     m_Components.push_back(std::move(component));
     m_Found.clear();
-    m_Engine->ListForHooks(*this);
+    m_Engine->ListForHooks(*m_Components.back());
     if (!m_Building) m_Engine->OnComponentAttached(*m_Components.back());
 }
 

@@ -114,10 +114,6 @@ private:
     mutable std::uint64_t m_ActiveInHierarchyVersion = 0;  // the engine's hierarchy version it holds for
     bool m_Destroyed = false;
     bool m_Building = false;
-    std::uint8_t m_HookLists = 0;  // the engine's hook lists this object is on, by hook bit
-    // Per hook, by component index (the first 64), the components whose empty default of that
-    // hook has run: the engine's walk need not look at them again.
-    std::array<std::uint64_t, 4> m_EmptyHookComponents{};
     std::shared_ptr<const int> m_Alive = std::make_shared<const int>(0);
     std::vector<std::unique_ptr<Component>> m_Components;
     struct FoundComponent {

@@ -22,6 +22,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (m_Parent != nullptr) m_Parent->DetachChild(this);
     m_Parent = parent;
     ++Object().GetEngine().m_HierarchyVersion;
+    ++Object().GetEngine().m_ActivationVersion;
     if (m_Parent != nullptr) m_Parent->m_Children.push_back(this);
     if (worldPositionStays) {
         SetPosition(position);

@@ -37,14 +37,17 @@ RemoteCallTable& RemoteCallRouter::Table() const { return m_Runtime.GetEngine().
 const RemoteCallTable::Entry* RemoteCallRouter::Outgoing(std::uint32_t messageId, RemoteCallKind kind,
                                                          std::type_index signature) const {
     const RemoteCallTable& table = Table();
-    const std::string call = (kind == RemoteCallKind::Server ? "Server call " : "Client call ") + table.Describe(messageId);
+    // The call's name is made only for a refusal: every call that goes out passes here.
+    const auto call = [&] {
+        return (kind == RemoteCallKind::Server ? "Server call " : "Client call ") + table.Describe(messageId);
+    };
     const RemoteCallTable::Entry* entry = table.Find(messageId);
     if (entry == nullptr || entry->kind != kind) {
-        m_Traffic.GetLog().Error(call + " is not registered");
+        m_Traffic.GetLog().Error(call() + " is not registered");
         return nullptr;
     }
     if (entry->signature != signature) {
-        m_Traffic.GetLog().Error(call + " was sent with other parameter types than it was registered with");
+        m_Traffic.GetLog().Error(call() + " was sent with other parameter types than it was registered with");
         return nullptr;
     }
     return entry;
@@ -115,10 +118,11 @@ void RemoteCallRouter::Dispatch(const net_protocol::RemoteCall& call, ClientId s
         m_Traffic.Drop(from, MessageKind::RemoteCall, "unknown message id " + std::to_string(call.messageId));
         return;
     }
-    const std::string id = table.Describe(call.messageId);
+    // Named only for a drop: every call that arrives passes here.
+    const auto id = [&] { return table.Describe(call.messageId); };
     if (entry->kind != expected) {
         m_Traffic.Drop(from, MessageKind::RemoteCall,
-                       "message id " + id +
+                       "message id " + id() +
                            (expected == RemoteCallKind::Server ? " is a client call, which only the server sends"
                                                                : " is a server call, which only the server runs"));
         return;
@@ -142,10 +146,10 @@ void RemoteCallRouter::Dispatch(const net_protocol::RemoteCall& call, ClientId s
     const RemoteCallResult result = entry->invoke(object->Object(), reader, RemoteCallContext{sender});
     if (result == RemoteCallResult::MissingComponent) {
         m_Traffic.Drop(from, MessageKind::RemoteCall,
-                       "object " + std::to_string(call.networkObjectId) + " has no component for message id " + id);
+                       "object " + std::to_string(call.networkObjectId) + " has no component for message id " + id());
     } else if (result == RemoteCallResult::BadPayload) {
         m_Traffic.Drop(from, MessageKind::RemoteCall,
-                       "the payload of message id " + id + " does not match its parameters");
+                       "the payload of message id " + id() + " does not match its parameters");
     }
 }
 

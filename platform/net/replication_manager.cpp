@@ -47,7 +47,30 @@ ReplicatedObject* ReplicationManager::Instantiate(TemplateId templateId, ClientI
 void ReplicationManager::Track(ReplicatedObject& object) {
     m_Spawned[object.NetworkObjectId()] = &object;
     m_ByTransform[&object.GetTransform()] = &object;
+    m_SpawnedChanged = true;
     m_Transforms.Track(object);
+}
+
+void ReplicationManager::RememberSent(ReplicatedObject& object) {
+    const Sent sent{object.NetworkObjectId(), &object.Object(), ParentNetworkId(object), object.Object().ActiveSelf()};
+    // Ids grow with every spawn, so the new one normally goes last.
+    if (m_Sent.empty() || m_Sent.back().id < sent.id) {
+        m_Sent.push_back(sent);
+        return;
+    }
+    const auto at = std::lower_bound(m_Sent.begin(), m_Sent.end(), sent.id,
+                                     [](const Sent& entry, NetworkObjectId id) { return entry.id < id; });
+    if (at != m_Sent.end() && at->id == sent.id) {
+        *at = sent;
+    } else {
+        m_Sent.insert(at, sent);
+    }
+}
+
+void ReplicationManager::ForgetSent(NetworkObjectId id) {
+    const auto at = std::lower_bound(m_Sent.begin(), m_Sent.end(), id,
+                                     [](const Sent& entry, NetworkObjectId wanted) { return entry.id < wanted; });
+    if (at != m_Sent.end() && at->id == id) m_Sent.erase(at);
 }
 
 void ReplicationManager::SetPlayerObject(ClientId owner, ReplicatedObject& object) {
@@ -56,7 +79,11 @@ void ReplicationManager::SetPlayerObject(ClientId owner, ReplicatedObject& objec
 }
 
 NetworkObjectId ReplicationManager::ParentNetworkId(const ReplicatedObject& object) const {
-    const Transform* parent = object.GetTransform().Parent();
+    return ParentNetworkId(object.GetTransform());
+}
+
+NetworkObjectId ReplicationManager::ParentNetworkId(const Transform& transform) const {
+    const Transform* parent = transform.Parent();
     if (parent == nullptr) return kNoNetworkObject;
     const auto found = m_ByTransform.find(parent);
     return found == m_ByTransform.end() ? kNoNetworkObject : found->second->NetworkObjectId();
@@ -128,8 +155,8 @@ void ReplicationManager::SpawnObject(ReplicatedObject& object, ClientId owner, b
     }
     object.MarkSpawned(m_NextObjectId++, owner, playerObject);
     object.CollectNetComponents();
-    m_Sent[object.NetworkObjectId()] = {ParentNetworkId(object), object.Object().ActiveSelf()};
     Track(object);
+    RememberSent(object);
     if (playerObject) SetPlayerObject(owner, object);
     m_Session.SendToClients(net_protocol::ToBytes(MakeSpawnRecord(object)));
     RunSpawnHooks(object);
@@ -147,7 +174,7 @@ std::vector<ReplicatedObject*> ReplicationManager::SpawnSceneObjects() {
     }
     // Parents once all of them are spawned, so a child placed before its parent finds it.
     for (ReplicatedObject* object : spawned) {
-        m_Sent[object->NetworkObjectId()] = {ParentNetworkId(*object), object->Object().ActiveSelf()};
+        RememberSent(*object);
     }
     return spawned;
 }
@@ -166,8 +193,9 @@ void ReplicationManager::FinishDespawn(ReplicatedObject& object, bool destroyOnC
     const NetworkObjectId id = object.NetworkObjectId();
     if (m_Session.IsServer()) m_Session.SendToClients(net_protocol::ToBytes(net_protocol::Despawn{id, destroyOnClients}));
     m_Spawned.erase(id);
-    m_Sent.erase(id);
+    ForgetSent(id);
     m_ByTransform.erase(&object.GetTransform());
+    m_SpawnedChanged = true;
     m_Transforms.Untrack(id);
     if (object.IsPlayerObject()) {
         const auto player = m_PlayerObjects.find(object.OwnerClientId());
@@ -199,6 +227,7 @@ void ReplicationManager::DespawnEverything() {
     m_Spawned.clear();
     m_Sent.clear();
     m_ByTransform.clear();
+    m_SpawnedChanged = true;
     m_Transforms.Clear();
     m_PlayerObjects.clear();
     m_LocallyGone.clear();
@@ -212,19 +241,23 @@ void ReplicationManager::SendValue(const ReplicatedObject& object, std::uint16_t
 }
 
 void ReplicationManager::SendChanges() {
-    for (const auto& [id, object] : m_Spawned) {
-        Sent& sent = m_Sent[id];
-        const NetworkObjectId parent = ParentNetworkId(*object);
+    const std::uint64_t hierarchyVersion = m_Runtime.GetEngine().HierarchyVersion();
+    if (hierarchyVersion == m_SentHierarchyVersion && !m_SpawnedChanged) return;
+    m_SentHierarchyVersion = hierarchyVersion;
+    m_SpawnedChanged = false;
+    for (Sent& sent : m_Sent) {
+        const Transform& transform = sent.object->transform;
+        // Most objects have no parent and never had one: no lookup for them.
+        const NetworkObjectId parent = transform.Parent() == nullptr ? kNoNetworkObject : ParentNetworkId(transform);
         if (parent != sent.parent) {
             sent.parent = parent;
-            const Transform& transform = object->GetTransform();
             const net_protocol::Pose pose = parent != kNoNetworkObject ? LocalPose(transform) : WorldPose(transform);
-            m_Session.SendToClients(net_protocol::ToBytes(net_protocol::ParentChange{id, parent, pose}));
+            m_Session.SendToClients(net_protocol::ToBytes(net_protocol::ParentChange{sent.id, parent, pose}));
         }
-        const bool active = object->Object().ActiveSelf();
+        const bool active = sent.object->ActiveSelf();
         if (active != sent.active) {
             sent.active = active;
-            m_Session.SendToClients(net_protocol::ToBytes(net_protocol::ActiveChange{id, active}));
+            m_Session.SendToClients(net_protocol::ToBytes(net_protocol::ActiveChange{sent.id, active}));
         }
     }
 }

@@ -21,6 +21,7 @@ namespace arena {
 class InstanceFactory;
 class NetworkRuntime;
 class ReplicatedObject;
+class SceneObject;
 class SessionManager;
 class TrafficLog;
 class Transform;
@@ -77,16 +78,21 @@ public:
     void OnActive(const net_protocol::ActiveChange& message);
 
 private:
-    // What clients last heard of an object's parent and active flag, so changes go out once.
+    // What clients last heard of a spawned object's parent and active flag, so changes go out once.
     struct Sent {
+        NetworkObjectId id = kNoNetworkObject;
+        SceneObject* object = nullptr;
         NetworkObjectId parent = kNoNetworkObject;
         bool active = true;
     };
 
     void Track(ReplicatedObject& object);
+    void RememberSent(ReplicatedObject& object);
+    void ForgetSent(NetworkObjectId id);
     void SetPlayerObject(ClientId owner, ReplicatedObject& object);
     void FinishDespawn(ReplicatedObject& object, bool destroyOnClients);
     NetworkObjectId ParentNetworkId(const ReplicatedObject& object) const;
+    NetworkObjectId ParentNetworkId(const Transform& transform) const;
     bool ApplyParent(ReplicatedObject& object, NetworkObjectId parentId, const net_protocol::Pose& pose);
     // The copy for a record, matched in the scene or made; null once the drop is logged.
     ReplicatedObject* CopyFor(const net_protocol::SpawnRecord& record,
@@ -100,7 +106,12 @@ private:
     TransformSync& m_Transforms;
     NetworkObjectId m_NextObjectId = 1;
     std::map<NetworkObjectId, ReplicatedObject*> m_Spawned;
-    std::unordered_map<NetworkObjectId, Sent> m_Sent;
+    // By id, the order changes go out in.
+    std::vector<Sent> m_Sent;
+    // What SendChanges compares changes only with the engine's hierarchy version (active flags,
+    // parents) or with the set of spawned objects (which the parents' ids come from).
+    std::uint64_t m_SentHierarchyVersion = 0;
+    bool m_SpawnedChanged = true;
     // The spawned objects by their transform, so a child finds its parent's id without a search.
     std::unordered_map<const Transform*, ReplicatedObject*> m_ByTransform;
     std::map<ClientId, Ref<ReplicatedObject>> m_PlayerObjects;

@@ -29,26 +29,31 @@ bool Animator::GetBool(const std::string& name) const {
 }
 
 void Animator::Play(const std::string& state, int layer) {
-    m_Layers[layer] = Playing{state, 0.0f};
+    m_Layers[layer] = Playing{state, GetEngine().GetTime().time};
     statePlayed.Invoke(state, layer);
 }
 
+const Animator::Playing* Animator::Current(int layer) const {
+    const auto found = m_Layers.find(layer);
+    if (found == m_Layers.end()) return nullptr;
+    const Playing& playing = found->second;
+    if (playing.state == recoilState && StateTime(layer) >= recoilSeconds) return nullptr;
+    return &playing;
+}
+
 std::string Animator::CurrentState(int layer) const {
-    auto found = m_Layers.find(layer);
-    return found == m_Layers.end() ? std::string() : found->second.state;
+    const Playing* playing = Current(layer);
+    return playing == nullptr ? std::string() : playing->state;
 }
 
 float Animator::StateTime(int layer) const {
-    auto found = m_Layers.find(layer);
-    return found == m_Layers.end() ? 0.0f : found->second.time;
+    const auto found = m_Layers.find(layer);
+    if (found == m_Layers.end()) return 0.0f;
+    return static_cast<float>(GetEngine().GetTime().time - found->second.startedAt);
 }
 
-void Animator::OnFrame() {
+void Animator::OnPresent() {
     const float dt = GetEngine().GetTime().deltaTime;
-    for (auto& [layer, playing] : m_Layers) {
-        playing.time += dt;
-        if (playing.state == recoilState && playing.time >= recoilSeconds) playing = Playing{};
-    }
     const float target = GetBool(runParameter) ? 1.0f : 0.0f;
     const float step = kRunBlendRate * dt;
     m_RunWeight = m_RunWeight < target ? std::min(target, m_RunWeight + step) : std::max(target, m_RunWeight - step);

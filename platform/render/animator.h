@@ -53,13 +53,17 @@ public:
     Event<const std::string&, bool> boolChanged;
     Event<const std::string&, int> statePlayed;
 
-    void OnFrame() override;
+    // The walking bob only shows, so it follows the frames that are drawn; a state's time is
+    // told from the game time it started at, on every engine.
+    void OnPresent() override;
 
 private:
     struct Playing {
         std::string state;
-        float time = 0.0f;
+        double startedAt = 0.0;
     };
+    // The layer's state, unless it has run out.
+    const Playing* Current(int layer) const;
 
     std::map<std::string, bool> m_Bools;
     std::map<int, Playing> m_Layers;

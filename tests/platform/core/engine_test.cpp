@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/euler.h"
@@ -140,6 +142,39 @@ TEST(FrameLoop, PendingComponentsStartOnceTheyMay) {
 }
 
 // A kept answer, found or not, gives way to a component added later.
+// Only a change that may make an object active looks at the waiting components again: a new
+// parent does, and so does an ancestor's flag set; other objects going away or going inactive
+// start nothing.
+TEST(FrameLoop, AWaitingComponentStartsWhenANewParentOrAnAncestorMakesItActive) {
+    struct Case {
+        const char* what;
+        bool byParent;
+    };
+    for (const Case& c : {Case{"moved under an active parent", true}, Case{"its parent's flag set", false}}) {
+        ManualEngine m;
+        SceneObject& hidden = m.engine->CreateObject("hidden");
+        hidden.SetActive(false);
+        SceneObject& shown = m.engine->CreateObject("shown");
+        SceneObject& child = m.engine->CreateObject("child", &hidden.transform);
+        Counter& counter = child.AddComponent<Counter>();
+        SceneObject& bystander = m.engine->CreateObject("bystander");
+        m.Step(0.02);
+        bystander.SetActive(false);
+        m.Step(0.02);
+        m.engine->Destroy(bystander);
+        m.Step(0.02);
+        EXPECT_FALSE(counter.HasStarted()) << c.what;
+        if (c.byParent) {
+            child.transform.SetParent(&shown.transform);
+        } else {
+            hidden.SetActive(true);
+        }
+        m.Step(0.02);
+        EXPECT_TRUE(counter.HasStarted()) << c.what;
+        EXPECT_EQ(counter.fixedSteps, 1) << c.what;
+    }
+}
+
 TEST(Components, GetComponentSeesComponentsAddedAfterALookup) {
     ManualEngine m;
     SceneObject& object = m.engine->CreateObject("holder");
@@ -186,6 +221,64 @@ TEST(Lifecycle, HooksRunInOrderAndStartWaitsForActivation) {
     EXPECT_EQ(calls.back(), "a:destroyed");
     m.Step(0.02);
     EXPECT_EQ(calls.back(), "a:destroyed") << "a destroyed component gets no more hooks";
+}
+
+// A hook that adds a component to an older object, destroys a later one and makes a new one:
+// from the next walk on the added component runs at its object's place, before the objects
+// made after that one; the destroyed one gets no hook, in the rest of this walk either.
+TEST(Lifecycle, ComponentsAddedOrDestroyedByAHookJoinOrLeaveTheWalksAtTheirPlace) {
+    struct Changer : Component {
+        bool inFixedStep = false;
+        std::function<void()> change;
+        void Run(bool fixed) {
+            if (fixed == inFixedStep && change) std::exchange(change, nullptr)();
+        }
+        void OnFixedStep() override { Run(true); }
+        void OnFrame() override { Run(false); }
+    };
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        bool inFixedStep;
+        Calls stepOfTheChange;
+    };
+    const Case cases[] = {
+        {"from a fixed step hook", true,
+         {"a1:fixed", "a2:create", "b1:destroyed", "c1:create", "d1:fixed", "a2:start", "c1:start", "a1:frame",
+          "a2:frame", "d1:frame", "c1:frame"}},
+        {"from a frame hook", false,
+         {"a1:fixed", "b1:fixed", "d1:fixed", "a1:frame", "a2:create", "b1:destroyed", "c1:create", "d1:frame"}},
+    };
+    for (const Case& c : cases) {
+        // Declared first: the engine's teardown still reports to it.
+        Calls calls;
+        ManualEngine m;
+        SceneObject& a = m.engine->CreateObject("a");
+        a.AddComponent<Recorder>(&calls, "a1");
+        Changer& changer = m.engine->CreateObject("changer").AddComponent<Changer>();
+        changer.inFixedStep = c.inFixedStep;
+        SceneObject& b = m.engine->CreateObject("b");
+        b.AddComponent<Recorder>(&calls, "b1");
+        m.engine->CreateObject("d").AddComponent<Recorder>(&calls, "d1");
+        m.Step(0.02);
+        changer.change = [&] {
+            a.AddComponent<Recorder>(&calls, "a2");
+            m.engine->Destroy(b);
+            m.engine->CreateObject("c").AddComponent<Recorder>(&calls, "c1");
+        };
+        calls.clear();
+        m.Step(0.02);
+        EXPECT_EQ(calls, c.stepOfTheChange) << c.what;
+        calls.clear();
+        m.Step(0.02);
+        const Calls started = c.inFixedStep ? Calls{} : Calls{"a2:start", "c1:start"};
+        Calls next = started;
+        for (const char* call : {"a1:fixed", "a2:fixed", "d1:fixed", "c1:fixed", "a1:frame", "a2:frame", "d1:frame",
+                                 "c1:frame"}) {
+            next.push_back(call);
+        }
+        EXPECT_EQ(calls, next) << c.what;
+    }
 }
 
 TEST(Lifecycle, DestroyTakesChildrenAndClearsReferencesAtOnce) {

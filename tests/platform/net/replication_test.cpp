@@ -207,6 +207,74 @@ TEST_F(ReplicationTest, SceneSwitchReportsLoadCompleteOncePerPeerAndMatchesPlace
     EXPECT_EQ(first.ErrorCount() + second.ErrorCount() + host.ErrorCount(), 0u);
 }
 
+// The server looks for changed parents and active flags only after some object's parent or
+// active flag, or the set of spawned objects, has changed: each case's change must still reach
+// every client, alone in its frame or beside other changes.
+TEST_F(ReplicationTest, ParentAndActiveChangesReachClientsAloneInTheirFrameOrAmongOthers) {
+    ReplicatedObject& box = MakeCube(host, glm::vec3(2, 0, 2));
+    ReplicatedObject& chip = MakeCube(host, glm::vec3(-2, 0, -2));
+    // Not spawned until a case spawns it, with the chip already under it.
+    ReplicatedObject& holder = MakeCube(host, glm::vec3(0, 0, 4));
+    box.Spawn(true);
+    chip.Spawn(true);
+    ASSERT_TRUE(Settle([&] { return Everywhere(5); }));
+    const NetworkObjectId boxId = box.NetworkObjectId();
+    const NetworkObjectId chipId = chip.NetworkObjectId();
+    Transform& chipTransform = chip.GetTransform();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<NetworkObjectId()> parent;  // the chip's on every client afterwards
+        bool active;
+    };
+    const auto none = [] { return kNoNetworkObject; };
+    const Case cases[] = {
+        {"hidden alone", [&] { chip.Object().SetActive(false); }, none, false},
+        {"shown beside a new spawn",
+         [&] {
+             chip.Object().SetActive(true);
+             MakeCube(host).Spawn(true);
+         },
+         none, true},
+        {"picked up alone", [&] { chipTransform.SetParent(&box.GetTransform()); }, [&] { return boxId; }, true},
+        {"dropped and hidden at once",
+         [&] {
+             chipTransform.SetParent(nullptr);
+             chip.Object().SetActive(false);
+         },
+         none, false},
+        {"shown under an object nobody knows",
+         [&] {
+             chipTransform.SetParent(&holder.GetTransform());
+             chip.Object().SetActive(true);
+         },
+         none, true},
+        {"its parent spawns, nothing else changes", [&] { holder.Spawn(true); },
+         [&] { return holder.NetworkObjectId(); }, true},
+        {"hidden and shown again in one frame",
+         [&] {
+             chip.Object().SetActive(false);
+             chip.Object().SetActive(true);
+         },
+         [&] { return holder.NetworkObjectId(); }, true},
+    };
+    for (const Case& testCase : cases) {
+        StepAll({&host, &first, &second}, 3);
+        testCase.change();
+        const NetworkObjectId parentId = testCase.parent();
+        const auto matches = [&](NetPeer& peer) {
+            Probe* copy = peer.ProbeOf(chipId);
+            if (copy == nullptr || copy->Object().ActiveSelf() != testCase.active) return false;
+            const Transform* parent = copy->GetTransform().Parent();
+            if (parentId == kNoNetworkObject) return parent == nullptr;
+            Probe* parentCopy = peer.ProbeOf(parentId);
+            return parentCopy != nullptr && parent == &parentCopy->GetTransform();
+        };
+        EXPECT_TRUE(Settle([&] { return matches(first) && matches(second); })) << testCase.what;
+    }
+    EXPECT_EQ(first.ErrorCount() + second.ErrorCount() + host.ErrorCount(), 0u);
+}
+
 TEST_F(ReplicationTest, ParentingInLocalSpaceMovesWithTheParentOnClients) {
     ReplicatedObject& carrier = *host.runtime->GetPlayerObject(1);
     ReplicatedObject& chip = MakeCube(host, glm::vec3(5, 0, 5));

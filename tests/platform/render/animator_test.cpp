@@ -51,6 +51,26 @@ TEST(AnimatorTest, PlayStartsFromTheBeginningEvenWhenPlaying) {
     EXPECT_EQ(animator.PoseMatrix(), glm::mat4(1.0f));
 }
 
+// What the game and the peers read of the states (which is playing, for how long) is the same
+// on an engine that draws nothing, such as a dedicated server.
+TEST(AnimatorTest, StatesRunTheSameWithAndWithoutPresentation) {
+    for (const bool presentation : {true, false}) {
+        testing::ManualEngine world({}, [&](EngineConfig& config) { config.presentation = presentation; });
+        Animator& animator = world.engine->CreateObject("figure").AddComponent<Animator>();
+        world.Step(0.02);
+        animator.Play("fire");
+        animator.Play("die", 1);
+        // Whole frames of 0.02 s: 0.1 s in, then 0.3 s, past the recoil's 0.25 s.
+        world.Run(0.1);
+        EXPECT_EQ(animator.CurrentState(), "fire") << presentation;
+        EXPECT_NEAR(animator.StateTime(), 0.1f, 1e-4f) << presentation;
+        world.Run(0.2);
+        EXPECT_EQ(animator.CurrentState(), "") << presentation;
+        EXPECT_EQ(animator.CurrentState(1), "die") << presentation;
+        EXPECT_NEAR(animator.StateTime(1), 0.3f, 1e-4f) << presentation;
+    }
+}
+
 TEST(AnimatorTest, RunningBobsUpAndStopsWhenItEnds) {
     testing::ManualEngine world;
     Animator& animator = world.engine->CreateObject("figure").AddComponent<Animator>();
