@@ -26,7 +26,7 @@ TransformBaselines::Shared TransformBaselines::SharedBaseline() const {
     if (newest == m_Batches.rend()) return {};
     const std::uint16_t offset = Age(newest->sequence);
     if (offset > net_protocol::TransformDelta::kMaxBaselineOffset) return {};
-    return {offset, newest->timeMs};
+    return {offset, newest->timeMs, newest->ids};
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
@@ -44,7 +44,9 @@ void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids, std::uint
 }
 
 void TransformBaselines::OnAck(std::uint16_t ack, std::uint16_t ackBits) {
-    if (ack == 0) return;
+    // Only a batch that went out counts towards the newest acknowledgement.
+    if (ack == 0 || !Later(m_NextSequence, ack)) return;
+    if (Later(ack, m_NewestAck)) m_NewestAck = ack;
     Acknowledge(ack);
     for (int i = 0; i < 16; ++i) {
         if ((ackBits & (1u << i)) != 0) Acknowledge(static_cast<std::uint16_t>(ack - 1 - i));
@@ -71,17 +73,42 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     }
 }
 
-bool TransformBaselines::NoteReceived(std::uint16_t sequence, std::uint32_t timeMs) {
-    if (!NoteSequence(sequence)) return false;
-    std::erase_if(m_ReceivedTimes, [&](const auto& received) { return received.first == sequence; });
-    m_ReceivedTimes.emplace_back(sequence, timeMs);
-    while (m_ReceivedTimes.size() > kHistory) m_ReceivedTimes.pop_front();
+bool TransformBaselines::ResolveHeader(net_protocol::TransformBatchHeader& header) const {
+    if (header.ackLowByte) {
+        // The first number from the newest acknowledgement taken in (from 0, before the first)
+        // with this low byte.
+        const auto ack = static_cast<std::uint16_t>(m_NewestAck + ((header.ack - m_NewestAck) & 0xFF));
+        header.ack = ack;
+        header.ackLowByte = false;
+    }
+    if (header.sequenceLowByte) {
+        // The first number past the newest batch got (0, before the first) with this low byte.
+        const auto first = static_cast<std::uint16_t>(m_NewestReceived + 1);
+        header.sequence = static_cast<std::uint16_t>(first + ((header.sequence - first) & 0xFF));
+        header.sequenceLowByte = false;
+        if (header.sequence == 0) return false;
+    }
     return true;
 }
 
-std::optional<std::uint32_t> TransformBaselines::ReceivedTime(std::uint16_t sequence) const {
-    for (const auto& [received, timeMs] : m_ReceivedTimes) {
-        if (received == sequence) return timeMs;
+void TransformBaselines::FillSequence(net_protocol::TransformBatchHeader& header) const {
+    header.sequence = m_NextSequence;
+    // The peer places the low byte from the newest batch it got, which is at least the newest
+    // it acknowledged.
+    header.sequenceLowByte = static_cast<std::uint16_t>(m_NextSequence - m_NewestAck) < 256;
+}
+
+bool TransformBaselines::NoteReceived(std::uint16_t sequence, std::uint32_t timeMs, std::vector<NetworkObjectId> ids) {
+    if (!NoteSequence(sequence)) return false;
+    std::erase_if(m_ReceivedBatches, [&](const ReceivedBatchRecord& received) { return received.sequence == sequence; });
+    m_ReceivedBatches.push_back({sequence, timeMs, std::move(ids)});
+    while (m_ReceivedBatches.size() > kHistory) m_ReceivedBatches.pop_front();
+    return true;
+}
+
+std::optional<net_protocol::SharedBatch> TransformBaselines::ReceivedBatch(std::uint16_t sequence) const {
+    for (const ReceivedBatchRecord& received : m_ReceivedBatches) {
+        if (received.sequence == sequence) return net_protocol::SharedBatch{received.timeMs, received.ids};
     }
     return std::nullopt;
 }
@@ -127,6 +154,7 @@ void TransformBaselines::RecordReceived(std::uint16_t sequence, const net_protoc
 void TransformBaselines::FillAck(net_protocol::TransformBatchHeader& header) {
     header.ack = m_AnyReceived ? m_NewestReceived : 0;
     header.ackBits = m_AnyReceived ? m_ReceivedBits : 0;
+    header.ackLowByte = m_AnyReceived && m_AcksFilled++ % kWholeAckEvery != 0;
     m_AckDue = false;
 }
 

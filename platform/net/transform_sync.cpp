@@ -44,23 +44,35 @@ double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtim
 void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock) {
     ++m_Traffic.Counts().transformBatchesReceived;
     TransformBaselines& link = m_Links[sender.value_or(kServerClientId)];
+    if (!link.ResolveHeader(batch.header)) {
+        // A low byte of a sequence number with no batch got to place it after.
+        ++m_Traffic.Counts().droppedMessages;
+        return;
+    }
     link.OnAck(batch.header.ack, batch.header.ackBits);
     if (batch.entries.empty()) return;
     const std::uint16_t sequence = batch.header.sequence;
     const std::string from = sender ? "client " + std::to_string(*sender) : "the server";
+    std::optional<net_protocol::SharedBatch> shared;
     if (batch.header.baselineOffset != 0) {
-        const auto shared = link.ReceivedTime(static_cast<std::uint16_t>(sequence - batch.header.baselineOffset));
+        shared = link.ReceivedBatch(static_cast<std::uint16_t>(sequence - batch.header.baselineOffset));
         if (!shared) {
-            // Its times count from a batch this peer never got or no longer holds.
+            // Its times and objects count from a batch this peer never got or no longer holds.
             m_Traffic.Counts().droppedMessages += batch.entries.size();
             m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
                                               "Dropped " + std::to_string(batch.entries.size()) +
                                                   " transform changes from " + from + " timed from a batch this peer does not hold");
             return;
         }
-        net_protocol::ResolveTime(batch, *shared);
     }
-    if (!link.NoteReceived(sequence, batch.header.sendTimeMs)) {
+    if (!net_protocol::Resolve(batch, shared ? &*shared : nullptr)) {
+        m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, "an entry names an object past its shared baseline's batch");
+        return;
+    }
+    std::vector<NetworkObjectId> ids;
+    ids.reserve(batch.entries.size());
+    for (const net_protocol::TransformDelta& delta : batch.entries) ids.push_back(delta.networkObjectId);
+    if (!link.NoteReceived(sequence, batch.header.sendTimeMs, std::move(ids))) {
         // A duplicate, or so late that later states have long been played.
         ++m_Traffic.Counts().droppedMessages;
         return;
@@ -201,14 +213,15 @@ std::size_t TransformSync::Send() {
         PayloadWriter writer;
         std::vector<NetworkObjectId> ids;
         NetworkObjectId previous = kNoNetworkObject;
-        std::uint16_t sharedOffset = 0;
+        TransformBaselines::Shared shared;
         auto begin = [&] {
             previous = kNoNetworkObject;
             writer = PayloadWriter();
-            net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
+            net_protocol::TransformBatchHeader header{batchTimeMs};
+            link.FillSequence(header);
             link.FillAck(header);
-            const TransformBaselines::Shared shared = link.SharedBaseline();
-            header.baselineOffset = sharedOffset = shared.offset;
+            shared = link.SharedBaseline();
+            header.baselineOffset = shared.offset;
             header.sharedTimeMs = shared.timeMs;
             net_protocol::Encode(writer, header);
         };
@@ -247,7 +260,7 @@ std::size_t TransformSync::Send() {
             }
             const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
             const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
-            net_protocol::EncodeEntry(writer, delta, previous, sharedOffset);
+            net_protocol::EncodeEntry(writer, delta, previous, shared.offset, shared.ids);
             previous = id;
             // Recorded as the receiver rebuilds it, with the motion it predicts the next state
             // from (what MakeDelta made always fits its baseline).

@@ -35,7 +35,11 @@ struct Link {
         if (baseline == nullptr || !net_protocol::SameState(baseline->state, state)) {
             net_protocol::TransformBatch batch;
             batch.header.sendTimeMs = state.timeMs;
-            batch.header.sequence = sender.NextSequence();
+            sender.FillSequence(batch.header);
+            const TransformBaselines::Shared shared = sender.SharedBaseline();
+            batch.header.baselineOffset = shared.offset;
+            batch.header.sharedTimeMs = shared.timeMs;
+            batch.sharedIds.assign(shared.ids.begin(), shared.ids.end());
             const TransformEntry* reference = baseline ? &baseline->state : nullptr;
             batch.entries.push_back(net_protocol::MakeDelta(state, reference, offset));
             // The sender keeps what the receiver rebuilds, the motion it predicts from included.
@@ -46,15 +50,32 @@ struct Link {
             sent.push_back(batch.entries.back());
             if (!lose) Receive(net_protocol::ToBytes(batch));
         }
+        // The acknowledgement travels as the receiver's own batch header does.
         net_protocol::TransformBatchHeader ack;
         receiver.FillAck(ack);
-        if (!loseAck) sender.OnAck(ack.ack, ack.ackBits);
+        if (loseAck) return;
+        const std::vector<std::uint8_t> ackBytes = net_protocol::ToBytes(ack);
+        PayloadReader ackReader(std::span<const std::uint8_t>(ackBytes).subspan(1));
+        net_protocol::TransformBatch answer;
+        ASSERT_TRUE(net_protocol::Decode(ackReader, answer));
+        ASSERT_TRUE(sender.ResolveHeader(answer.header));
+        EXPECT_EQ(answer.header.ack, ack.ack);
+        sender.OnAck(answer.header.ack, answer.header.ackBits);
     }
     void Receive(const std::vector<std::uint8_t>& bytes) {
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
         net_protocol::TransformBatch batch;
         ASSERT_TRUE(net_protocol::Decode(reader, batch));
-        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence, batch.header.sendTimeMs));
+        ASSERT_TRUE(receiver.ResolveHeader(batch.header));
+        std::optional<net_protocol::SharedBatch> shared;
+        if (batch.header.baselineOffset != 0) {
+            shared = receiver.ReceivedBatch(static_cast<std::uint16_t>(batch.header.sequence - batch.header.baselineOffset));
+            ASSERT_TRUE(shared.has_value());
+        }
+        ASSERT_TRUE(net_protocol::Resolve(batch, shared ? &*shared : nullptr));
+        std::vector<NetworkObjectId> ids;
+        for (const TransformDelta& delta : batch.entries) ids.push_back(delta.networkObjectId);
+        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence, batch.header.sendTimeMs, ids));
         for (const TransformDelta& delta : batch.entries) {
             const TransformEntry* baseline = nullptr;
             if ((delta.flags & TransformDelta::kHasBaseline) != 0) {
