@@ -9,14 +9,29 @@ namespace {
 bool Later(std::uint16_t a, std::uint16_t b) { return static_cast<std::int16_t>(a - b) > 0; }
 }  // namespace
 
+const TransformBaselines::SentHistory* TransformBaselines::FindSent(NetworkObjectId id) const {
+    const auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                        [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    return place != m_SentPlaces.end() && place->id == id ? &m_SentHistories[place->history] : nullptr;
+}
+
+void TransformBaselines::ForgetSent(NetworkObjectId id) {
+    const auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                        [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    if (place == m_SentPlaces.end() || place->id != id) return;
+    m_SentHistories[place->history] = {};
+    m_FreeHistories.push_back(place->history);
+    m_SentPlaces.erase(place);
+}
+
 const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectId id, std::uint16_t& offset) const {
-    const auto found = m_Sent.find(id);
-    if (found == m_Sent.end() || !found->second.acknowledged) return nullptr;
-    const SentState& baseline = found->second.baseline;
+    const SentHistory* history = FindSent(id);
+    if (history == nullptr || !history->acknowledged) return nullptr;
+    const SentState& baseline = history->baseline;
     offset = Age(baseline.sequence);
     // The peer keeps as many states of the object as are kept here, so it holds the baseline
     // while it is among them.
-    const bool kept = found->second.recorded - baseline.ordinal <= kHistory;
+    const bool kept = history->recorded - baseline.ordinal <= kHistory;
     if (!kept || offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
     return &baseline;
 }
@@ -30,7 +45,20 @@ TransformBaselines::Shared TransformBaselines::SharedBaseline() const {
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
-    SentHistory& history = m_Sent[state.networkObjectId];
+    const NetworkObjectId id = state.networkObjectId;
+    auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                  [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    if (place == m_SentPlaces.end() || place->id != id) {
+        std::uint32_t index = static_cast<std::uint32_t>(m_SentHistories.size());
+        if (m_FreeHistories.empty()) {
+            m_SentHistories.emplace_back();
+        } else {
+            index = m_FreeHistories.back();
+            m_FreeHistories.pop_back();
+        }
+        place = m_SentPlaces.insert(place, {id, index});
+    }
+    SentHistory& history = m_SentHistories[place->history];
     std::vector<SentState>& states = history.states;
     if (states.size() == kHistory) states.erase(states.begin());
     states.push_back({m_NextSequence, state, time, history.recorded++});
@@ -60,9 +88,9 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     if (batch == m_Batches.rend() || batch->acknowledged) return;
     batch->acknowledged = true;
     for (const NetworkObjectId id : batch->ids) {
-        const auto found = m_Sent.find(id);
-        if (found == m_Sent.end()) continue;
-        SentHistory& history = found->second;
+        SentHistory* found = FindSent(id);
+        if (found == nullptr) continue;
+        SentHistory& history = *found;
         if (history.acknowledged && !Later(sequence, history.baseline.sequence)) continue;
         const auto sent = std::find_if(history.states.rbegin(), history.states.rend(),
                                        [&](const SentState& state) { return state.sequence == sequence; });

@@ -61,7 +61,7 @@ public:
     // How the next batch's header may carry its sequence number.
     void FillSequence(net_protocol::TransformBatchHeader& header) const;
     // Nothing of id was sent: it starts over with keyframes.
-    void ForgetSent(NetworkObjectId id) { m_Sent.erase(id); }
+    void ForgetSent(NetworkObjectId id);
 
     // A batch of sequence and timeMs came with entries of ids (ascending); false for a duplicate
     // or one too old to place.
@@ -78,7 +78,7 @@ public:
     void FillAck(net_protocol::TransformBatchHeader& header);
 
     void Forget(NetworkObjectId id) {
-        m_Sent.erase(id);
+        ForgetSent(id);
         m_Received.erase(id);
     }
 
@@ -111,7 +111,21 @@ private:
     bool NoteSequence(std::uint16_t sequence);
 
     std::uint16_t m_NextSequence = 1;
-    std::unordered_map<NetworkObjectId, SentHistory> m_Sent;
+    // The sent histories by ascending id, each naming its place in m_SentHistories (whose free
+    // places m_FreeHistories lists): the transforms of every object are looked up per peer at
+    // every tick, and a binary search of this small array is quicker than hashing into nodes
+    // scattered over the heap. The histories stay where they are while objects come and go.
+    struct SentPlace {
+        NetworkObjectId id = kNoNetworkObject;
+        std::uint32_t history = 0;
+    };
+    const SentHistory* FindSent(NetworkObjectId id) const;
+    SentHistory* FindSent(NetworkObjectId id) {
+        return const_cast<SentHistory*>(static_cast<const TransformBaselines*>(this)->FindSent(id));
+    }
+    std::vector<SentPlace> m_SentPlaces;
+    std::vector<SentHistory> m_SentHistories;
+    std::vector<std::uint32_t> m_FreeHistories;
     std::deque<SentBatch> m_Batches;
 
     std::unordered_map<NetworkObjectId, std::deque<ReceivedState>> m_Received;

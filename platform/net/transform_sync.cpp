@@ -23,20 +23,35 @@ constexpr std::size_t kTransformBatchLimit = 1100;
 
 void TransformSync::Track(ReplicatedObject& object) {
     if (auto* sync = object.Object().GetComponent<NetworkTransform>()) {
-        m_Synced[object.NetworkObjectId()] = {&object, sync};
+        const NetworkObjectId id = object.NetworkObjectId();
+        const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                            [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+        if (place != m_Synced.end() && place->first == id) {
+            place->second = {&object, sync};
+        } else {
+            m_Synced.insert(place, {id, {&object, sync}});
+        }
         // A spawn starts over; what a peer got of the object before it came may still be a baseline.
         for (auto& [peer, link] : m_Links) link.ForgetSent(object.NetworkObjectId());
     }
 }
 
 void TransformSync::Untrack(NetworkObjectId id) {
-    m_Synced.erase(id);
+    const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                        [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+    if (place != m_Synced.end() && place->first == id) m_Synced.erase(place);
     for (auto& [peer, link] : m_Links) link.Forget(id);
 }
 
+const TransformSync::Synced* TransformSync::FindSynced(NetworkObjectId id) const {
+    const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                        [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+    return place != m_Synced.end() && place->first == id ? &place->second : nullptr;
+}
+
 NetworkTransform* TransformSync::Find(NetworkObjectId id) const {
-    const auto found = m_Synced.find(id);
-    return found == m_Synced.end() ? nullptr : found->second.transform;
+    const Synced* found = FindSynced(id);
+    return found == nullptr ? nullptr : found->transform;
 }
 
 double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtime.networkTickRate); }
@@ -84,8 +99,8 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
     std::size_t unresolved = 0;
     for (const net_protocol::TransformDelta& delta : batch.entries) {
         const NetworkObjectId id = delta.networkObjectId;
-        const auto found = m_Synced.find(id);
-        const ReplicatedObject* object = found == m_Synced.end() ? nullptr : found->second.object;
+        const Synced* found = FindSynced(id);
+        const ReplicatedObject* object = found == nullptr ? nullptr : found->object;
         // The server keeps states only of what the client owns, so a client cannot make it hold more.
         const bool keep = !sender || (object != nullptr && object->OwnerClientId() == *sender);
         net_protocol::TransformEntry entry;
@@ -119,7 +134,7 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
             if (problem.empty()) problem = "it does not own object " + std::to_string(id);
             continue;
         }
-        NetworkTransform& sync = *found->second.transform;
+        NetworkTransform& sync = *found->transform;
         const double entryTime = stateTime - entry.ageMs / 1000.0;
         if (sender) {
             // The owner's state is a claim: a refused one changes nothing here nor on the other
@@ -141,7 +156,7 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
         sync.ReceiveEntry(entry, entryTime, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
-    if (!sender) link.PruneReceived([&](NetworkObjectId id) { return m_Synced.contains(id); });
+    if (!sender) link.PruneReceived([&](NetworkObjectId id) { return FindSynced(id) != nullptr; });
     if (unresolved > 0) {
         m_Traffic.Counts().droppedMessages += unresolved;
         m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
