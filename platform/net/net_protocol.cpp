@@ -966,7 +966,8 @@ void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t 
     }
 }
 
-TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset,
+                         const glm::vec3& keyframeScale) {
     TransformDelta delta;
     delta.networkObjectId = state.networkObjectId;
     delta.timeMs = state.timeMs;
@@ -1023,7 +1024,7 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     delta.jump = state.jump;
     if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
     delta.scale = state.scale;
-    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) {
+    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : keyframeScale)) {
         const glm::vec3 uniform(state.scale.x);
         delta.more |= SameBits(state.scale, uniform) ? TransformDelta::kMoreUniformScale : TransformDelta::kMoreScale;
     }
@@ -1032,7 +1033,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     return delta;
 }
 
-bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state) {
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state,
+                const glm::vec3& keyframeScale) {
     if (((delta.flags & TransformDelta::kHasBaseline) != 0) != (baseline != nullptr)) return false;
     state = TransformEntry();
     state.networkObjectId = delta.networkObjectId;
@@ -1089,8 +1091,8 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     if ((delta.more & (TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale)) != 0) {
         state.flags |= TransformEntry::kHasScale;
         state.scale = delta.scale;
-    } else if (baseline != nullptr) {
-        state.scale = baseline->scale;
+    } else {
+        state.scale = baseline != nullptr ? baseline->scale : keyframeScale;
     }
     if ((delta.more & TransformDelta::kMoreLocalSpace) != 0) state.flags |= TransformEntry::kLocalSpace;
     if ((delta.flags & TransformDelta::kHasAge) != 0) {

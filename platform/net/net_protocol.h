@@ -31,7 +31,8 @@ namespace net_protocol {
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
 // calls may travel by a short code (CodedCall); version 12: a transform entry against the shared
 // baseline names its object by its place among that baseline's batch's, and a batch header
-// carries the low bytes of its sequence number and acknowledgement where they suffice.
+// carries the low bytes of its sequence number and acknowledgement where they suffice, and a
+// keyframe leaves out the scale its object was built with.
 constexpr std::uint32_t kProtocolVersion = 12;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
@@ -394,12 +395,16 @@ glm::vec3 EntryPosition(const TransformEntry& entry);
 // rotation's largest component.
 constexpr std::int32_t kMaxPredictionMs = 1000;
 void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t position[3], std::uint32_t& rotation);
-// The entry that carries state against baseline (none: a keyframe, baselineOffset ignored).
-TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset);
+// The entry that carries state against baseline (none: a keyframe, baselineOffset ignored, whose
+// scale goes only when it is not keyframeScale: the object's scale as built, which every peer's
+// copy of it shares).
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset,
+                         const glm::vec3& keyframeScale = glm::vec3(1.0f));
 // The state delta stands for, against baseline (the state it names; none for a keyframe), with
 // the motion from baseline to it. False when they do not fit together: a delta without its
 // baseline, a step from a full position or past the grid's edge.
-bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state,
+                const glm::vec3& keyframeScale = glm::vec3(1.0f));
 // Whether two states are one (time, age, jump flag and the motion that led there aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);
 // Whether two packed rotations lie at most a step apart on each packed component.

@@ -113,7 +113,10 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
                     continue;
                 }
             }
-            if (!net_protocol::ApplyDelta(delta, baseline, entry)) {
+            // A keyframe's scale is coded against the object's as built. One not spawned here yet
+            // takes 1; its copy keeps the scale its spawn gives it until a state carries one.
+            const glm::vec3 builtScale = object != nullptr ? object->BuiltScale() : glm::vec3(1.0f);
+            if (!net_protocol::ApplyDelta(delta, baseline, entry, builtScale)) {
                 if (problem.empty()) problem = "its change for object " + std::to_string(id) + " does not fit its baseline";
                 continue;
             }
@@ -211,14 +214,18 @@ std::size_t TransformSync::Send() {
         NetworkTransform::OutgoingState state;
         // The client whose own object this is; it is not sent back to it.
         std::optional<ClientId> owner;
+        // What a keyframe's scale is coded against.
+        glm::vec3 builtScale{1.0f};
     };
     std::vector<Outgoing> outgoing;
     for (const auto& [id, synced] : m_Synced) {
         NetworkTransform& sync = *synced.transform;
         if (synced.object->OwnerClientId() == local) {
-            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt});
+            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt, synced.object->BuiltScale()});
         } else if (m_Session.IsServer()) {
-            if (auto state = sync.RelayState(batchTime)) outgoing.push_back({*state, synced.object->OwnerClientId()});
+            if (auto state = sync.RelayState(batchTime)) {
+                outgoing.push_back({*state, synced.object->OwnerClientId(), synced.object->BuiltScale()});
+            }
         }
     }
     const std::uint32_t batchTimeMs = net_protocol::BatchTimeMs(batchTime);
@@ -274,12 +281,12 @@ std::size_t TransformSync::Send() {
                 }
             }
             const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
-            const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
+            const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset, item.builtScale);
             net_protocol::EncodeEntry(writer, delta, previous, shared.offset, shared.ids);
             previous = id;
             // Recorded as the receiver rebuilds it, with the motion it predicts the next state
             // from (what MakeDelta made always fits its baseline).
-            net_protocol::ApplyDelta(delta, reference, state);
+            net_protocol::ApplyDelta(delta, reference, state, item.builtScale);
             link.RecordSent(state, item.state.time);
             ids.push_back(id);
             ++sentStates;
