@@ -237,7 +237,7 @@ struct TransformDelta {
     static constexpr std::uint8_t kHasBaseline = 32;
     // The velocity (all zeros: standing) differs from the baseline's.
     static constexpr std::uint8_t kHasVelocity = 64;
-    // A second flags byte follows.
+    // A more byte follows.
     static constexpr std::uint8_t kMore = 128;
     static constexpr std::uint8_t kMoreScale = 1;
     static constexpr std::uint8_t kMoreLocalSpace = 2;
@@ -274,7 +274,7 @@ struct TransformDelta {
     // batch's time and its age.
     std::uint32_t timeMs = 0;
     // As decoded, until Resolve puts the id in networkObjectId: the step from the entry before's
-    // id, or (0) the objects of the shared baseline's batch passed over.
+    // id, or when that is 0, how many of the objects of the shared baseline's batch it passes over.
     NetworkObjectId idStep = 0;
     std::uint8_t sharedSkip = 0;
 };
@@ -283,7 +283,7 @@ struct TransformBatchHeader {
     // The sender's clock in milliseconds at its last fixed step, for spacing the states on
     // receivers. With a shared baseline it goes as the milliseconds since sharedTimeMs, the
     // time of the batch that carried that baseline, which the receiver holds: a decoded header
-    // holds those milliseconds until ResolveTime.
+    // holds those milliseconds until Resolve.
     std::uint32_t sendTimeMs = 0;
     // Counts the sender's batches to this receiver, skipping 0: a batch of 0 has no entries and
     // is not acknowledged. With sequenceLowByte only its low byte goes: the receiver takes the
