@@ -298,6 +298,51 @@ TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory)
     EXPECT_EQ(link.sender.Baseline(7, offset), nullptr);
 }
 
+// Objects come and go while batches are in flight: what is forgotten starts over with a keyframe,
+// and an object sent after it never takes up its states.
+TEST(TransformBaselinesTest, AForgottenObjectStartsOverAndLeavesNothingToTheObjectsAfterIt) {
+    TransformBaselines sender;
+    auto send = [&](std::vector<NetworkObjectId> ids, float x) {
+        for (const NetworkObjectId id : ids) {
+            TransformEntry state = At(x);
+            state.networkObjectId = id;
+            sender.RecordSent(state, 0.0);
+        }
+        const std::uint16_t sequence = sender.NextSequence();
+        sender.CommitBatch(std::move(ids), 0);
+        return sequence;
+    };
+    const std::uint16_t first = send({3, 5, 9}, 1.0f);
+    sender.Forget(5);
+    sender.ForgetSent(9);
+    const std::uint16_t second = send({2, 6}, 2.0f);
+    sender.OnAck(second, 0xFFFF);
+    ASSERT_EQ(static_cast<std::uint16_t>(second - first), 1);
+    const struct {
+        NetworkObjectId id;
+        std::optional<float> baseline;  // where its baseline stands, none: a keyframe is due
+    } objects[] = {{2, 2.0f}, {3, 1.0f}, {5, std::nullopt}, {6, 2.0f}, {9, std::nullopt}, {4, std::nullopt}};
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object.id);
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = sender.Baseline(object.id, offset);
+        ASSERT_EQ(baseline != nullptr, object.baseline.has_value());
+        if (baseline == nullptr) continue;
+        TransformEntry expected = At(*object.baseline);
+        expected.networkObjectId = object.id;
+        EXPECT_TRUE(net_protocol::SameState(baseline->state, expected));
+        EXPECT_EQ(baseline->state.networkObjectId, object.id);
+    }
+    // Sent again, a forgotten object's history holds only its new states.
+    const std::uint16_t third = send({5}, 3.0f);
+    sender.OnAck(third, 0);
+    std::uint16_t offset = 0;
+    const TransformBaselines::SentState* baseline = sender.Baseline(5, offset);
+    ASSERT_NE(baseline, nullptr);
+    EXPECT_TRUE(net_protocol::SameState(baseline->state, [] { TransformEntry s = At(3.0f); s.networkObjectId = 5; return s; }()));
+    EXPECT_EQ(offset, 1);
+}
+
 TEST(TransformBaselinesTest, StatesOfObjectsNotSpawnedAreKeptOnlyWhileTheyCanBeABaseline) {
     TransformBaselines receiver;
     for (std::uint16_t sequence = 1; sequence <= 100; ++sequence) {
