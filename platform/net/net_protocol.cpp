@@ -314,6 +314,16 @@ bool ReadRecordBody(PayloadReader& reader, SpawnRecord& record) {
 
 bool End(PayloadReader& reader) { return reader.AtEnd() || reader.Fail(); }
 
+// A transform batch header's first byte: the shared baseline offset when it is below
+// kHeaderOffsetFollows (which says it follows), and which of the fields follow and how.
+constexpr std::uint8_t kHeaderOffsetFollows = 3;
+constexpr std::uint8_t kHeaderWholeSequence = 4;
+constexpr std::uint8_t kHeaderNoSequence = 8;
+constexpr std::uint8_t kHeaderWholeAck = 16;
+constexpr std::uint8_t kHeaderNoAck = 32;
+constexpr std::uint8_t kHeaderMissed = 64;
+constexpr std::uint8_t kHeaderKnown = 127;
+
 // Three steps of at most TransformDelta::kNudgeReach each, as one byte in base 5.
 constexpr int kNudgeBase = 2 * TransformDelta::kNudgeReach + 1;
 
@@ -412,12 +422,27 @@ void Encode(PayloadWriter& writer, const ActiveChange& message) {
 }
 
 void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId,
-                 std::uint16_t sharedOffset) {
+                 std::uint16_t sharedOffset, std::span<const NetworkObjectId> sharedIds) {
     const bool based = (entry.flags & TransformDelta::kHasBaseline) != 0;
     const bool ownOffset = based && entry.baselineOffset != sharedOffset;
     const std::uint8_t more = entry.more | (ownOffset ? TransformDelta::kMoreOwnOffset : 0);
-    writer.WriteVarUInt(entry.networkObjectId - previousId);
-    writer.WriteByte(static_cast<std::uint8_t>((entry.flags & ~TransformDelta::kMore) | (more != 0 ? TransformDelta::kMore : 0)));
+    const std::uint8_t low = entry.flags & (TransformDelta::kPositionMask | TransformDelta::kRotationMask | TransformDelta::kHasAge);
+    std::uint8_t place = TransformDelta::kExtended;
+    if (based && !ownOffset && more == 0 && (entry.flags & TransformDelta::kHasVelocity) == 0) {
+        const auto from = std::upper_bound(sharedIds.begin(), sharedIds.end(), previousId);
+        const auto found = std::lower_bound(from, sharedIds.end(), entry.networkObjectId);
+        if (found != sharedIds.end() && *found == entry.networkObjectId && found - from <= TransformDelta::kMaxSharedSkip) {
+            place = static_cast<std::uint8_t>(found - from);
+        }
+    }
+    writer.WriteByte(static_cast<std::uint8_t>(low | place << TransformDelta::kPlaceShift));
+    if (place == TransformDelta::kExtended) {
+        const NetworkObjectId step = entry.networkObjectId - previousId;
+        const std::uint8_t inlineStep = step < TransformDelta::kInlineIdSteps ? static_cast<std::uint8_t>(step) : 0;
+        const std::uint8_t rest = (based ? 1 : 0) | ((entry.flags & TransformDelta::kHasVelocity) != 0 ? 2 : 0) | (more != 0 ? 4 : 0);
+        writer.WriteByte(static_cast<std::uint8_t>(rest | inlineStep << 3));
+        if (inlineStep == 0) writer.WriteVarUInt(step);
+    }
     if (more != 0) writer.WriteByte(more);
     if (ownOffset) writer.WriteVarUInt(entry.baselineOffset);
     switch (entry.flags & TransformDelta::kPositionMask) {
@@ -452,11 +477,24 @@ void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObje
 
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message) {
     WriteKind(writer, MessageKind::Transforms);
-    writer.WriteUInt16(message.sequence);
-    writer.WriteUInt16(message.ack);
-    writer.WriteVarUInt(static_cast<std::uint16_t>(~message.ackBits));
-    if (message.sequence != 0) writer.WriteVarUInt(message.baselineOffset);
-    if (message.sequence != 0 && message.baselineOffset != 0) {
+    const bool sequenced = Sequenced(message);
+    const bool acked = message.ack != 0 || message.ackLowByte;
+    const std::uint16_t offset = sequenced ? message.baselineOffset : 0;
+    const bool missed = acked && message.ackBits != 0xFFFF;
+    std::uint8_t control = static_cast<std::uint8_t>(std::min<std::uint16_t>(offset, kHeaderOffsetFollows));
+    if (!sequenced) control |= kHeaderNoSequence;
+    if (sequenced && !message.sequenceLowByte) control |= kHeaderWholeSequence;
+    if (!acked) control |= kHeaderNoAck;
+    if (acked && !message.ackLowByte) control |= kHeaderWholeAck;
+    if (missed) control |= kHeaderMissed;
+    writer.WriteByte(control);
+    if (sequenced && message.sequenceLowByte) writer.WriteByte(static_cast<std::uint8_t>(message.sequence));
+    if (sequenced && !message.sequenceLowByte) writer.WriteUInt16(message.sequence);
+    if (acked && message.ackLowByte) writer.WriteByte(static_cast<std::uint8_t>(message.ack));
+    if (acked && !message.ackLowByte) writer.WriteUInt16(message.ack);
+    if (missed) writer.WriteVarUInt(static_cast<std::uint16_t>(~message.ackBits));
+    if (offset >= kHeaderOffsetFollows) writer.WriteVarUInt(offset);
+    if (offset != 0) {
         writer.WriteVarUInt(message.sendTimeMs - message.sharedTimeMs);
     } else {
         writer.WriteUInt32(message.sendTimeMs);
@@ -467,7 +505,7 @@ void Encode(PayloadWriter& writer, const TransformBatch& message) {
     Encode(writer, message.header);
     NetworkObjectId previous = kNoNetworkObject;
     for (const TransformDelta& entry : message.entries) {
-        EncodeEntry(writer, entry, previous, message.header.baselineOffset);
+        EncodeEntry(writer, entry, previous, message.header.baselineOffset, message.sharedIds);
         previous = entry.networkObjectId;
     }
 }
@@ -583,18 +621,46 @@ bool Decode(PayloadReader& reader, ActiveChange& message) {
 }
 
 bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
-    std::uint64_t missed = 0;
-    if (!reader.ReadUInt16(message.sequence) || !reader.ReadUInt16(message.ack) || !reader.ReadVarUInt(missed)) {
+    std::uint8_t control = 0;
+    if (!reader.ReadByte(control)) return false;
+    const bool sequenced = (control & kHeaderNoSequence) == 0;
+    const bool acked = (control & kHeaderNoAck) == 0;
+    if ((control & ~kHeaderKnown) != 0 || (!sequenced && (control & (kHeaderWholeSequence | kHeaderOffsetFollows)) != 0) ||
+        (!acked && (control & (kHeaderWholeAck | kHeaderMissed)) != 0)) {
+        return reader.Fail();
+    }
+    message = {};
+    message.sequenceLowByte = sequenced && (control & kHeaderWholeSequence) == 0;
+    message.ackLowByte = acked && (control & kHeaderWholeAck) == 0;
+    if (message.sequenceLowByte || !sequenced) {
+        std::uint8_t low = 0;
+        if (sequenced && !reader.ReadByte(low)) return false;
+        message.sequence = low;
+    } else if (!reader.ReadUInt16(message.sequence)) {
         return false;
     }
-    if (missed > 0xFFFF) return reader.Fail();
-    message.ackBits = static_cast<std::uint16_t>(~missed);
-    message.baselineOffset = 0;
-    message.sharedTimeMs = 0;
-    if (message.sequence != 0) {
+    // A sequence number of 0 is written as none.
+    if (sequenced && !message.sequenceLowByte && message.sequence == 0) return reader.Fail();
+    if (message.ackLowByte) {
+        std::uint8_t low = 0;
+        if (!reader.ReadByte(low)) return false;
+        message.ack = low;
+    } else if (acked) {
+        if (!reader.ReadUInt16(message.ack)) return false;
+        if (message.ack == 0) return reader.Fail();
+    }
+    message.ackBits = acked ? 0xFFFF : 0;
+    if ((control & kHeaderMissed) != 0) {
+        std::uint64_t missed = 0;
+        if (!reader.ReadVarUInt(missed)) return false;
+        if (missed == 0 || missed > 0xFFFF) return reader.Fail();
+        message.ackBits = static_cast<std::uint16_t>(~missed);
+    }
+    message.baselineOffset = control & kHeaderOffsetFollows;
+    if (message.baselineOffset == kHeaderOffsetFollows) {
         std::uint64_t offset = 0;
         if (!reader.ReadVarUInt(offset)) return false;
-        if (offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
+        if (offset < kHeaderOffsetFollows || offset > TransformDelta::kMaxBaselineOffset) return reader.Fail();
         message.baselineOffset = static_cast<std::uint16_t>(offset);
     }
     if (message.baselineOffset == 0) return reader.ReadUInt32(message.sendTimeMs);
@@ -605,19 +671,58 @@ bool Decode(PayloadReader& reader, TransformBatchHeader& message) {
     return true;
 }
 
-void ResolveTime(TransformBatch& batch, std::uint32_t sharedTimeMs) {
-    batch.header.sendTimeMs += sharedTimeMs;
-    batch.header.sharedTimeMs = sharedTimeMs;
-    for (TransformDelta& entry : batch.entries) entry.timeMs += sharedTimeMs;
+bool Resolve(TransformBatch& batch, const SharedBatch* shared) {
+    const std::uint32_t sharedTimeMs = shared != nullptr ? shared->timeMs : 0;
+    const std::span<const NetworkObjectId> ids = shared != nullptr ? shared->ids : std::span<const NetworkObjectId>();
+    if (batch.header.baselineOffset != 0) {
+        batch.header.sendTimeMs += sharedTimeMs;
+        batch.header.sharedTimeMs = sharedTimeMs;
+    }
+    NetworkObjectId previous = kNoNetworkObject;
+    for (TransformDelta& entry : batch.entries) {
+        if (entry.idStep != 0) {
+            // None wraps round past the largest.
+            if (entry.idStep > std::numeric_limits<NetworkObjectId>::max() - previous) return false;
+            entry.networkObjectId = previous + entry.idStep;
+        } else {
+            const auto from = std::upper_bound(ids.begin(), ids.end(), previous);
+            if (ids.end() - from <= entry.sharedSkip) return false;
+            entry.networkObjectId = from[entry.sharedSkip];
+        }
+        if (batch.header.baselineOffset != 0) entry.timeMs += sharedTimeMs;
+        previous = entry.networkObjectId;
+    }
+    return true;
 }
 
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId, std::uint16_t sharedOffset) {
-    std::uint64_t gap = 0;
-    if (!reader.ReadVarUInt(gap) || !reader.ReadByte(entry.flags)) return false;
-    // Ids ascend, and none wraps round past the largest.
-    if (gap == 0 || gap > std::numeric_limits<NetworkObjectId>::max() - previousId) return reader.Fail();
-    entry.networkObjectId = previousId + gap;
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, std::uint16_t sharedOffset) {
+    std::uint8_t first = 0;
+    if (!reader.ReadByte(first)) return false;
+    entry.flags = first & (TransformDelta::kPositionMask | TransformDelta::kRotationMask | TransformDelta::kHasAge);
+    const std::uint8_t place = first >> TransformDelta::kPlaceShift;
+    entry.idStep = 0;
+    entry.sharedSkip = 0;
     entry.more = 0;
+    if (place == TransformDelta::kExtended) {
+        std::uint8_t rest = 0;
+        if (!reader.ReadByte(rest)) return false;
+        if ((rest & 1) != 0) entry.flags |= TransformDelta::kHasBaseline;
+        if ((rest & 2) != 0) entry.flags |= TransformDelta::kHasVelocity;
+        if ((rest & 4) != 0) entry.flags |= TransformDelta::kMore;
+        entry.idStep = rest >> 3;
+        if (entry.idStep == 0) {
+            std::uint64_t step = 0;
+            if (!reader.ReadVarUInt(step)) return false;
+            // Smaller steps go in the byte before, and ids ascend.
+            if (step < TransformDelta::kInlineIdSteps || step > std::numeric_limits<NetworkObjectId>::max()) return reader.Fail();
+            entry.idStep = static_cast<NetworkObjectId>(step);
+        }
+    } else {
+        // Its place among the shared baseline's objects: an entry against that baseline.
+        if (sharedOffset == 0) return reader.Fail();
+        entry.flags |= TransformDelta::kHasBaseline;
+        entry.sharedSkip = place;
+    }
     if ((entry.flags & TransformDelta::kMore) != 0) {
         if (!reader.ReadByte(entry.more)) return false;
         if (entry.more == 0 || (entry.more & ~TransformDelta::kKnownMore) != 0) return reader.Fail();
@@ -699,17 +804,15 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId p
 bool Decode(PayloadReader& reader, TransformBatch& message) {
     if (!Decode(reader, message.header)) return false;
     message.entries.clear();
-    // Every entry takes at least two bytes, so this bounds the vector by the datagram.
-    message.entries.reserve(reader.Remaining() / 2);
+    // Every entry takes at least a byte, so this bounds the vector by the datagram.
+    message.entries.reserve(reader.Remaining());
     // Entries of a batch without a sequence number could never be a baseline.
-    if (message.header.sequence == 0 && reader.Remaining() > 0) return reader.Fail();
-    NetworkObjectId previous = kNoNetworkObject;
+    if (!Sequenced(message.header) && reader.Remaining() > 0) return reader.Fail();
     while (reader.Remaining() > 0) {
         TransformDelta entry;
-        if (!DecodeEntry(reader, entry, previous, message.header.baselineOffset)) return false;
+        if (!DecodeEntry(reader, entry, message.header.baselineOffset)) return false;
         entry.timeMs = message.header.sendTimeMs - static_cast<std::uint32_t>(std::int32_t{entry.ageMs});
         message.entries.push_back(entry);
-        previous = entry.networkObjectId;
     }
     return End(reader);
 }
@@ -926,7 +1029,8 @@ void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t 
     }
 }
 
-TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset) {
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset,
+                         const glm::vec3& keyframeScale) {
     TransformDelta delta;
     delta.networkObjectId = state.networkObjectId;
     delta.timeMs = state.timeMs;
@@ -983,7 +1087,7 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     delta.jump = state.jump;
     if (state.jump != (baseline != nullptr ? baseline->jump : 0)) delta.more |= TransformDelta::kMoreTeleport;
     delta.scale = state.scale;
-    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : glm::vec3(1.0f))) {
+    if (!SameBits(state.scale, baseline != nullptr ? baseline->scale : keyframeScale)) {
         const glm::vec3 uniform(state.scale.x);
         delta.more |= SameBits(state.scale, uniform) ? TransformDelta::kMoreUniformScale : TransformDelta::kMoreScale;
     }
@@ -992,7 +1096,8 @@ TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* base
     return delta;
 }
 
-bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state) {
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state,
+                const glm::vec3& keyframeScale) {
     if (((delta.flags & TransformDelta::kHasBaseline) != 0) != (baseline != nullptr)) return false;
     state = TransformEntry();
     state.networkObjectId = delta.networkObjectId;
@@ -1049,8 +1154,8 @@ bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, Tra
     if ((delta.more & (TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale)) != 0) {
         state.flags |= TransformEntry::kHasScale;
         state.scale = delta.scale;
-    } else if (baseline != nullptr) {
-        state.scale = baseline->scale;
+    } else {
+        state.scale = baseline != nullptr ? baseline->scale : keyframeScale;
     }
     if ((delta.more & TransformDelta::kMoreLocalSpace) != 0) state.flags |= TransformEntry::kLocalSpace;
     if ((delta.flags & TransformDelta::kHasAge) != 0) {

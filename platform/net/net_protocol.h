@@ -29,10 +29,14 @@ namespace net_protocol {
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
-// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind byte; spawn records name their template by
-// a short code, their common flags fit one byte, a turn about the vertical axis takes two bytes
-// and stateless components no count.
-constexpr std::uint32_t kProtocolVersion = 12;
+// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind
+// byte; spawn records name their template by a short code, their common flags fit one byte, a
+// turn about the vertical axis takes two bytes and stateless components no count; version 13: a
+// transform entry against the shared baseline names its object by its place among that
+// baseline's batch's, and a batch header carries the low bytes of its sequence number and
+// acknowledgement where they suffice, and a keyframe leaves out the scale its object was built
+// with.
+constexpr std::uint32_t kProtocolVersion = 13;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -206,8 +210,15 @@ struct TransformEntry {
 // the same object in the batch baselineOffset sequence numbers before this one, which the
 // receiver acknowledged; without a baseline (a keyframe) the whole state. Position and rotation
 // are coded against the baseline's prediction (Predict): an object moving or turning at a
-// steady pace costs nothing for them. A batch's entries go by ascending object id, each id
-// written as the step from the one before.
+// steady pace costs nothing for them. A batch's entries go by ascending object id.
+//
+// On the wire an entry opens with one byte: the position and rotation codings and kHasAge in its
+// low five bits, and in its top three a place: an entry against the batch's shared baseline, with
+// none of the other flags, names its object by how many of the objects of the shared baseline's
+// batch (past the entry before) it passes over, at most kMaxSharedSkip; kExtended instead opens
+// an entry with a second byte: kHasBaseline, kHasVelocity and kMore in its low three bits and
+// the step from the entry before's id in its top five, or 0 when the step follows as a number
+// (of at least kInlineIdSteps). A more byte follows when kMore is set.
 struct TransformDelta {
     static constexpr std::uint8_t kPositionMask = 3;
     // The predicted position.
@@ -230,10 +241,15 @@ struct TransformDelta {
     // two bits of 16, the step signed in the 14 below.
     static constexpr std::uint8_t kRotationTurn = 12;
     static constexpr std::uint8_t kHasAge = 16;
+    static constexpr std::uint8_t kPlaceShift = 5;
+    static constexpr std::uint8_t kMaxSharedSkip = 6;
+    static constexpr std::uint8_t kExtended = 7;
+    static constexpr std::uint8_t kInlineIdSteps = 32;
+    static_assert(kExtended == kMaxSharedSkip + 1, "every place is a skip or kExtended");
     static constexpr std::uint8_t kHasBaseline = 32;
     // The velocity (all zeros: standing) differs from the baseline's.
     static constexpr std::uint8_t kHasVelocity = 64;
-    // A second flags byte follows.
+    // A more byte follows.
     static constexpr std::uint8_t kMore = 128;
     static constexpr std::uint8_t kMoreScale = 1;
     static constexpr std::uint8_t kMoreLocalSpace = 2;
@@ -269,33 +285,54 @@ struct TransformDelta {
     // The state's time (TransformEntry::timeMs): not written with the entry, but made from its
     // batch's time and its age.
     std::uint32_t timeMs = 0;
+    // As decoded, until Resolve puts the id in networkObjectId: the step from the entry before's
+    // id, or when that is 0, how many of the objects of the shared baseline's batch it passes over.
+    NetworkObjectId idStep = 0;
+    std::uint8_t sharedSkip = 0;
 };
 // What opens every transform datagram; its entries follow it to the datagram's end.
 struct TransformBatchHeader {
     // The sender's clock in milliseconds at its last fixed step, for spacing the states on
     // receivers. With a shared baseline it goes as the milliseconds since sharedTimeMs, the
     // time of the batch that carried that baseline, which the receiver holds: a decoded header
-    // holds those milliseconds until ResolveTime.
+    // holds those milliseconds until Resolve.
     std::uint32_t sendTimeMs = 0;
     // Counts the sender's batches to this receiver, skipping 0: a batch of 0 has no entries and
-    // is not acknowledged.
+    // is not acknowledged. With sequenceLowByte only its low byte goes: the receiver takes the
+    // first number past the newest batch it got with that low byte (batches come in order), so
+    // the sender sends it so while that is less than 256 past the newest one acknowledged.
     std::uint16_t sequence = 0;
     // The newest batch the sender got from the receiver (0: none yet), and which of the 16
     // before it it got too (bit i: ack - 1 - i); written as the ones it missed, mostly none.
+    // With ackLowByte only its low byte goes: the receiver takes the first number from the newest
+    // acknowledgement it took in with that low byte. Acknowledgements only grow, so a wrong
+    // guess (after 256 batches of which it heard no acknowledgement) is of a batch long gone.
     std::uint16_t ack = 0;
     std::uint16_t ackBits = 0;
     // With a sequence number: the baseline offset of every entry that names none of its own,
     // the one most share (0: none shared).
     std::uint16_t baselineOffset = 0;
     std::uint32_t sharedTimeMs = 0;
+    bool sequenceLowByte = false;
+    bool ackLowByte = false;
 };
+// Whether a header numbers its batch (one without a number carries an acknowledgement alone).
+inline bool Sequenced(const TransformBatchHeader& header) { return header.sequence != 0 || header.sequenceLowByte; }
 struct TransformBatch {
     TransformBatchHeader header;
     std::vector<TransformDelta> entries;
+    // The ids of the entries of the batch of the shared baseline, ascending (none without one).
+    std::vector<NetworkObjectId> sharedIds = {};
 };
-// A decoded batch with a shared baseline: its times put on the sender's clock, sharedTimeMs being
-// the time of the batch of that baseline.
-void ResolveTime(TransformBatch& batch, std::uint32_t sharedTimeMs);
+// What a receiver holds of the batch of a decoded batch's shared baseline.
+struct SharedBatch {
+    std::uint32_t timeMs = 0;
+    std::span<const NetworkObjectId> ids;
+};
+// A decoded batch made whole: its times put on the sender's clock and its entries' ids found,
+// from the batch of the shared baseline (none when the batch shares none). False when an entry
+// names an object past the end of that batch's, or an id past the largest.
+bool Resolve(TransformBatch& batch, const SharedBatch* shared);
 
 // ENet's 32-bit connect data: the protocol version the client speaks.
 struct ConnectData {
@@ -322,9 +359,9 @@ void Encode(PayloadWriter& writer, const ActiveChange& message);
 void Encode(PayloadWriter& writer, const TransformBatchHeader& message);
 void Encode(PayloadWriter& writer, const TransformBatch& message);
 // previousId: the entry before's in the batch, kNoNetworkObject for the first; sharedOffset: the
-// batch header's baseline offset.
+// batch header's baseline offset; sharedIds: the ids of the entries of that baseline's batch.
 void EncodeEntry(PayloadWriter& writer, const TransformDelta& entry, NetworkObjectId previousId,
-                 std::uint16_t sharedOffset);
+                 std::uint16_t sharedOffset, std::span<const NetworkObjectId> sharedIds);
 std::uint32_t Encode(const ConnectData& data);
 std::uint32_t Encode(const DisconnectData& data);
 
@@ -347,7 +384,8 @@ bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
 // Reads the header alone (after the kind byte); the entries follow.
 bool Decode(PayloadReader& reader, TransformBatchHeader& message);
-bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, NetworkObjectId previousId, std::uint16_t sharedOffset);
+// Leaves the id to Resolve: idStep or sharedSkip.
+bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, std::uint16_t sharedOffset);
 bool Decode(std::uint32_t data, ConnectData& out);
 // False for a reason this build does not know; out then holds DisconnectReason::None.
 bool Decode(std::uint32_t data, DisconnectData& out);
@@ -372,12 +410,16 @@ glm::vec3 EntryPosition(const TransformEntry& entry);
 // rotation's largest component.
 constexpr std::int32_t kMaxPredictionMs = 1000;
 void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t position[3], std::uint32_t& rotation);
-// The entry that carries state against baseline (none: a keyframe, baselineOffset ignored).
-TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset);
+// The entry that carries state against baseline (none: a keyframe, baselineOffset ignored, whose
+// scale goes only when it is not keyframeScale: the object's scale as built, which every peer's
+// copy of it shares).
+TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset,
+                         const glm::vec3& keyframeScale = glm::vec3(1.0f));
 // The state delta stands for, against baseline (the state it names; none for a keyframe), with
 // the motion from baseline to it. False when they do not fit together: a delta without its
 // baseline, a step from a full position or past the grid's edge.
-bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state);
+bool ApplyDelta(const TransformDelta& delta, const TransformEntry* baseline, TransformEntry& state,
+                const glm::vec3& keyframeScale = glm::vec3(1.0f));
 // Whether two states are one (time, age, jump flag and the motion that led there aside).
 bool SameState(const TransformEntry& a, const TransformEntry& b);
 // Whether two packed rotations lie at most a step apart on each packed component.

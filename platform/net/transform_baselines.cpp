@@ -9,14 +9,29 @@ namespace {
 bool Later(std::uint16_t a, std::uint16_t b) { return static_cast<std::int16_t>(a - b) > 0; }
 }  // namespace
 
+const TransformBaselines::SentHistory* TransformBaselines::FindSent(NetworkObjectId id) const {
+    const auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                        [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    return place != m_SentPlaces.end() && place->id == id ? &m_SentHistories[place->history] : nullptr;
+}
+
+void TransformBaselines::ForgetSent(NetworkObjectId id) {
+    const auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                        [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    if (place == m_SentPlaces.end() || place->id != id) return;
+    m_SentHistories[place->history] = {};
+    m_FreeHistories.push_back(place->history);
+    m_SentPlaces.erase(place);
+}
+
 const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectId id, std::uint16_t& offset) const {
-    const auto found = m_Sent.find(id);
-    if (found == m_Sent.end() || !found->second.acknowledged) return nullptr;
-    const SentState& baseline = found->second.baseline;
+    const SentHistory* history = FindSent(id);
+    if (history == nullptr || !history->acknowledged) return nullptr;
+    const SentState& baseline = history->baseline;
     offset = Age(baseline.sequence);
     // The peer keeps as many states of the object as are kept here, so it holds the baseline
     // while it is among them.
-    const bool kept = found->second.recorded - baseline.ordinal <= kHistory;
+    const bool kept = history->recorded - baseline.ordinal <= kHistory;
     if (!kept || offset == 0 || offset > net_protocol::TransformDelta::kMaxBaselineOffset) return nullptr;
     return &baseline;
 }
@@ -26,11 +41,24 @@ TransformBaselines::Shared TransformBaselines::SharedBaseline() const {
     if (newest == m_Batches.rend()) return {};
     const std::uint16_t offset = Age(newest->sequence);
     if (offset > net_protocol::TransformDelta::kMaxBaselineOffset) return {};
-    return {offset, newest->timeMs};
+    return {offset, newest->timeMs, newest->ids};
 }
 
 void TransformBaselines::RecordSent(const net_protocol::TransformEntry& state, double time) {
-    SentHistory& history = m_Sent[state.networkObjectId];
+    const NetworkObjectId id = state.networkObjectId;
+    auto place = std::lower_bound(m_SentPlaces.begin(), m_SentPlaces.end(), id,
+                                  [](const SentPlace& sent, NetworkObjectId wanted) { return sent.id < wanted; });
+    if (place == m_SentPlaces.end() || place->id != id) {
+        std::uint32_t index = static_cast<std::uint32_t>(m_SentHistories.size());
+        if (m_FreeHistories.empty()) {
+            m_SentHistories.emplace_back();
+        } else {
+            index = m_FreeHistories.back();
+            m_FreeHistories.pop_back();
+        }
+        place = m_SentPlaces.insert(place, {id, index});
+    }
+    SentHistory& history = m_SentHistories[place->history];
     std::vector<SentState>& states = history.states;
     if (states.size() == kHistory) states.erase(states.begin());
     states.push_back({m_NextSequence, state, time, history.recorded++});
@@ -44,7 +72,9 @@ void TransformBaselines::CommitBatch(std::vector<NetworkObjectId> ids, std::uint
 }
 
 void TransformBaselines::OnAck(std::uint16_t ack, std::uint16_t ackBits) {
-    if (ack == 0) return;
+    // Only a batch that went out counts towards the newest acknowledgement.
+    if (ack == 0 || !Later(m_NextSequence, ack)) return;
+    if (Later(ack, m_NewestAck)) m_NewestAck = ack;
     Acknowledge(ack);
     for (int i = 0; i < 16; ++i) {
         if ((ackBits & (1u << i)) != 0) Acknowledge(static_cast<std::uint16_t>(ack - 1 - i));
@@ -58,9 +88,9 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     if (batch == m_Batches.rend() || batch->acknowledged) return;
     batch->acknowledged = true;
     for (const NetworkObjectId id : batch->ids) {
-        const auto found = m_Sent.find(id);
-        if (found == m_Sent.end()) continue;
-        SentHistory& history = found->second;
+        SentHistory* found = FindSent(id);
+        if (found == nullptr) continue;
+        SentHistory& history = *found;
         if (history.acknowledged && !Later(sequence, history.baseline.sequence)) continue;
         const auto sent = std::find_if(history.states.rbegin(), history.states.rend(),
                                        [&](const SentState& state) { return state.sequence == sequence; });
@@ -71,17 +101,42 @@ void TransformBaselines::Acknowledge(std::uint16_t sequence) {
     }
 }
 
-bool TransformBaselines::NoteReceived(std::uint16_t sequence, std::uint32_t timeMs) {
-    if (!NoteSequence(sequence)) return false;
-    std::erase_if(m_ReceivedTimes, [&](const auto& received) { return received.first == sequence; });
-    m_ReceivedTimes.emplace_back(sequence, timeMs);
-    while (m_ReceivedTimes.size() > kHistory) m_ReceivedTimes.pop_front();
+bool TransformBaselines::ResolveHeader(net_protocol::TransformBatchHeader& header) const {
+    if (header.ackLowByte) {
+        // The first number from the newest acknowledgement taken in (from 0, before the first)
+        // with this low byte.
+        const auto ack = static_cast<std::uint16_t>(m_NewestAck + ((header.ack - m_NewestAck) & 0xFF));
+        header.ack = ack;
+        header.ackLowByte = false;
+    }
+    if (header.sequenceLowByte) {
+        // The first number past the newest batch got (0, before the first) with this low byte.
+        const auto first = static_cast<std::uint16_t>(m_NewestReceived + 1);
+        header.sequence = static_cast<std::uint16_t>(first + ((header.sequence - first) & 0xFF));
+        header.sequenceLowByte = false;
+        if (header.sequence == 0) return false;
+    }
     return true;
 }
 
-std::optional<std::uint32_t> TransformBaselines::ReceivedTime(std::uint16_t sequence) const {
-    for (const auto& [received, timeMs] : m_ReceivedTimes) {
-        if (received == sequence) return timeMs;
+void TransformBaselines::FillSequence(net_protocol::TransformBatchHeader& header) const {
+    header.sequence = m_NextSequence;
+    // The peer places the low byte from the newest batch it got, which is at least the newest
+    // it acknowledged.
+    header.sequenceLowByte = static_cast<std::uint16_t>(m_NextSequence - m_NewestAck) < 256;
+}
+
+bool TransformBaselines::NoteReceived(std::uint16_t sequence, std::uint32_t timeMs, std::vector<NetworkObjectId> ids) {
+    if (!NoteSequence(sequence)) return false;
+    std::erase_if(m_ReceivedBatches, [&](const ReceivedBatchRecord& received) { return received.sequence == sequence; });
+    m_ReceivedBatches.push_back({sequence, timeMs, std::move(ids)});
+    while (m_ReceivedBatches.size() > kHistory) m_ReceivedBatches.pop_front();
+    return true;
+}
+
+std::optional<net_protocol::SharedBatch> TransformBaselines::ReceivedBatch(std::uint16_t sequence) const {
+    for (const ReceivedBatchRecord& received : m_ReceivedBatches) {
+        if (received.sequence == sequence) return net_protocol::SharedBatch{received.timeMs, received.ids};
     }
     return std::nullopt;
 }
@@ -127,6 +182,7 @@ void TransformBaselines::RecordReceived(std::uint16_t sequence, const net_protoc
 void TransformBaselines::FillAck(net_protocol::TransformBatchHeader& header) {
     header.ack = m_AnyReceived ? m_NewestReceived : 0;
     header.ackBits = m_AnyReceived ? m_ReceivedBits : 0;
+    header.ackLowByte = m_AnyReceived && m_AcksFilled++ % kWholeAckEvery != 0;
     m_AckDue = false;
 }
 

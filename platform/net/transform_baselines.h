@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,19 +46,28 @@ public:
     struct Shared {
         std::uint16_t offset = 0;
         std::uint32_t timeMs = 0;
+        // That batch's objects, ascending.
+        std::span<const NetworkObjectId> ids;
     };
     Shared SharedBaseline() const;
     void RecordSent(const net_protocol::TransformEntry& state, double time);
     // The next batch went out with these objects' states, as recorded, and its time.
     void CommitBatch(std::vector<NetworkObjectId> ids, std::uint32_t timeMs);
     void OnAck(std::uint16_t ack, std::uint16_t ackBits);
+    // Puts whole numbers in place of the low bytes a header from the peer carries: the sequence
+    // number against the newest batch got, the acknowledgement against the newest taken in.
+    // False when the sequence number comes to 0, which numbers no batch.
+    bool ResolveHeader(net_protocol::TransformBatchHeader& header) const;
+    // How the next batch's header may carry its sequence number.
+    void FillSequence(net_protocol::TransformBatchHeader& header) const;
     // Nothing of id was sent: it starts over with keyframes.
-    void ForgetSent(NetworkObjectId id) { m_Sent.erase(id); }
+    void ForgetSent(NetworkObjectId id);
 
-    // A batch of sequence and timeMs came; false for a duplicate or one too old to place.
-    bool NoteReceived(std::uint16_t sequence, std::uint32_t timeMs);
-    // The time of a batch of the last kHistory received, if it is among them.
-    std::optional<std::uint32_t> ReceivedTime(std::uint16_t sequence) const;
+    // A batch of sequence and timeMs came with entries of ids (ascending); false for a duplicate
+    // or one too old to place.
+    bool NoteReceived(std::uint16_t sequence, std::uint32_t timeMs, std::vector<NetworkObjectId> ids = {});
+    // The time and objects of a batch of the last kHistory received, if it is among them.
+    std::optional<net_protocol::SharedBatch> ReceivedBatch(std::uint16_t sequence) const;
     const net_protocol::TransformEntry* Received(NetworkObjectId id, std::uint16_t sequence) const;
     void RecordReceived(std::uint16_t sequence, const net_protocol::TransformEntry& state);
     // Drops the states of objects not spawned here (spawned tells) once they are too old to be a baseline.
@@ -68,7 +78,7 @@ public:
     void FillAck(net_protocol::TransformBatchHeader& header);
 
     void Forget(NetworkObjectId id) {
-        m_Sent.erase(id);
+        ForgetSent(id);
         m_Received.erase(id);
     }
 
@@ -101,12 +111,37 @@ private:
     bool NoteSequence(std::uint16_t sequence);
 
     std::uint16_t m_NextSequence = 1;
-    std::unordered_map<NetworkObjectId, SentHistory> m_Sent;
+    // The sent histories by ascending id, each naming its place in m_SentHistories (whose free
+    // places m_FreeHistories lists): the transforms of every object are looked up per peer at
+    // every tick, and a binary search of this small array is quicker than hashing into nodes
+    // scattered over the heap. The histories stay where they are while objects come and go.
+    struct SentPlace {
+        NetworkObjectId id = kNoNetworkObject;
+        std::uint32_t history = 0;
+    };
+    const SentHistory* FindSent(NetworkObjectId id) const;
+    SentHistory* FindSent(NetworkObjectId id) {
+        return const_cast<SentHistory*>(static_cast<const TransformBaselines*>(this)->FindSent(id));
+    }
+    std::vector<SentPlace> m_SentPlaces;
+    std::vector<SentHistory> m_SentHistories;
+    std::vector<std::uint32_t> m_FreeHistories;
     std::deque<SentBatch> m_Batches;
 
     std::unordered_map<NetworkObjectId, std::deque<ReceivedState>> m_Received;
-    // The sequence numbers and times of the batches received last, oldest first.
-    std::deque<std::pair<std::uint16_t, std::uint32_t>> m_ReceivedTimes;
+    struct ReceivedBatchRecord {
+        std::uint16_t sequence = 0;
+        std::uint32_t timeMs = 0;
+        std::vector<NetworkObjectId> ids;
+    };
+    // The batches received last, oldest first.
+    std::deque<ReceivedBatchRecord> m_ReceivedBatches;
+    // The newest acknowledgement from the peer taken in; sequence numbers start from 1.
+    std::uint16_t m_NewestAck = 0;
+    // Every kWholeAckEvery-th acknowledgement goes whole, so the peer can place the low bytes
+    // of the ones after it again once it has missed 256 batches' worth.
+    static constexpr std::uint32_t kWholeAckEvery = 16;
+    std::uint32_t m_AcksFilled = 0;
     bool m_AnyReceived = false;
     std::uint16_t m_NewestReceived = 0;
     std::uint16_t m_ReceivedBits = 0;

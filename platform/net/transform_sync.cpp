@@ -23,20 +23,35 @@ constexpr std::size_t kTransformBatchLimit = 1100;
 
 void TransformSync::Track(ReplicatedObject& object) {
     if (auto* sync = object.Object().GetComponent<NetworkTransform>()) {
-        m_Synced[object.NetworkObjectId()] = {&object, sync};
+        const NetworkObjectId id = object.NetworkObjectId();
+        const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                            [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+        if (place != m_Synced.end() && place->first == id) {
+            place->second = {&object, sync};
+        } else {
+            m_Synced.insert(place, {id, {&object, sync}});
+        }
         // A spawn starts over; what a peer got of the object before it came may still be a baseline.
         for (auto& [peer, link] : m_Links) link.ForgetSent(object.NetworkObjectId());
     }
 }
 
 void TransformSync::Untrack(NetworkObjectId id) {
-    m_Synced.erase(id);
+    const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                        [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+    if (place != m_Synced.end() && place->first == id) m_Synced.erase(place);
     for (auto& [peer, link] : m_Links) link.Forget(id);
 }
 
+const TransformSync::Synced* TransformSync::FindSynced(NetworkObjectId id) const {
+    const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
+                                        [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
+    return place != m_Synced.end() && place->first == id ? &place->second : nullptr;
+}
+
 NetworkTransform* TransformSync::Find(NetworkObjectId id) const {
-    const auto found = m_Synced.find(id);
-    return found == m_Synced.end() ? nullptr : found->second.transform;
+    const Synced* found = FindSynced(id);
+    return found == nullptr ? nullptr : found->transform;
 }
 
 double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtime.networkTickRate); }
@@ -44,23 +59,35 @@ double TransformSync::TickSeconds() const { return 1.0 / std::max(1.0f, m_Runtim
 void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<ClientId> sender, PeerClock& clock) {
     ++m_Traffic.Counts().transformBatchesReceived;
     TransformBaselines& link = m_Links[sender.value_or(kServerClientId)];
+    if (!link.ResolveHeader(batch.header)) {
+        // A low byte of a sequence number with no batch got to place it after.
+        ++m_Traffic.Counts().droppedMessages;
+        return;
+    }
     link.OnAck(batch.header.ack, batch.header.ackBits);
     if (batch.entries.empty()) return;
     const std::uint16_t sequence = batch.header.sequence;
     const std::string from = sender ? "client " + std::to_string(*sender) : "the server";
+    std::optional<net_protocol::SharedBatch> shared;
     if (batch.header.baselineOffset != 0) {
-        const auto shared = link.ReceivedTime(static_cast<std::uint16_t>(sequence - batch.header.baselineOffset));
+        shared = link.ReceivedBatch(static_cast<std::uint16_t>(sequence - batch.header.baselineOffset));
         if (!shared) {
-            // Its times count from a batch this peer never got or no longer holds.
+            // Its times and objects count from a batch this peer never got or no longer holds.
             m_Traffic.Counts().droppedMessages += batch.entries.size();
             m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
                                               "Dropped " + std::to_string(batch.entries.size()) +
                                                   " transform changes from " + from + " timed from a batch this peer does not hold");
             return;
         }
-        net_protocol::ResolveTime(batch, *shared);
     }
-    if (!link.NoteReceived(sequence, batch.header.sendTimeMs)) {
+    if (!net_protocol::Resolve(batch, shared ? &*shared : nullptr)) {
+        m_Traffic.Drop(from, net_protocol::MessageKind::Transforms, "an entry names an object past its shared baseline's batch");
+        return;
+    }
+    std::vector<NetworkObjectId> ids;
+    ids.reserve(batch.entries.size());
+    for (const net_protocol::TransformDelta& delta : batch.entries) ids.push_back(delta.networkObjectId);
+    if (!link.NoteReceived(sequence, batch.header.sendTimeMs, std::move(ids))) {
         // A duplicate, or so late that later states have long been played.
         ++m_Traffic.Counts().droppedMessages;
         return;
@@ -72,8 +99,8 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
     std::size_t unresolved = 0;
     for (const net_protocol::TransformDelta& delta : batch.entries) {
         const NetworkObjectId id = delta.networkObjectId;
-        const auto found = m_Synced.find(id);
-        const ReplicatedObject* object = found == m_Synced.end() ? nullptr : found->second.object;
+        const Synced* found = FindSynced(id);
+        const ReplicatedObject* object = found == nullptr ? nullptr : found->object;
         // The server keeps states only of what the client owns, so a client cannot make it hold more.
         const bool keep = !sender || (object != nullptr && object->OwnerClientId() == *sender);
         net_protocol::TransformEntry entry;
@@ -86,7 +113,10 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
                     continue;
                 }
             }
-            if (!net_protocol::ApplyDelta(delta, baseline, entry)) {
+            // A keyframe's scale is coded against the object's as built. One not spawned here yet
+            // takes 1; its copy keeps the scale its spawn gives it until a state carries one.
+            const glm::vec3 builtScale = object != nullptr ? object->BuiltScale() : glm::vec3(1.0f);
+            if (!net_protocol::ApplyDelta(delta, baseline, entry, builtScale)) {
                 if (problem.empty()) problem = "its change for object " + std::to_string(id) + " does not fit its baseline";
                 continue;
             }
@@ -107,7 +137,7 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
             if (problem.empty()) problem = "it does not own object " + std::to_string(id);
             continue;
         }
-        NetworkTransform& sync = *found->second.transform;
+        NetworkTransform& sync = *found->transform;
         const double entryTime = stateTime - entry.ageMs / 1000.0;
         if (sender) {
             // The owner's state is a claim: a refused one changes nothing here nor on the other
@@ -129,7 +159,7 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
         sync.ReceiveEntry(entry, entryTime, tick);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
-    if (!sender) link.PruneReceived([&](NetworkObjectId id) { return m_Synced.contains(id); });
+    if (!sender) link.PruneReceived([&](NetworkObjectId id) { return FindSynced(id) != nullptr; });
     if (unresolved > 0) {
         m_Traffic.Counts().droppedMessages += unresolved;
         m_Traffic.GetLog().WarningLimited("Dropped transform changes against unknown states",
@@ -184,14 +214,18 @@ std::size_t TransformSync::Send() {
         NetworkTransform::OutgoingState state;
         // The client whose own object this is; it is not sent back to it.
         std::optional<ClientId> owner;
+        // What a keyframe's scale is coded against.
+        glm::vec3 builtScale{1.0f};
     };
     std::vector<Outgoing> outgoing;
     for (const auto& [id, synced] : m_Synced) {
         NetworkTransform& sync = *synced.transform;
         if (synced.object->OwnerClientId() == local) {
-            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt});
+            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt, synced.object->BuiltScale()});
         } else if (m_Session.IsServer()) {
-            if (auto state = sync.RelayState(batchTime)) outgoing.push_back({*state, synced.object->OwnerClientId()});
+            if (auto state = sync.RelayState(batchTime)) {
+                outgoing.push_back({*state, synced.object->OwnerClientId(), synced.object->BuiltScale()});
+            }
         }
     }
     const std::uint32_t batchTimeMs = net_protocol::BatchTimeMs(batchTime);
@@ -201,14 +235,15 @@ std::size_t TransformSync::Send() {
         PayloadWriter writer;
         std::vector<NetworkObjectId> ids;
         NetworkObjectId previous = kNoNetworkObject;
-        std::uint16_t sharedOffset = 0;
+        TransformBaselines::Shared shared;
         auto begin = [&] {
             previous = kNoNetworkObject;
             writer = PayloadWriter();
-            net_protocol::TransformBatchHeader header{batchTimeMs, link.NextSequence()};
+            net_protocol::TransformBatchHeader header{batchTimeMs};
+            link.FillSequence(header);
             link.FillAck(header);
-            const TransformBaselines::Shared shared = link.SharedBaseline();
-            header.baselineOffset = sharedOffset = shared.offset;
+            shared = link.SharedBaseline();
+            header.baselineOffset = shared.offset;
             header.sharedTimeMs = shared.timeMs;
             net_protocol::Encode(writer, header);
         };
@@ -246,12 +281,12 @@ std::size_t TransformSync::Send() {
                 }
             }
             const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
-            const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
-            net_protocol::EncodeEntry(writer, delta, previous, sharedOffset);
+            const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset, item.builtScale);
+            net_protocol::EncodeEntry(writer, delta, previous, shared.offset, shared.ids);
             previous = id;
             // Recorded as the receiver rebuilds it, with the motion it predicts the next state
             // from (what MakeDelta made always fits its baseline).
-            net_protocol::ApplyDelta(delta, reference, state);
+            net_protocol::ApplyDelta(delta, reference, state, item.builtScale);
             link.RecordSent(state, item.state.time);
             ids.push_back(id);
             ++sentStates;

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/net/net_ids.h"
 #include "platform/net/net_protocol.h"
@@ -62,6 +64,7 @@ private:
         NetworkTransform* transform = nullptr;
     };
 
+    const Synced* FindSynced(NetworkObjectId id) const;
     double TickSeconds() const;
     // Drops the links of peers that are gone.
     void PruneLinks();
@@ -69,7 +72,8 @@ private:
     NetworkRuntime& m_Runtime;
     SessionManager& m_Session;
     TrafficLog& m_Traffic;
-    std::map<NetworkObjectId, Synced> m_Synced;
+    // By ascending id: walked whole at every tick and frame, so kept in one array.
+    std::vector<std::pair<NetworkObjectId, Synced>> m_Synced;
     // By peer: the clients on the server, kServerClientId on a client.
     std::map<ClientId, TransformBaselines> m_Links;
     bool m_RelayRestarted = false;

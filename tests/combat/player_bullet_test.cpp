@@ -73,6 +73,33 @@ TEST(PlayerBullet, OneBulletKillsAFreshEnemyCreditsFivePointsAndLowersEveryPeers
     EXPECT_EQ(match.host.CopyOf<Enemy>(enemyId), nullptr);
 }
 
+// A shot's first state goes as a keyframe: its scale, the one the template builds it with on every
+// peer, is left out.
+TEST(PlayerBullet, AShotsKeyframeLeavesOutTheScaleItsTemplateGivesEveryCopy) {
+    HostAndClient match;
+    ASSERT_TRUE(match.Connect());
+    match.host.Character(kClient)->Fire({0.0f, 0.5f, -3.0f}, kNorth, 1);
+    ASSERT_TRUE(match.Until([&] { return InFlight(LastShot(match.client, kClient)) && InFlight(LastShot(match.host, kClient)); }));
+    const SceneObject& own = LastShot(match.client, kClient)->Object();
+    const glm::vec3 built = own.GetComponent<ReplicatedObject>()->BuiltScale();
+    EXPECT_EQ(LastShot(match.host, kClient)->Object().GetComponent<ReplicatedObject>()->BuiltScale(), built);
+    const double now = match.client.engine->GetTime().time;
+    const net_protocol::TransformEntry state = own.GetComponent<NetworkTransform>()->OwnerState(now, now).state;
+    ASSERT_NE(state.scale, glm::vec3(1.0f)) << "a shot is smaller than the unit sphere";
+    ASSERT_EQ(state.scale, built);
+    const net_protocol::TransformDelta keyframe = net_protocol::MakeDelta(state, nullptr, 0, built);
+    EXPECT_EQ(keyframe.more & (net_protocol::TransformDelta::kMoreScale | net_protocol::TransformDelta::kMoreUniformScale), 0);
+    PayloadWriter lean;
+    PayloadWriter whole;
+    net_protocol::EncodeEntry(lean, keyframe, kNoNetworkObject, 0, {});
+    net_protocol::EncodeEntry(whole, net_protocol::MakeDelta(state, nullptr, 0), kNoNetworkObject, 0, {});
+    EXPECT_EQ(lean.Size() + 5, whole.Size()) << "a uniform scale and the byte of flags it needs";
+    net_protocol::TransformEntry rebuilt;
+    ASSERT_TRUE(net_protocol::ApplyDelta(keyframe, nullptr, rebuilt, built));
+    EXPECT_TRUE(net_protocol::SameState(rebuilt, state));
+    EXPECT_EQ(rebuilt.scale, built);
+}
+
 TEST(PlayerBullet, ABulletReachingAnEnemyWithNoHealthLeftPlaysTheHitSoundAndFliesOnUntilTheServerTakesItBack) {
     HostAndClient match;
     ASSERT_TRUE(match.Connect());

@@ -95,6 +95,7 @@ TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
     int entries = 0;
     int headings = 0;
     int costly = 0;
+    int walking = 0;
     float heading = lone.Yaw();
     // Twenty seconds: with no walls here the grunt crosses the arena's bounds at about twenty-one
     // and is taken away.
@@ -114,6 +115,10 @@ TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
         if (baseline != nullptr && NetworkTransform::Unchanged({state, now}, {baseline->state, baseline->time})) continue;
         const net_protocol::TransformEntry* reference = baseline != nullptr ? &baseline->state : nullptr;
         const net_protocol::TransformDelta delta = net_protocol::MakeDelta(state, reference, offset);
+        // On the wire, in a batch whose shared baseline is the batch before, which held the grunt.
+        PayloadWriter writer;
+        const NetworkObjectId shared[] = {id};
+        net_protocol::EncodeEntry(writer, delta, kNoNetworkObject, offset, shared);
         net_protocol::TransformEntry rebuilt;
         ASSERT_TRUE(net_protocol::ApplyDelta(delta, reference, rebuilt));
         EXPECT_TRUE(net_protocol::SameState(rebuilt, state));
@@ -130,12 +135,20 @@ TEST(Enemy, AWanderingGruntsPositionCostsAtMostANudgeBetweenItsHeadings) {
         headings += turned ? 1 : 0;
         const int position = delta.flags & net_protocol::TransformDelta::kPositionMask;
         costly += position > net_protocol::TransformDelta::kPositionNudge ? 1 : 0;
+        // Walking on, its object and codings take one byte, a nudge one more.
+        const int rotation = delta.flags & net_protocol::TransformDelta::kRotationMask;
+        if (reference != nullptr && position <= net_protocol::TransformDelta::kPositionNudge &&
+            rotation <= net_protocol::TransformDelta::kRotationNudge) {
+            EXPECT_LE(writer.Size(), 1u + (position != 0) + (rotation != 0)) << "at frame " << frame;
+            ++walking;
+        }
     }
     EXPECT_GT(entries, ticks / 2) << "it walks";
     EXPECT_GE(headings, 3);
     // The keyframe and the first change have no motion to go on; a new heading misleads the
     // prediction of the two entries after it, whose baselines still walked the old one.
     EXPECT_LE(costly, 2 + 2 * headings);
+    EXPECT_GT(walking, entries / 2);
 }
 
 TEST(Enemy, AHitPushesItBackAndTurnsItToTheShooterForOnePeriodThatASecondHitDoesNotLengthen) {

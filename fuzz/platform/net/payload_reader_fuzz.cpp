@@ -59,6 +59,28 @@ void DecodeCodedCall(std::span<const std::uint8_t> bytes) {
     if (again != std::vector<std::uint8_t>(bytes.begin(), bytes.end())) std::abort();
 }
 
+// A transform batch as decoded and resolved against a shared batch of a few objects: it encodes
+// to what decodes and resolves again to the same objects.
+void DecodeTransformBatch(std::span<const std::uint8_t> bytes) {
+    static const std::vector<NetworkObjectId> kShared = {1, 2, 5, 40, 41, 300, 301, 302, 303};
+    const net_protocol::SharedBatch shared{0, kShared};
+    PayloadReader reader(bytes);
+    net_protocol::TransformBatch batch;
+    if (!net_protocol::Decode(reader, batch) || !net_protocol::Resolve(batch, &shared)) return;
+    batch.sharedIds = kShared;
+    PayloadWriter writer;
+    net_protocol::Encode(writer, batch);
+    PayloadReader again(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
+    net_protocol::TransformBatch copy;
+    if (!net_protocol::Decode(again, copy) || !net_protocol::Resolve(copy, &shared) ||
+        copy.entries.size() != batch.entries.size()) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < copy.entries.size(); ++i) {
+        if (copy.entries[i].networkObjectId != batch.entries[i].networkObjectId) std::abort();
+    }
+}
+
 // The bytes as transform batches, each after a byte of its length, received in turn: each
 // change resolves against what came before or is dropped, and a resolved state coded against
 // the same baseline again comes back the same.
@@ -69,16 +91,18 @@ void ResolveTransformBatches(std::span<const std::uint8_t> bytes) {
         PayloadReader reader(bytes.subspan(1, size));
         bytes = bytes.subspan(1 + size);
         net_protocol::TransformBatch batch;
-        if (!net_protocol::Decode(reader, batch)) continue;
+        if (!net_protocol::Decode(reader, batch) || !link.ResolveHeader(batch.header)) continue;
         link.OnAck(batch.header.ack, batch.header.ackBits);
         if (batch.entries.empty()) continue;
+        std::optional<net_protocol::SharedBatch> shared;
         if (batch.header.baselineOffset != 0) {
-            const auto shared =
-                link.ReceivedTime(static_cast<std::uint16_t>(batch.header.sequence - batch.header.baselineOffset));
+            shared = link.ReceivedBatch(static_cast<std::uint16_t>(batch.header.sequence - batch.header.baselineOffset));
             if (!shared) continue;
-            net_protocol::ResolveTime(batch, *shared);
         }
-        if (!link.NoteReceived(batch.header.sequence, batch.header.sendTimeMs)) continue;
+        if (!net_protocol::Resolve(batch, shared ? &*shared : nullptr)) continue;
+        std::vector<NetworkObjectId> ids;
+        for (const net_protocol::TransformDelta& delta : batch.entries) ids.push_back(delta.networkObjectId);
+        if (!link.NoteReceived(batch.header.sequence, batch.header.sendTimeMs, std::move(ids))) continue;
         for (const net_protocol::TransformDelta& delta : batch.entries) {
             const net_protocol::TransformEntry* baseline = nullptr;
             const auto from = static_cast<std::uint16_t>(batch.header.sequence - delta.baselineOffset);
@@ -145,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeCodedCall(bytes);
     DecodeMessage<net_protocol::ParentChange>(bytes);
     DecodeMessage<net_protocol::ActiveChange>(bytes);
-    DecodeMessage<net_protocol::TransformBatch>(bytes);
+    DecodeTransformBatch(bytes);
     DecodeMessage<net_protocol::TransformBatchHeader>(bytes);
     DecodeMessage<net_protocol::Bundle>(bytes);
     ResolveTransformBatches(bytes);

@@ -9,6 +9,7 @@
 #include "platform/net/net_protocol.h"
 #include "platform/net/payload_reader.h"
 #include "platform/net/payload_writer.h"
+#include "platform/net/transform_baselines.h"
 
 namespace arena {
 namespace {
@@ -741,11 +742,14 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     using namespace net_protocol;
     PayloadWriter writer;
     // Batches 0x0707 and 0x0704 of the sixteen before the acknowledged one missed; the time
-    // 300 ms after the batch of the shared baseline.
-    const TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0xFFF6, 2, 0x01020304 - 300};
+    // 300 ms after the batch of the shared baseline; the sequence number whole, the
+    // acknowledgement's low byte alone.
+    TransformBatchHeader header{0x01020304, 0x0506, 0x0708, 0xFFF6, 2, 0x01020304 - 300};
+    header.ackLowByte = true;
     Encode(writer, header);
-    // A new rotation against the state two batches back, the batch's shared baseline, and one
-    // against a baseline five back.
+    // A new rotation against the state two batches back, the batch's shared baseline, of the
+    // second object of that batch; and one against a baseline five back.
+    const std::vector<NetworkObjectId> sharedIds = {1, 3, 40};
     TransformDelta entry;
     entry.networkObjectId = 3;
     entry.flags = TransformDelta::kHasBaseline | TransformDelta::kRotationWhole;
@@ -755,35 +759,52 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     older.networkObjectId = 4;
     older.baselineOffset = 5;
     older.rotation = 0x01020304;
-    EncodeEntry(writer, entry, kNoNetworkObject, header.baselineOffset);
-    EncodeEntry(writer, older, entry.networkObjectId, header.baselineOffset);
+    // Then the third object of the shared batch, passing over none, and an object 60 on.
+    TransformDelta next = entry;
+    next.networkObjectId = 40;
+    next.flags = TransformDelta::kHasBaseline;
+    TransformDelta far = next;
+    far.networkObjectId = 100;
+    EncodeEntry(writer, entry, kNoNetworkObject, header.baselineOffset, sharedIds);
+    EncodeEntry(writer, older, entry.networkObjectId, header.baselineOffset, sharedIds);
+    EncodeEntry(writer, next, older.networkObjectId, header.baselineOffset, sharedIds);
+    EncodeEntry(writer, far, next.networkObjectId, header.baselineOffset, sharedIds);
+    constexpr std::uint8_t kExtended = TransformDelta::kExtended << TransformDelta::kPlaceShift;
     const Bytes expected = {static_cast<std::uint8_t>(MessageKind::Transforms),
-                            0x06, 0x05, 0x08, 0x07, 0x09, 0x02, 0xAC, 0x02,
-                            0x03, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole,
+                            0x46, 0x06, 0x05, 0x08, 0x09, 0xAC, 0x02,
+                            (1 << TransformDelta::kPlaceShift) | TransformDelta::kRotationWhole,
                             0xD0, 0xC0, 0xB0, 0xA0,
-                            0x01, TransformDelta::kHasBaseline | TransformDelta::kRotationWhole | TransformDelta::kMore,
+                            kExtended | TransformDelta::kRotationWhole, 0x01 | 0x04 | 1 << 3,
                             TransformDelta::kMoreOwnOffset, 0x05,
-                            0x04, 0x03, 0x02, 0x01};
+                            0x04, 0x03, 0x02, 0x01,
+                            0x00,
+                            kExtended, 0x01, 60};
     EXPECT_EQ(writer.Bytes(), expected);
     PayloadWriter whole;
-    Encode(whole, TransformBatch{header, {entry, older}});
+    Encode(whole, TransformBatch{header, {entry, older, next, far}, sharedIds});
     EXPECT_EQ(whole.Bytes(), expected);
 
     PayloadReader reader(std::span<const std::uint8_t>(expected).subspan(1));
     TransformBatch decoded;
     ASSERT_TRUE(Decode(reader, decoded));
     EXPECT_EQ(decoded.header.sendTimeMs, 300u) << "since the batch of the shared baseline";
-    ResolveTime(decoded, 0x01020304 - 300);
+    EXPECT_TRUE(decoded.header.ackLowByte);
+    EXPECT_FALSE(decoded.header.sequenceLowByte);
+    EXPECT_EQ(decoded.header.ack, 0x08u);
+    const SharedBatch shared{0x01020304 - 300, sharedIds};
+    ASSERT_TRUE(Resolve(decoded, &shared));
     EXPECT_EQ(decoded.header.sendTimeMs, 0x01020304u);
-    EXPECT_EQ(decoded.entries[1].timeMs, 0x01020304u);
     EXPECT_EQ(decoded.header.sequence, 0x0506u);
-    EXPECT_EQ(decoded.header.ack, 0x0708u);
     EXPECT_EQ(decoded.header.ackBits, 0xFFF6u);
     EXPECT_EQ(decoded.header.baselineOffset, 2u);
-    ASSERT_EQ(decoded.entries.size(), 2u);
+    ASSERT_EQ(decoded.entries.size(), 4u);
+    EXPECT_EQ(decoded.entries[1].timeMs, 0x01020304u);
+    const NetworkObjectId ids[] = {3, 4, 40, 100};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(decoded.entries[i].networkObjectId, ids[i]);
     EXPECT_EQ(decoded.entries[0].rotation, 0xA0B0C0D0u);
     EXPECT_EQ(decoded.entries[0].baselineOffset, 2u);
     EXPECT_EQ(decoded.entries[1].baselineOffset, 5u);
+    EXPECT_EQ(decoded.entries[2].baselineOffset, 2u);
     EXPECT_EQ(decoded.entries[1].more, 0u) << "the offset's flag is the coding's own";
     EXPECT_EQ(decoded.entries[1].flags & TransformDelta::kMore, 0u);
     // An entry cut short fails the whole batch.
@@ -793,12 +814,71 @@ TEST(ProtocolTest, TransformBatchesOpenWithTheirHeaderAndEntriesFollowToTheEnd) 
     PayloadWriter ack;
     Encode(ack, TransformBatchHeader{0x01020304, 0, 0x0708, 0xFFFF, 2});
     EXPECT_EQ(ack.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
-                                  0x00, 0x00, 0x08, 0x07, 0x00, 0x04, 0x03, 0x02, 0x01}));
-    // Nor a batch that shares none, whose time goes whole.
+                                  0x18, 0x08, 0x07, 0x04, 0x03, 0x02, 0x01}));
+    // Nor a batch that shares none, whose time goes whole; nor one that acknowledges none.
     PayloadWriter alone;
-    Encode(alone, TransformBatchHeader{0x01020304, 0x0506, 0x0708, 0xFFFF, 0});
+    TransformBatchHeader first{0x01020304, 0x0506};
+    first.sequenceLowByte = true;
+    Encode(alone, first);
     EXPECT_EQ(alone.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
-                                    0x06, 0x05, 0x08, 0x07, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01}));
+                                    0x20, 0x06, 0x04, 0x03, 0x02, 0x01}));
+    // A shared offset past what the first byte holds follows it.
+    PayloadWriter distant;
+    Encode(distant, TransformBatchHeader{0x01020304, 0x0506, 0, 0, 200, 0x01020304 - 5});
+    EXPECT_EQ(distant.Bytes(), Bytes({static_cast<std::uint8_t>(MessageKind::Transforms),
+                                      0x27, 0x06, 0x05, 0xC8, 0x01, 0x05}));
+}
+
+// The low bytes of a header's numbers are placed after what the receiver last had: the sequence
+// number past the newest batch got, the acknowledgement from the newest one taken in, across the
+// wrap that skips 0.
+TEST(ProtocolTest, LowBytesOfAHeaderArePlacedAfterWhatTheLinkLastHad) {
+    using namespace net_protocol;
+    const struct {
+        const char* what;
+        std::uint16_t received;   // the newest batch got from the peer (0: none)
+        std::uint16_t sent;       // how many batches went to the peer, all acknowledged
+        std::uint16_t sequence;   // the peer's batch, whole
+        std::uint16_t ack;        // the peer's acknowledgement, whole
+    } cases[] = {
+        {"the first batch", 0, 0, 1, 0},
+        {"the next", 41, 30, 42, 30},
+        {"past the low byte's wrap", 0x01FE, 0x02FF, 0x0203, 0x0300 - 1},
+        {"255 on", 1000, 1000, 1255, 1000},
+        {"past the numbers' wrap, which skips 0", 0xFFFE, 0xFFFF, 2, 0xFFFF},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        TransformBaselines link;
+        // The link got the peer's batches up to received in order, and sent it sent of its own.
+        // It took in an acknowledgement of every hundredth of its own.
+        for (std::uint32_t sequence = item.received > 200 ? item.received - 200u : 1u; item.received != 0 && sequence <= item.received; ++sequence) {
+            ASSERT_TRUE(link.NoteReceived(static_cast<std::uint16_t>(sequence), 0));
+        }
+        for (std::uint32_t i = 0; i < item.sent; ++i) {
+            const std::uint16_t sequence = link.NextSequence();
+            link.CommitBatch({}, 0);
+            if (i % 100 == 0) link.OnAck(sequence, 0);
+        }
+        TransformBatchHeader header{0, item.sequence, item.ack, 0xFFFF};
+        header.sequenceLowByte = true;
+        header.ackLowByte = item.ack != 0;
+        PayloadWriter writer;
+        Encode(writer, header);
+        EXPECT_EQ(writer.Size(), item.ack != 0 ? 8u : 7u);
+        PayloadReader reader(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
+        TransformBatch decoded;
+        ASSERT_TRUE(Decode(reader, decoded));
+        ASSERT_TRUE(link.ResolveHeader(decoded.header));
+        EXPECT_EQ(decoded.header.sequence, item.sequence);
+        EXPECT_EQ(decoded.header.ack, item.ack);
+    }
+    // A low byte that comes to 0 numbers no batch.
+    TransformBaselines link;
+    ASSERT_TRUE(link.NoteReceived(0xFFFE, 0));
+    TransformBatchHeader header{0, 0};
+    header.sequenceLowByte = true;
+    EXPECT_FALSE(link.ResolveHeader(header));
 }
 
 TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
@@ -819,7 +899,9 @@ TEST(ProtocolTest, AFlyingEntryCarriesItsVelocityLast) {
     PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
     TransformBatch decoded;
     ASSERT_TRUE(Decode(reader, decoded));
+    ASSERT_TRUE(Resolve(decoded, nullptr));
     ASSERT_EQ(decoded.entries.size(), 1u);
+    EXPECT_EQ(decoded.entries[0].networkObjectId, 300u);
     TransformEntry resolved;
     ASSERT_TRUE(ApplyDelta(decoded.entries[0], nullptr, resolved));
     EXPECT_EQ(resolved.ageMs, -3);
@@ -839,18 +921,22 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
     const struct {
         const char* what;
         std::function<void(TransformEntry&)> change;
-        std::size_t bytes;  // the entry's, with a one-byte id, its baseline the batch's shared one
+        // The entry's, its baseline the batch's shared one, its object the shared batch's first
+        // past the entry before (one byte for both); with other flags two bytes for them and a
+        // one-byte id step.
+        std::size_t bytes;
     } cases[] = {
-        {"nothing", [](TransformEntry&) {}, 2},
-        {"a nudge", [](TransformEntry& s) { s.position[0] += 2; s.position[1] -= 1; s.position[2] -= 2; }, 2 + 1},
-        {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 2 + 3},
-        {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 2 + 6},
+        {"nothing", [](TransformEntry&) {}, 1},
+        {"a nudge", [](TransformEntry& s) { s.position[0] += 2; s.position[1] -= 1; s.position[2] -= 2; }, 1 + 1},
+        {"a small step", [](TransformEntry& s) { s.position[0] += 100; s.position[2] -= 128; }, 1 + 3},
+        {"a long step", [](TransformEntry& s) { s.position[1] += 128; }, 1 + 6},
         {"off the grid", [](TransformEntry& s) { s.flags |= TransformEntry::kFullPosition; s.fullPosition = glm::vec3(5e3f); }, 3 + 12},
-        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 2 + 2},
-        {"a small turn about two axes", [](TransformEntry& s) { s.rotation += 2 - (1 << 10); }, 2 + 1},
-        {"a turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 2 + 4},
+        {"a turn about one axis", [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(0.9f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 1 + 2},
+        {"a small turn about two axes", [](TransformEntry& s) { s.rotation += 2 - (1 << 10); }, 1 + 1},
+        {"a turn about two axes", [](TransformEntry& s) { s.rotation ^= 5 | (3 << 10); }, 1 + 4},
         {"a turn past the largest component",
-         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 2 + 4},
+         [](TransformEntry& s) { s.rotation = QuantizeRotation(glm::angleAxis(2.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }, 1 + 4},
+        {"an age", [](TransformEntry& s) { s.flags |= TransformEntry::kHasAge; s.ageMs = -20; }, 1 + 1},
         {"a flight", [](TransformEntry& s) { s.velocity[2] = 640; }, 2 + 6},
         {"a jump", [](TransformEntry& s) { s.jump = 1; }, 3 + 1},
         {"a uniform scale", [](TransformEntry& s) { s.scale = glm::vec3(0.25f); }, 3 + 4},
@@ -862,12 +948,16 @@ TEST(ProtocolTest, TransformChangesAreAsSmallAsTheyFitAndRebuildTheState) {
         TransformEntry state = baseline;
         item.change(state);
         PayloadWriter writer;
-        EncodeEntry(writer, MakeDelta(state, &baseline, 4), kNoNetworkObject, 4);
+        const std::vector<NetworkObjectId> shared = {2, 9, 11};
+        EncodeEntry(writer, MakeDelta(state, &baseline, 4), 8, 4, shared);
         EXPECT_EQ(writer.Size(), item.bytes);
         PayloadReader reader(writer.Bytes());
         TransformDelta decoded;
-        ASSERT_TRUE(DecodeEntry(reader, decoded, kNoNetworkObject, 4));
+        ASSERT_TRUE(DecodeEntry(reader, decoded, 4));
+        EXPECT_TRUE(reader.AtEnd());
         EXPECT_EQ(decoded.baselineOffset, 4u);
+        EXPECT_EQ(decoded.idStep == 1 || (decoded.idStep == 0 && decoded.sharedSkip == 0), true);
+        decoded.networkObjectId = baseline.networkObjectId;
         TransformEntry resolved;
         ASSERT_TRUE(ApplyDelta(decoded, &baseline, resolved));
         EXPECT_TRUE(SameState(resolved, state));
@@ -963,36 +1053,46 @@ TEST(ProtocolTest, PredictionsCarryOnTheMotionWithinTheGridAndTheirSpan) {
 
 TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     using namespace net_protocol;
-    constexpr std::uint8_t kBased = TransformDelta::kHasBaseline;
-    constexpr std::uint8_t kMore = TransformDelta::kMore;
+    // An entry's first byte with the second byte after it; the second byte's bits, and the id
+    // step of 1 in it.
+    constexpr std::uint8_t kExt = TransformDelta::kExtended << TransformDelta::kPlaceShift;
+    constexpr std::uint8_t kBased = 1;
+    constexpr std::uint8_t kMore = 4;
+    constexpr std::uint8_t kStep = 1 << 3;
     constexpr std::uint8_t kOwn = TransformDelta::kMoreOwnOffset;
+    constexpr std::uint8_t kWholes = TransformDelta::kPositionWhole | TransformDelta::kRotationWhole;
     const struct {
         const char* what;
         Bytes entry;  // after a header of sequence 1 whose entries share a baseline offset of 1
     } cases[] = {
-        {"a keyframe without a position", {0x01, TransformDelta::kRotationWhole, 0, 0, 0, 0}},
-        {"a keyframe with a step", {0x01, TransformDelta::kPositionStep | TransformDelta::kRotationWhole, 1, 1, 1, 0, 0, 0, 0}},
-        {"a keyframe without a whole rotation", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationNudge, 0, 0, 0, 0, 0, 0, 0}},
-        {"a keyframe turning", {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationTurn, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"a keyframe with a baseline offset",
-         {0x01, TransformDelta::kPositionWhole | TransformDelta::kRotationWhole | kMore, kOwn, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"an id that does not ascend", {0x01, kBased, 0x00, kBased}},
-        {"a baseline offset of 0", {0x01, kBased | kMore, kOwn, 0x00}},
-        {"a baseline offset beyond the range", {0x01, kBased | kMore, kOwn, 0x80, 0x80, 0x02}},
-        {"a baseline offset of its own that is the shared one", {0x01, kBased | kMore, kOwn, 0x01}},
-        {"unknown more flags", {0x01, kBased | kMore, 0x40}},
-        {"an empty more byte", {0x01, kBased | kMore, 0x00}},
-        {"a keyframe with a nudge", {0x01, TransformDelta::kPositionNudge | TransformDelta::kRotationWhole, 0, 0, 0, 0, 0}},
-        {"a nudge past its three axes", {0x01, kBased | TransformDelta::kPositionNudge, 125}},
-        {"a nudge cut short", {0x01, kBased | TransformDelta::kPositionNudge}},
-        {"a rotation nudge past its three components", {0x01, kBased | TransformDelta::kRotationNudge, 0xFF}},
+        {"a keyframe without a position", {kExt | TransformDelta::kRotationWhole, kStep, 0, 0, 0, 0}},
+        {"a keyframe with a step", {kExt | TransformDelta::kPositionStep | TransformDelta::kRotationWhole, kStep, 1, 1, 1, 0, 0, 0, 0}},
+        {"a keyframe without a whole rotation",
+         {kExt | TransformDelta::kPositionWhole | TransformDelta::kRotationNudge, kStep, 0, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe turning", {kExt | TransformDelta::kPositionWhole | TransformDelta::kRotationTurn, kStep, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a keyframe with a baseline offset", {kExt | kWholes, kStep | kMore, kOwn, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an extended entry cut short", {kExt}},
+        {"an id step of 0", {kExt, kBased, 0x00}},
+        {"an id step written as a number that fits the byte before", {kExt, kBased, 0x1F}},
+        {"an id step cut short", {kExt, kBased, 0x80}},
+        {"an id step past the largest id", {kExt, kBased, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}},
+        {"a baseline offset of 0", {kExt, kBased | kStep | kMore, kOwn, 0x00}},
+        {"a baseline offset beyond the range", {kExt, kBased | kStep | kMore, kOwn, 0x80, 0x80, 0x02}},
+        {"a baseline offset of its own that is the shared one", {kExt, kBased | kStep | kMore, kOwn, 0x01}},
+        {"unknown more flags", {kExt, kBased | kStep | kMore, 0x40}},
+        {"an empty more byte", {kExt, kBased | kStep | kMore, 0x00}},
+        {"a keyframe with a nudge", {kExt | TransformDelta::kPositionNudge | TransformDelta::kRotationWhole, kStep, 0, 0, 0, 0, 0}},
+        {"a nudge past its three axes", {TransformDelta::kPositionNudge, 125}},
+        {"a nudge cut short", {TransformDelta::kPositionNudge}},
+        {"a rotation nudge past its three components", {TransformDelta::kRotationNudge, 0xFF}},
+        {"an age cut short", {TransformDelta::kHasAge}},
         {"a full position that is a step",
-         {0x01, kBased | TransformDelta::kPositionStep | kMore, TransformDelta::kMoreFullPosition, 1, 1, 1}},
-        {"a full position that is the predicted one", {0x01, kBased | kMore, TransformDelta::kMoreFullPosition}},
+         {kExt | TransformDelta::kPositionStep, kBased | kStep | kMore, TransformDelta::kMoreFullPosition, 1, 1, 1}},
+        {"a full position that is the predicted one", {kExt, kBased | kStep | kMore, TransformDelta::kMoreFullPosition}},
         {"a scale both uniform and whole",
-         {0x01, kBased | kMore, TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale, 0, 0, 0x80, 0x3F,
+         {kExt, kBased | kStep | kMore, TransformDelta::kMoreScale | TransformDelta::kMoreUniformScale, 0, 0, 0x80, 0x3F,
           0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}},
-        {"a uniform scale cut short", {0x01, kBased | kMore, TransformDelta::kMoreUniformScale, 0, 0, 0x80}},
+        {"a uniform scale cut short", {kExt, kBased | kStep | kMore, TransformDelta::kMoreUniformScale, 0, 0, 0x80}},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
@@ -1004,18 +1104,30 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
         TransformBatch decoded;
         EXPECT_FALSE(Decode(reader, decoded));
     }
+    // The header's first byte: the shared offset in its low two bits, then a whole sequence
+    // number, none, a whole acknowledgement, none, missed batches.
     const struct {
         const char* what;
         Bytes batch;  // after the kind byte
     } batches[] = {
-        {"an entry against the shared baseline of a batch that shares none",
-         {0x01, 0x00, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0x01, kBased}},
-        {"acknowledgement bits beyond sixteen", {0x01, 0x00, 0, 0, 0x80, 0x80, 0x04, 0x01, 0x00}},
-        {"a shared baseline offset beyond the range", {0x01, 0x00, 0, 0, 0x00, 0x80, 0x80, 0x02, 0x00}},
-        {"a header cut short before its shared offset", {0x01, 0x00, 0, 0, 0x00}},
-        {"a time since the shared batch cut short", {0x01, 0x00, 0, 0, 0x00, 0x01, 0x80}},
-        {"a time since the shared batch beyond 32 bits", {0x01, 0x00, 0, 0, 0x00, 0x01, 0x80, 0x80, 0x80, 0x80, 0x10}},
-        {"a whole time cut short", {0x01, 0x00, 0, 0, 0x00, 0x00, 0, 0, 0}},
+        {"an entry against the shared baseline of a batch that shares none", {0x24, 0x01, 0x00, 0, 0, 0, 0, 0x00}},
+        {"unknown header bits", {0xA4, 0x01, 0x00, 0, 0, 0, 0}},
+        {"no sequence number and a whole one", {0x2C, 0, 0, 0, 0}},
+        {"no sequence number and a shared offset", {0x29, 0x01, 0}},
+        {"no acknowledgement and a whole one", {0x34, 0x01, 0x00, 0, 0, 0, 0}},
+        {"no acknowledgement and missed batches", {0x64, 0x01, 0x00, 0x01, 0, 0, 0, 0}},
+        {"a whole sequence number of 0", {0x24, 0x00, 0x00, 0, 0, 0, 0}},
+        {"a whole acknowledgement of 0", {0x14, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0}},
+        {"no missed batches written as missed", {0x54, 0x01, 0x00, 0x01, 0x00, 0x00, 0, 0, 0, 0}},
+        {"acknowledgement bits beyond sixteen", {0x54, 0x01, 0x00, 0x01, 0x00, 0x80, 0x80, 0x04, 0, 0, 0, 0}},
+        {"a shared baseline offset beyond the range", {0x27, 0x01, 0x00, 0x80, 0x80, 0x02, 0x00}},
+        {"a shared baseline offset the first byte holds", {0x27, 0x01, 0x00, 0x02, 0x00}},
+        {"a header cut short before its shared offset", {0x27, 0x01, 0x00}},
+        {"a header cut short before its sequence number", {0x20}},
+        {"a header cut short before its acknowledgement", {0x08}},
+        {"a time since the shared batch cut short", {0x25, 0x01, 0x00, 0x80}},
+        {"a time since the shared batch beyond 32 bits", {0x25, 0x01, 0x00, 0x80, 0x80, 0x80, 0x80, 0x10}},
+        {"a whole time cut short", {0x24, 0x01, 0x00, 0, 0, 0}},
     };
     for (const auto& item : batches) {
         SCOPED_TRACE(item.what);
@@ -1030,6 +1142,45 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     PayloadReader reader(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
     TransformBatch decoded;
     EXPECT_FALSE(Decode(reader, decoded));
+}
+
+// A decoded batch's entries find their objects from the batch of its shared baseline, or fail it.
+TEST(ProtocolTest, EntriesFindTheirObjectsAmongTheSharedBaselinesOrFailTheirBatch) {
+    using namespace net_protocol;
+    constexpr std::uint8_t kExt = TransformDelta::kExtended << TransformDelta::kPlaceShift;
+    const std::vector<NetworkObjectId> shared = {4, 9, 10, 30, 31, 32, 33, 34, 35, 36};
+    const struct {
+        const char* what;
+        Bytes entries;  // after a header of sequence 1 sharing a baseline offset of 1
+        std::vector<NetworkObjectId> ids;  // none: the batch fails
+    } cases[] = {
+        {"each the next", {0, 0, 0}, {4, 9, 10}},
+        {"passing over some", {1 << 5, 1 << 5, 5 << 5}, {9, 30, 36}},
+        {"after an entry by its id step, past it", {kExt, 0x01 | 20 << 3, 0}, {20, 30}},
+        {"past the end", {3 << 5, 6 << 5, 1 << 5}, {}},
+        {"after the last", {kExt, 0x01, 40, 0}, {}},
+        {"an id step past the largest id",
+         {kExt, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, kExt, 0x01 | 1 << 3}, {}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        PayloadWriter writer;
+        Encode(writer, TransformBatchHeader{0, 1, 0, 0, 1});
+        Bytes bytes = writer.Bytes();
+        bytes.insert(bytes.end(), item.entries.begin(), item.entries.end());
+        PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
+        TransformBatch decoded;
+        ASSERT_TRUE(Decode(reader, decoded));
+        const SharedBatch batch{0, shared};
+        ASSERT_EQ(Resolve(decoded, &batch), !item.ids.empty());
+        if (item.ids.empty()) continue;
+        ASSERT_EQ(decoded.entries.size(), item.ids.size());
+        for (std::size_t i = 0; i < item.ids.size(); ++i) EXPECT_EQ(decoded.entries[i].networkObjectId, item.ids[i]);
+        // And they go again as they came.
+        PayloadWriter again;
+        Encode(again, TransformBatch{decoded.header, decoded.entries, shared});
+        EXPECT_EQ(again.Bytes(), bytes);
+    }
 }
 
 TEST(ProtocolTest, DisconnectDataCarriesTheReasonAboveTheVersion) {

@@ -35,7 +35,11 @@ struct Link {
         if (baseline == nullptr || !net_protocol::SameState(baseline->state, state)) {
             net_protocol::TransformBatch batch;
             batch.header.sendTimeMs = state.timeMs;
-            batch.header.sequence = sender.NextSequence();
+            sender.FillSequence(batch.header);
+            const TransformBaselines::Shared shared = sender.SharedBaseline();
+            batch.header.baselineOffset = shared.offset;
+            batch.header.sharedTimeMs = shared.timeMs;
+            batch.sharedIds.assign(shared.ids.begin(), shared.ids.end());
             const TransformEntry* reference = baseline ? &baseline->state : nullptr;
             batch.entries.push_back(net_protocol::MakeDelta(state, reference, offset));
             // The sender keeps what the receiver rebuilds, the motion it predicts from included.
@@ -46,15 +50,32 @@ struct Link {
             sent.push_back(batch.entries.back());
             if (!lose) Receive(net_protocol::ToBytes(batch));
         }
+        // The acknowledgement travels as the receiver's own batch header does.
         net_protocol::TransformBatchHeader ack;
         receiver.FillAck(ack);
-        if (!loseAck) sender.OnAck(ack.ack, ack.ackBits);
+        if (loseAck) return;
+        const std::vector<std::uint8_t> ackBytes = net_protocol::ToBytes(ack);
+        PayloadReader ackReader(std::span<const std::uint8_t>(ackBytes).subspan(1));
+        net_protocol::TransformBatch answer;
+        ASSERT_TRUE(net_protocol::Decode(ackReader, answer));
+        ASSERT_TRUE(sender.ResolveHeader(answer.header));
+        EXPECT_EQ(answer.header.ack, ack.ack);
+        sender.OnAck(answer.header.ack, answer.header.ackBits);
     }
     void Receive(const std::vector<std::uint8_t>& bytes) {
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
         net_protocol::TransformBatch batch;
         ASSERT_TRUE(net_protocol::Decode(reader, batch));
-        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence, batch.header.sendTimeMs));
+        ASSERT_TRUE(receiver.ResolveHeader(batch.header));
+        std::optional<net_protocol::SharedBatch> shared;
+        if (batch.header.baselineOffset != 0) {
+            shared = receiver.ReceivedBatch(static_cast<std::uint16_t>(batch.header.sequence - batch.header.baselineOffset));
+            ASSERT_TRUE(shared.has_value());
+        }
+        ASSERT_TRUE(net_protocol::Resolve(batch, shared ? &*shared : nullptr));
+        std::vector<NetworkObjectId> ids;
+        for (const TransformDelta& delta : batch.entries) ids.push_back(delta.networkObjectId);
+        ASSERT_TRUE(receiver.NoteReceived(batch.header.sequence, batch.header.sendTimeMs, ids));
         for (const TransformDelta& delta : batch.entries) {
             const TransformEntry* baseline = nullptr;
             if ((delta.flags & TransformDelta::kHasBaseline) != 0) {
@@ -275,6 +296,51 @@ TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory)
     link.sender.OnAck(3, 0xFFFF);
     link.sender.OnAck(static_cast<std::uint16_t>(newest + 100), 0xFFFF);
     EXPECT_EQ(link.sender.Baseline(7, offset), nullptr);
+}
+
+// Objects come and go while batches are in flight: what is forgotten starts over with a keyframe,
+// and an object sent after it never takes up its states.
+TEST(TransformBaselinesTest, AForgottenObjectStartsOverAndLeavesNothingToTheObjectsAfterIt) {
+    TransformBaselines sender;
+    auto send = [&](std::vector<NetworkObjectId> ids, float x) {
+        for (const NetworkObjectId id : ids) {
+            TransformEntry state = At(x);
+            state.networkObjectId = id;
+            sender.RecordSent(state, 0.0);
+        }
+        const std::uint16_t sequence = sender.NextSequence();
+        sender.CommitBatch(std::move(ids), 0);
+        return sequence;
+    };
+    const std::uint16_t first = send({3, 5, 9}, 1.0f);
+    sender.Forget(5);
+    sender.ForgetSent(9);
+    const std::uint16_t second = send({2, 6}, 2.0f);
+    sender.OnAck(second, 0xFFFF);
+    ASSERT_EQ(static_cast<std::uint16_t>(second - first), 1);
+    const struct {
+        NetworkObjectId id;
+        std::optional<float> baseline;  // where its baseline stands, none: a keyframe is due
+    } objects[] = {{2, 2.0f}, {3, 1.0f}, {5, std::nullopt}, {6, 2.0f}, {9, std::nullopt}, {4, std::nullopt}};
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object.id);
+        std::uint16_t offset = 0;
+        const TransformBaselines::SentState* baseline = sender.Baseline(object.id, offset);
+        ASSERT_EQ(baseline != nullptr, object.baseline.has_value());
+        if (baseline == nullptr) continue;
+        TransformEntry expected = At(*object.baseline);
+        expected.networkObjectId = object.id;
+        EXPECT_TRUE(net_protocol::SameState(baseline->state, expected));
+        EXPECT_EQ(baseline->state.networkObjectId, object.id);
+    }
+    // Sent again, a forgotten object's history holds only its new states.
+    const std::uint16_t third = send({5}, 3.0f);
+    sender.OnAck(third, 0);
+    std::uint16_t offset = 0;
+    const TransformBaselines::SentState* baseline = sender.Baseline(5, offset);
+    ASSERT_NE(baseline, nullptr);
+    EXPECT_TRUE(net_protocol::SameState(baseline->state, [] { TransformEntry s = At(3.0f); s.networkObjectId = 5; return s; }()));
+    EXPECT_EQ(offset, 1);
 }
 
 TEST(TransformBaselinesTest, StatesOfObjectsNotSpawnedAreKeptOnlyWhileTheyCanBeABaseline) {
