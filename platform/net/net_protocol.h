@@ -29,7 +29,8 @@ namespace net_protocol {
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
-// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind byte; spawn records name their template by
+// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind byte,
+// a bundle's spawn records and despawns go without their length; spawn records name their template by
 // a short code, their common flags fit one byte, a turn about the vertical axis takes two bytes
 // and stateless components no count.
 constexpr std::uint32_t kProtocolVersion = 12;
@@ -69,6 +70,8 @@ enum class MessageKind : std::uint8_t {
     Active = 10,
     Transforms = 11,
     Bundle = 12,
+    // A despawn that leaves the object in place on clients.
+    DespawnKeeping = 13,
     // A remote call by its short code, which its kind byte carries in the low seven bits: the
     // kind bytes past this one.
     CodedCall = 128,
@@ -132,6 +135,7 @@ struct LoadComplete {
 struct Despawn {
     NetworkObjectId networkObjectId = kNoNetworkObject;
     // Scene-placed objects are only destroyed on clients when the server destroyed its own.
+    // Travels as the kind (Despawn or DespawnKeeping).
     bool destroy = true;
 };
 struct ValueUpdate {
@@ -334,6 +338,7 @@ bool Decode(PayloadReader& reader, ConnectionApproved& message);
 bool Decode(PayloadReader& reader, SceneLoad& message);
 bool Decode(PayloadReader& reader, LoadComplete& message);
 bool Decode(PayloadReader& reader, SpawnRecord& message);
+// message.destroy comes with the kind byte: it holds it before the body is read.
 bool Decode(PayloadReader& reader, Despawn& message);
 bool Decode(PayloadReader& reader, ValueUpdate& message);
 bool Decode(PayloadReader& reader, RemoteCall& message);
@@ -390,16 +395,19 @@ std::int8_t EntryAgeMs(double batchTime, double stateTime);
 
 // The reliable messages due for one peer in one tick, packed into one, so each does not carry
 // ENet's command header of its own: every inner message is one whole message of another kind,
-// its length first. A bundle stays under the path MTU, so ENet never splits it into fragments;
-// a message too big for one goes alone.
+// its kind byte first, then the length of the rest and the rest; spawn records and despawns,
+// which end where their fields do, go without the length. A bundle stays under the path MTU, so
+// ENet never splits it into fragments; a message too big for one goes alone.
 struct Bundle {
     static constexpr std::size_t kMaxBytes = 1100;
-    // A legal inner message takes at least three bytes (length, kind and one byte of body).
-    static constexpr std::size_t kMaxMessages = kMaxBytes / 3;
+    // A legal inner message takes at least two bytes (a despawn's kind and id).
+    static constexpr std::size_t kMaxMessages = kMaxBytes / 2;
+    // Whole messages, each its kind byte first. A decoded bundle's point into its storage.
     std::vector<std::span<const std::uint8_t>> messages;
+    std::vector<std::uint8_t> storage;
 
-    // The bytes a message of size bytes adds to a bundle.
-    static std::size_t EntrySize(std::size_t size);
+    // The bytes a whole message adds to a bundle.
+    static std::size_t EntrySize(std::span<const std::uint8_t> message);
 };
 void Encode(PayloadWriter& writer, const Bundle& message);
 // Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end and an
