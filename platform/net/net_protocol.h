@@ -29,10 +29,10 @@ namespace net_protocol {
 // range coded, and spawn records may carry a quantised pose; version 10: transform changes are
 // coded against where the acknowledged state's motion carries it, and a batch names once the
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
-// calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind byte,
-// a bundle's spawn records and despawns go without their length; spawn records name their template by
+// calls may travel by a short code (CodedCall); version 12: spawn records name their template by
 // a short code, their common flags fit one byte, a turn about the vertical axis takes two bytes
-// and stateless components no count.
+// and stateless components no count; a coded call's code is its kind byte; a bundle's spawn
+// records and despawns go without their length.
 constexpr std::uint32_t kProtocolVersion = 12;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
@@ -345,8 +345,6 @@ bool Decode(PayloadReader& reader, RemoteCall& message);
 // The code comes with the kind byte: message.code holds it before the body is read. Refuses
 // code 0, which names no call, and a code past kMaxCode.
 bool Decode(PayloadReader& reader, CodedCall& message);
-// The kind of a message's first byte; false for a byte that opens no message.
-bool KindOf(std::uint8_t kindByte, MessageKind& kind);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
@@ -402,7 +400,7 @@ struct Bundle {
     static constexpr std::size_t kMaxBytes = 1100;
     // A legal inner message takes at least two bytes (a despawn's kind and id).
     static constexpr std::size_t kMaxMessages = kMaxBytes / 2;
-    // Whole messages, each its kind byte first. A decoded bundle's point into its storage.
+    // Whole messages, each its kind byte first; a decoded bundle's messages point into its storage.
     std::vector<std::span<const std::uint8_t>> messages;
     std::vector<std::uint8_t> storage;
 
@@ -410,10 +408,13 @@ struct Bundle {
     static std::size_t EntrySize(std::span<const std::uint8_t> message);
 };
 void Encode(PayloadWriter& writer, const Bundle& message);
-// Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end and an
-// inner bundle. On failure messages holds the inner messages read before it.
+// Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end, a spawn
+// record or despawn that does not read and an inner bundle. On failure messages holds the inner
+// messages read before it.
 bool Decode(PayloadReader& reader, Bundle& message);
 
+// The kind of a message's first byte; false for a byte that opens no message.
+bool KindOf(std::uint8_t kindByte, MessageKind& kind);
 const char* KindName(MessageKind kind);
 
 }  // namespace net_protocol
