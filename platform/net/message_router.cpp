@@ -146,8 +146,10 @@ void MessageRouter::FromServer(MessageKind kind, std::uint8_t kindByte, PayloadR
             m_Replication.ApplySpawns({message}, false);
             return;
         }
-        case MessageKind::Despawn: {
+        case MessageKind::Despawn:
+        case MessageKind::DespawnKeeping: {
             net_protocol::Despawn message;
+            message.destroy = kind == MessageKind::Despawn;
             if (!net_protocol::Decode(reader, message)) return drop("malformed");
             m_Replication.OnDespawn(message);
             return;

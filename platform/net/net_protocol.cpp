@@ -379,10 +379,8 @@ void Encode(PayloadWriter& writer, const SpawnRecord& message) {
 }
 
 void Encode(PayloadWriter& writer, const Despawn& message) {
-    WriteKind(writer, MessageKind::Despawn);
+    WriteKind(writer, message.destroy ? MessageKind::Despawn : MessageKind::DespawnKeeping);
     writer.WriteVarUInt(message.networkObjectId);
-    // Destroying is the usual case and goes without a byte of its own.
-    if (!message.destroy) writer.WriteBool(false);
 }
 
 void Encode(PayloadWriter& writer, const ValueUpdate& message) {
@@ -559,13 +557,6 @@ bool Decode(PayloadReader& reader, SpawnRecord& message) {
 
 bool Decode(PayloadReader& reader, Despawn& message) {
     if (!ReadSmall(reader, message.networkObjectId)) return false;
-    message.destroy = true;
-    if (reader.AtEnd()) return true;
-    std::uint8_t keep = 0;
-    if (!reader.ReadByte(keep)) return false;
-    // Only the byte that keeps the object may follow; a written "destroy" is a second spelling.
-    if (keep != 0) return reader.Fail();
-    message.destroy = false;
     return End(reader);
 }
 
@@ -596,7 +587,7 @@ bool KindOf(std::uint8_t kindByte, MessageKind& kind) {
         return true;
     }
     if (kindByte < static_cast<std::uint8_t>(MessageKind::ConnectionRequest) ||
-        kindByte > static_cast<std::uint8_t>(MessageKind::Bundle)) {
+        kindByte > static_cast<std::uint8_t>(MessageKind::DespawnKeeping)) {
         return false;
     }
     kind = static_cast<MessageKind>(kindByte);
@@ -833,36 +824,87 @@ bool Decode(std::uint32_t data, DisconnectData& out) {
     return true;
 }
 
-std::size_t Bundle::EntrySize(std::size_t size) {
-    std::size_t lengthBytes = 1;
-    for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++lengthBytes;
-    return lengthBytes + size;
+namespace {
+
+bool EndsByItself(std::uint8_t kindByte) {
+    return kindByte == static_cast<std::uint8_t>(MessageKind::Spawn) ||
+           kindByte == static_cast<std::uint8_t>(MessageKind::Despawn) ||
+           kindByte == static_cast<std::uint8_t>(MessageKind::DespawnKeeping);
+}
+
+// How many of bytes the body of a message that ends by itself takes; false when they hold none.
+bool MeasureBody(std::uint8_t kindByte, std::span<const std::uint8_t> bytes, std::size_t& size) {
+    PayloadReader reader(bytes);
+    if (kindByte == static_cast<std::uint8_t>(MessageKind::Spawn)) {
+        SpawnRecord record;
+        if (!ReadRecordBody(reader, record)) return false;
+    } else {
+        NetworkObjectId id = kNoNetworkObject;
+        if (!ReadSmall(reader, id)) return false;
+    }
+    size = bytes.size() - reader.Remaining();
+    return true;
+}
+
+std::size_t VarUIntSize(std::size_t value) {
+    std::size_t bytes = 1;
+    for (value >>= 7; value != 0; value >>= 7) ++bytes;
+    return bytes;
+}
+
+}  // namespace
+
+std::size_t Bundle::EntrySize(std::span<const std::uint8_t> message) {
+    if (message.empty()) return 0;
+    const std::size_t body = message.size() - 1;
+    return EndsByItself(message[0]) ? message.size() : 1 + VarUIntSize(body) + body;
 }
 
 void Encode(PayloadWriter& writer, const Bundle& message) {
     WriteKind(writer, MessageKind::Bundle);
     for (const std::span<const std::uint8_t> inner : message.messages) {
-        writer.WriteVarUInt(inner.size());
-        writer.WriteBytes(inner);
+        if (inner.empty()) continue;
+        writer.WriteByte(inner[0]);
+        if (!EndsByItself(inner[0])) writer.WriteVarUInt(inner.size() - 1);
+        writer.WriteBytes(inner.subspan(1));
     }
 }
 
 bool Decode(PayloadReader& reader, Bundle& message) {
     message.messages.clear();
+    message.storage.clear();
     // The kind byte came before the reader's bytes. Too long a bundle is still read up to its
     // limit of messages, so its sender pays for what it sent.
     const bool tooLong = reader.Remaining() + 1 > Bundle::kMaxBytes;
-    if (reader.Remaining() == 0) return reader.Fail();
-    while (reader.Remaining() > 0) {
-        std::uint32_t length = 0;
-        std::span<const std::uint8_t> inner;
-        if (!ReadSmall(reader, length) || length == 0 || !reader.ReadBytes(length, inner)) return reader.Fail();
-        if (inner[0] == static_cast<std::uint8_t>(MessageKind::Bundle)) return reader.Fail();
+    std::span<const std::uint8_t> bytes;
+    if (reader.Remaining() == 0 || !reader.ReadBytes(reader.Remaining(), bytes)) return reader.Fail();
+    // A message put back together takes no more than its entry, so storage never moves.
+    message.storage.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::uint8_t kind = bytes[at++];
+        if (kind == static_cast<std::uint8_t>(MessageKind::Bundle)) return reader.Fail();
         if (message.messages.size() == Bundle::kMaxMessages) return reader.Fail();
-        message.messages.push_back(inner);
+        const std::span<const std::uint8_t> rest = bytes.subspan(at);
+        std::size_t size = 0;
+        if (EndsByItself(kind)) {
+            if (!MeasureBody(kind, rest, size)) return reader.Fail();
+        } else {
+            PayloadReader lengthReader(rest);
+            std::uint32_t length = 0;
+            if (!ReadSmall(lengthReader, length) || length > lengthReader.Remaining()) return reader.Fail();
+            at += rest.size() - lengthReader.Remaining();
+            size = length;
+        }
+        const std::size_t start = message.storage.size();
+        message.storage.push_back(kind);
+        message.storage.insert(message.storage.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        message.messages.emplace_back(message.storage.data() + start, size + 1);
+        at += size;
     }
     if (tooLong) return reader.Fail();
-    return End(reader);
+    return true;
 }
 
 bool QuantizePosition(const glm::vec3& position, std::int16_t out[3]) {
@@ -1192,6 +1234,7 @@ const char* KindName(MessageKind kind) {
         case MessageKind::Active: return "active change";
         case MessageKind::Transforms: return "transforms";
         case MessageKind::Bundle: return "bundle";
+        case MessageKind::DespawnKeeping: return "despawn keeping the object";
         case MessageKind::CodedCall: return "coded remote call";
     }
     return "unknown message";

@@ -31,11 +31,11 @@ namespace net_protocol {
 // baseline its changes share and times itself from that baseline's batch; version 11: remote
 // calls may travel by a short code (CodedCall); version 12: a coded call's code is its kind
 // byte; spawn records name their template by a short code, their common flags fit one byte, a
-// turn about the vertical axis takes two bytes and stateless components no count; version 13: a
-// transform entry against the shared baseline names its object by its place among that
-// baseline's batch's, and a batch header carries the low bytes of its sequence number and
-// acknowledgement where they suffice, and a keyframe leaves out the scale its object was built
-// with.
+// turn about the vertical axis takes two bytes and stateless components no count; a bundle's
+// spawn records and despawns go without their length; version 13: a transform entry against the
+// shared baseline names its object by its place among that baseline's batch's, and a batch
+// header carries the low bytes of its sequence number and acknowledgement where they suffice,
+// and a keyframe leaves out the scale its object was built with.
 constexpr std::uint32_t kProtocolVersion = 13;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
@@ -73,6 +73,8 @@ enum class MessageKind : std::uint8_t {
     Active = 10,
     Transforms = 11,
     Bundle = 12,
+    // A despawn that leaves the object in place on clients.
+    DespawnKeeping = 13,
     // A remote call by its short code, which its kind byte carries in the low seven bits: the
     // kind bytes past this one.
     CodedCall = 128,
@@ -136,6 +138,7 @@ struct LoadComplete {
 struct Despawn {
     NetworkObjectId networkObjectId = kNoNetworkObject;
     // Scene-placed objects are only destroyed on clients when the server destroyed its own.
+    // Travels as the kind (Despawn or DespawnKeeping).
     bool destroy = true;
 };
 struct ValueUpdate {
@@ -371,14 +374,13 @@ bool Decode(PayloadReader& reader, ConnectionApproved& message);
 bool Decode(PayloadReader& reader, SceneLoad& message);
 bool Decode(PayloadReader& reader, LoadComplete& message);
 bool Decode(PayloadReader& reader, SpawnRecord& message);
+// message.destroy comes with the kind byte: it holds it before the body is read.
 bool Decode(PayloadReader& reader, Despawn& message);
 bool Decode(PayloadReader& reader, ValueUpdate& message);
 bool Decode(PayloadReader& reader, RemoteCall& message);
 // The code comes with the kind byte: message.code holds it before the body is read. Refuses
 // code 0, which names no call, and a code past kMaxCode.
 bool Decode(PayloadReader& reader, CodedCall& message);
-// The kind of a message's first byte; false for a byte that opens no message.
-bool KindOf(std::uint8_t kindByte, MessageKind& kind);
 bool Decode(PayloadReader& reader, ParentChange& message);
 bool Decode(PayloadReader& reader, ActiveChange& message);
 bool Decode(PayloadReader& reader, TransformBatch& message);
@@ -432,22 +434,28 @@ std::int8_t EntryAgeMs(double batchTime, double stateTime);
 
 // The reliable messages due for one peer in one tick, packed into one, so each does not carry
 // ENet's command header of its own: every inner message is one whole message of another kind,
-// its length first. A bundle stays under the path MTU, so ENet never splits it into fragments;
-// a message too big for one goes alone.
+// its kind byte first, then the length of the rest and the rest; spawn records and despawns,
+// which end where their fields do, go without the length. A bundle stays under the path MTU, so
+// ENet never splits it into fragments; a message too big for one goes alone.
 struct Bundle {
     static constexpr std::size_t kMaxBytes = 1100;
-    // A legal inner message takes at least three bytes (length, kind and one byte of body).
-    static constexpr std::size_t kMaxMessages = kMaxBytes / 3;
+    // A legal inner message takes at least two bytes (a despawn's kind and id).
+    static constexpr std::size_t kMaxMessages = kMaxBytes / 2;
+    // Whole messages, each its kind byte first; a decoded bundle's messages point into its storage.
     std::vector<std::span<const std::uint8_t>> messages;
+    std::vector<std::uint8_t> storage;
 
-    // The bytes a message of size bytes adds to a bundle.
-    static std::size_t EntrySize(std::size_t size);
+    // The bytes a whole message adds to a bundle.
+    static std::size_t EntrySize(std::span<const std::uint8_t> message);
 };
 void Encode(PayloadWriter& writer, const Bundle& message);
-// Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end and an
-// inner bundle. On failure messages holds the inner messages read before it.
+// Refuses an empty bundle, one past kMaxBytes or kMaxMessages, a length past the end, a spawn
+// record or despawn that does not read and an inner bundle. On failure messages holds the inner
+// messages read before it.
 bool Decode(PayloadReader& reader, Bundle& message);
 
+// The kind of a message's first byte; false for a byte that opens no message.
+bool KindOf(std::uint8_t kindByte, MessageKind& kind);
 const char* KindName(MessageKind kind);
 
 }  // namespace net_protocol

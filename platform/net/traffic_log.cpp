@@ -55,7 +55,7 @@ void TrafficLog::DropForOwnership() {
 namespace {
 
 // Coded calls, whose kind bytes run past the slots, share the slot after the last other kind.
-constexpr std::size_t kCodedCallSlot = static_cast<std::size_t>(net_protocol::MessageKind::Bundle) + 1;
+constexpr std::size_t kCodedCallSlot = static_cast<std::size_t>(net_protocol::MessageKind::DespawnKeeping) + 1;
 
 std::size_t SlotOf(std::uint8_t kindByte) {
     net_protocol::MessageKind kind = net_protocol::MessageKind::Bundle;

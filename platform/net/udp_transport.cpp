@@ -349,7 +349,7 @@ void UdpTransport::Pack(ENetPeer& peer, Outbox& outbox) {
         bundleBytes = 1;
     };
     for (const std::vector<std::uint8_t>& message : outbox.messages) {
-        const std::size_t entry = net_protocol::Bundle::EntrySize(message.size());
+        const std::size_t entry = net_protocol::Bundle::EntrySize(message);
         if (bundleBytes + entry > net_protocol::Bundle::kMaxBytes ||
             bundle.messages.size() == net_protocol::Bundle::kMaxMessages) {
             sendBundle();

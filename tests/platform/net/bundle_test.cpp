@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,13 +91,16 @@ std::vector<std::uint8_t> Ping(NetworkObjectId object, std::int32_t value) {
     return writer.Take();
 }
 
-// A bundle by hand: the kind, then each entry's length and bytes as given.
-std::vector<std::uint8_t> RawBundle(const std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>>& entries) {
+// A bundle by hand: the kind, then of each entry its first byte, the length given, if any, and
+// its other bytes.
+std::vector<std::uint8_t> RawBundle(
+    const std::vector<std::pair<std::optional<std::size_t>, std::vector<std::uint8_t>>>& entries) {
     PayloadWriter writer;
     writer.WriteByte(static_cast<std::uint8_t>(net_protocol::MessageKind::Bundle));
     for (const auto& [length, bytes] : entries) {
-        writer.WriteVarUInt(length);
-        writer.WriteBytes(bytes);
+        if (!bytes.empty()) writer.WriteByte(bytes[0]);
+        if (length.has_value()) writer.WriteVarUInt(*length);
+        if (!bytes.empty()) writer.WriteBytes(std::span<const std::uint8_t>(bytes).subspan(1));
     }
     return writer.Take();
 }
@@ -111,33 +115,39 @@ const HostileBundle kHostileBundles[] = {
     {"well formed",
      [](NetworkObjectId id) {
          const auto ping = Ping(id, 1);
-         return RawBundle({{ping.size(), ping}, {ping.size(), ping}});
+         return RawBundle({{ping.size() - 1, ping}, {ping.size() - 1, ping}});
      },
      true},
     {"truncated inner message",
      [](NetworkObjectId id) {
          const auto ping = Ping(id, 1);
          const std::vector<std::uint8_t> cut(ping.begin(), ping.end() - 3);
-         return RawBundle({{ping.size(), ping}, {ping.size(), cut}});
+         return RawBundle({{ping.size() - 1, ping}, {ping.size() - 1, cut}});
      },
      false},
     {"length past the end",
      [](NetworkObjectId id) {
          const auto ping = Ping(id, 1);
-         return RawBundle({{ping.size(), ping}, {std::size_t{1} << 40, {std::uint8_t(net_protocol::MessageKind::Despawn), 1}}});
+         return RawBundle({{ping.size() - 1, ping}, {std::size_t{1} << 40, {ping[0], 1}}});
      },
      false},
     {"nested bundle",
      [](NetworkObjectId id) {
          const auto ping = Ping(id, 1);
-         const auto inner = RawBundle({{ping.size(), ping}, {ping.size(), ping}});
-         return RawBundle({{ping.size(), ping}, {inner.size(), inner}});
+         const auto inner = RawBundle({{ping.size() - 1, ping}, {ping.size() - 1, ping}});
+         return RawBundle({{ping.size() - 1, ping}, {inner.size() - 1, inner}});
      },
      false},
-    {"empty inner message",
+    {"a kind without its length",
      [](NetworkObjectId id) {
          const auto ping = Ping(id, 1);
-         return RawBundle({{ping.size(), ping}, {0, {}}});
+         return RawBundle({{ping.size() - 1, ping}, {std::nullopt, {ping[0]}}});
+     },
+     false},
+    {"a despawn without its object",
+     [](NetworkObjectId id) {
+         const auto ping = Ping(id, 1);
+         return RawBundle({{ping.size() - 1, ping}, {std::nullopt, {std::uint8_t(net_protocol::MessageKind::Despawn)}}});
      },
      false},
 };
@@ -160,8 +170,8 @@ TEST_F(BundleTest, AHostileBundleIsRefusedWholeWithOneLineAndTheSenderStays) {
 // Ten thousand two-byte messages in one bundle: each one read counts against the sender's
 // allowance, refused or not, so a few such bundles see it sent away.
 TEST_F(BundleTest, ABundleOfTenThousandTinyMessagesCostsItsSenderTheirCount) {
-    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> tiny(
-        10000, {1, {static_cast<std::uint8_t>(net_protocol::MessageKind::LoadComplete)}});
+    std::vector<std::pair<std::optional<std::size_t>, std::vector<std::uint8_t>>> tiny(
+        10000, {0, {static_cast<std::uint8_t>(net_protocol::MessageKind::LoadComplete)}});
     const std::vector<std::uint8_t> flood = RawBundle(tiny);
     const std::size_t perBundle = net_protocol::Bundle::kMaxMessages;
     const auto bundles = static_cast<int>(SessionManager::kMessageBurst / static_cast<double>(perBundle)) + 1;

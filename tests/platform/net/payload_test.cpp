@@ -342,8 +342,9 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
     for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameRecord(loaded.spawns[i], records[i])) << i;
 
     for (const Despawn& despawn : {Despawn{1, true}, Despawn{kMax, false}, Despawn{300, false}}) {
-        Despawn decoded{0, !despawn.destroy};
-        ASSERT_TRUE(DecodeBody(ToBytes(despawn), MessageKind::Despawn, decoded));
+        Despawn decoded{0, despawn.destroy};
+        ASSERT_TRUE(DecodeBody(ToBytes(despawn), despawn.destroy ? MessageKind::Despawn : MessageKind::DespawnKeeping,
+                               decoded));
         EXPECT_EQ(decoded.networkObjectId, despawn.networkObjectId);
         EXPECT_EQ(decoded.destroy, despawn.destroy);
     }
@@ -399,6 +400,70 @@ TEST(ProtocolTest, ReliableMessagesRoundTripExactlyAtDefaultsAndExtremes) {
     }
 }
 
+// Spawn records and despawns, which end by themselves, go in a bundle without their length; every
+// message comes out as it went in.
+TEST(ProtocolTest, ABundleCarriesEachMessageWholeAndSpawnsAndDespawnsWithoutTheirLength) {
+    using namespace net_protocol;
+    SpawnRecord shot;
+    shot.networkObjectId = 424;
+    shot.ownerClientId = 3;
+    shot.destroyWithScene = true;
+    shot.templateCode = 7;
+    shot.quantisedPose = true;
+    shot.scaleFromTemplate = true;
+    shot.pose.position = glm::vec3(-1.75f, 0.67f, -3.05f);
+    shot.pose.rotation = glm::angleAxis(2.2f, glm::vec3(0.0f, 1.0f, 0.0f));
+    shot.statelessComponents = true;
+    SpawnRecord enemy = shot;
+    enemy.networkObjectId = 425;
+    enemy.ownerClientId = 0;
+    enemy.statelessComponents = false;
+    enemy.componentStates = {{}, {4, 0, 0, 0}, {1}};
+    const Bytes payload = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Bytes value = {9, 0, 0, 0};
+    const std::vector<Bytes> messages = {
+        ToBytes(shot),
+        ToBytes(CodedCall{22, 3, payload}),
+        ToBytes(Despawn{424, true}),
+        ToBytes(enemy),
+        ToBytes(Despawn{20000, false}),
+        ToBytes(ValueUpdate{425, 1, 0, value}),
+        ToBytes(ParentChange{425, 12, Pose{}}),
+        ToBytes(Despawn{5, true}),
+    };
+    Bundle bundle;
+    std::size_t size = 1;
+    for (const Bytes& message : messages) {
+        bundle.messages.emplace_back(message);
+        size += Bundle::EntrySize(message);
+        const bool endsByItself = message[0] == static_cast<std::uint8_t>(MessageKind::Spawn) ||
+                                  message[0] == static_cast<std::uint8_t>(MessageKind::Despawn) ||
+                                  message[0] == static_cast<std::uint8_t>(MessageKind::DespawnKeeping);
+        EXPECT_EQ(Bundle::EntrySize(message), message.size() + (endsByItself ? 0 : 1)) << int(message[0]);
+    }
+    const Bytes bytes = ToBytes(bundle);
+    EXPECT_EQ(bytes.size(), size);
+    Bundle decoded;
+    ASSERT_TRUE(DecodeBody(bytes, MessageKind::Bundle, decoded));
+    ASSERT_EQ(decoded.messages.size(), messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(Bytes(decoded.messages[i].begin(), decoded.messages[i].end()), messages[i]) << i;
+    }
+    // Cut anywhere inside its last message, a bundle is refused.
+    for (std::size_t cut = 1; cut < Bundle::EntrySize(messages.back()); ++cut) {
+        const Bytes shorter(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut));
+        Bundle refused;
+        EXPECT_FALSE(DecodeBody(shorter, MessageKind::Bundle, refused)) << cut;
+    }
+    {
+        Bytes cutSpawn = {static_cast<std::uint8_t>(MessageKind::Bundle)};
+        const Bytes first = ToBytes(shot);
+        cutSpawn.insert(cutSpawn.end(), first.begin(), first.end() - 1);
+        Bundle refused;
+        EXPECT_FALSE(DecodeBody(cutSpawn, MessageKind::Bundle, refused)) << "a spawn record cut off";
+    }
+}
+
 TEST(ProtocolTest, DefaultsCostNoBytes) {
     using namespace net_protocol;
     SpawnRecord plain;
@@ -424,7 +489,7 @@ TEST(ProtocolTest, DefaultsCostNoBytes) {
     SpawnRecord coded = plain;
     coded.templateCode = 5;
     EXPECT_EQ(ToBytes(coded).size(), size - sizeof(TemplateId) + 1);
-    EXPECT_EQ(ToBytes(Despawn{3, false}).size(), ToBytes(Despawn{3, true}).size() + 1);
+    EXPECT_EQ(ToBytes(Despawn{3, false}).size(), ToBytes(Despawn{3, true}).size());
     EXPECT_EQ(ToBytes(ParentChange{3, 2, turned.pose}).size(), ToBytes(ParentChange{3, 2, Pose{}}).size() + 16);
 }
 
@@ -669,8 +734,7 @@ TEST(ProtocolTest, HostileReliableMessagesAreRefused) {
         {"no id", {}},
         {"an id cut off", {0x85}},
         {"an id spelt long", {0x85, 0x00}},
-        {"a written destroy", {0x05, 0x01}},
-        {"something after keep", {0x05, 0x00, 0x00}},
+        {"something after the id", {0x05, 0x00}},
     };
     for (const auto& testCase : despawns) {
         Despawn decoded;
