@@ -224,7 +224,7 @@ void PhysicsWorld::Register(RigidBody& body) {
     body.m_World = this;
     body.m_Serial = ++m_NextSerial;
     m_Bodies.push_back(&body);
-    NoteBodyChange();
+    NoteBodyRegistration();
     for (const auto& component : body.Object().Components()) {
         auto* collider = dynamic_cast<Collider*>(component.get());
         if (collider != nullptr && collider->m_World == this && collider->m_Body == nullptr && collider->JoinsBody()) {
@@ -246,7 +246,7 @@ void PhysicsWorld::Unregister(RigidBody& body) {
     body.m_Members.clear();
     std::erase(m_Bodies, &body);
     body.m_World = nullptr;
-    NoteBodyChange();
+    NoteBodyRegistration();
 }
 
 void PhysicsWorld::Register(FixedJoint& joint) {
