@@ -81,11 +81,6 @@ private:
     void Unregister(FixedJoint& joint);
 
     void SyncIfChanged();
-    // Brings one body and the colliders on its object up to date.
-    void SyncBody(RigidBody& body);
-    // Colliders without a body, kept in registration order.
-    void AddLoose(Collider& collider);
-    void RemoveLoose(Collider& collider);
     // Counts what changes Bullet's world other than a step: objects, constraints and hand-made
     // moves coming and going.
     void NoteWorldChange() { ++m_WorldChanges; }
@@ -131,8 +126,6 @@ private:
 
     std::vector<RigidBody*> m_Bodies;
     std::vector<Collider*> m_Colliders;
-    // The colliders that no body carries; a body's own colliders are synced with it.
-    std::vector<Collider*> m_Loose;
     std::vector<FixedJoint*> m_Joints;
     ContactTracker m_Contacts;
 };
