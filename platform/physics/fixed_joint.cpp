@@ -50,14 +50,23 @@ void FixedJoint::RemoveConstraint() {
     m_ConstraintOther = nullptr;
 }
 
+bool FixedJoint::Unchanged() const {
+    // With no body destroyed since, the target seen then is still alive to be read.
+    if (m_LookedAtRegistrations != m_World->m_BodyRegistrations || !connectedBody.MadeFor(m_LookedAtTarget)) return false;
+    if (m_OwnBody != nullptr && m_OwnBody->m_Stints != m_LookedAtOwnStints) return false;
+    return m_LookedAtTarget == nullptr || m_LookedAtTarget->m_Stints == m_LookedAtTargetStints;
+}
+
 void FixedJoint::Sync() {
-    if (m_LookedAtBodyChanges == m_World->m_BodyChanges && connectedBody.MadeFor(m_LookedAtTarget)) return;
-    m_LookedAtBodyChanges = m_World->m_BodyChanges;
-    m_LookedAtTarget = connectedBody.Get();
+    if (Unchanged()) return;
     if (m_OwnBody == nullptr) {
         RigidBody* own = Object().GetComponent<RigidBody>();
         if (own != nullptr && own->m_World == m_World) m_OwnBody = own;
     }
+    m_LookedAtRegistrations = m_World->m_BodyRegistrations;
+    m_LookedAtTarget = connectedBody.Get();
+    m_LookedAtOwnStints = m_OwnBody != nullptr ? m_OwnBody->m_Stints : 0;
+    m_LookedAtTargetStints = m_LookedAtTarget != nullptr ? m_LookedAtTarget->m_Stints : 0;
     RigidBody* other = connectedBody.Get();
     if (other != nullptr && other->m_World != m_World) other = nullptr;
     const bool wanted = m_OwnBody != nullptr && other != nullptr && other != m_OwnBody && m_OwnBody->m_InWorld &&

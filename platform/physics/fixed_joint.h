@@ -45,10 +45,13 @@ private:
     std::unique_ptr<btTypedConstraint> m_Constraint;
     RigidBody* m_ConstraintOther = nullptr;
     bool m_CollisionOff = false;  // as the constraint was made
-    // What the last look found: with the same target and no body come or gone since, the
-    // joint's state still holds.
+    // What the last look saw: while the target is the same, no body was made or destroyed and
+    // neither body entered or left the world, the joint's state still holds.
+    bool Unchanged() const;
     RigidBody* m_LookedAtTarget = nullptr;
-    std::uint64_t m_LookedAtBodyChanges = ~std::uint64_t{0};
+    std::uint64_t m_LookedAtRegistrations = ~std::uint64_t{0};
+    std::uint32_t m_LookedAtOwnStints = 0;
+    std::uint32_t m_LookedAtTargetStints = 0;
     std::uint32_t m_FramesFor = 0;  // serial of the body the relative pose was taken against
     glm::vec3 m_FramePosition{0.0f};
     glm::quat m_FrameRotation{1.0f, 0.0f, 0.0f, 0.0f};

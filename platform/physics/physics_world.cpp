@@ -195,11 +195,9 @@ void PhysicsWorld::Register(Collider& collider) {
     collider.m_World = this;
     collider.m_Serial = ++m_NextSerial;
     m_Colliders.push_back(&collider);
-    RigidBody* body = collider.JoinsBody() ? collider.Object().GetComponent<RigidBody>() : nullptr;
-    if (body != nullptr && body->m_World == this) {
-        body->Attach(collider);
-    } else {
-        m_Loose.push_back(&collider);
+    if (collider.JoinsBody()) {
+        RigidBody* body = collider.Object().GetComponent<RigidBody>();
+        if (body != nullptr && body->m_World == this) body->Attach(collider);
     }
     m_RegistryChanged = true;
 }
@@ -207,28 +205,18 @@ void PhysicsWorld::Register(Collider& collider) {
 void PhysicsWorld::Unregister(Collider& collider) {
     collider.LeaveWorld();
     if (collider.m_Body != nullptr) collider.m_Body->Detach(collider);
-    RemoveLoose(collider);
     std::erase(m_Colliders, &collider);
     collider.m_World = nullptr;
 }
-
-void PhysicsWorld::AddLoose(Collider& collider) {
-    const auto at = std::upper_bound(m_Loose.begin(), m_Loose.end(), collider.Serial(),
-                                     [](std::uint32_t serial, const Collider* other) { return serial < other->Serial(); });
-    m_Loose.insert(at, &collider);
-}
-
-void PhysicsWorld::RemoveLoose(Collider& collider) { std::erase(m_Loose, &collider); }
 
 void PhysicsWorld::Register(RigidBody& body) {
     body.m_World = this;
     body.m_Serial = ++m_NextSerial;
     m_Bodies.push_back(&body);
-    NoteBodyChange();
+    NoteBodyRegistration();
     for (const auto& component : body.Object().Components()) {
         auto* collider = dynamic_cast<Collider*>(component.get());
         if (collider != nullptr && collider->m_World == this && collider->m_Body == nullptr && collider->JoinsBody()) {
-            RemoveLoose(*collider);
             body.Attach(*collider);
         }
     }
@@ -240,13 +228,12 @@ void PhysicsWorld::Unregister(RigidBody& body) {
     for (Collider* collider : body.m_Colliders) {
         collider->m_Body = nullptr;
         collider->m_Role = Collider::Role::Standalone;
-        AddLoose(*collider);
     }
     body.m_Colliders.clear();
     body.m_Members.clear();
     std::erase(m_Bodies, &body);
     body.m_World = nullptr;
-    NoteBodyChange();
+    NoteBodyRegistration();
 }
 
 void PhysicsWorld::Register(FixedJoint& joint) {
@@ -267,16 +254,11 @@ void PhysicsWorld::RemoveJointsOf(const RigidBody& body) {
     }
 }
 
-void PhysicsWorld::SyncBody(RigidBody& body) {
-    // The body first: it decides which of its colliders have a collision object of their own.
-    body.Sync();
-    for (Collider* collider : body.m_Colliders) collider->SyncStandalone();
-}
-
 void PhysicsWorld::SyncTransforms() {
     m_RegistryChanged = false;
-    for (RigidBody* body : m_Bodies) SyncBody(*body);
-    for (Collider* collider : m_Loose) collider->SyncStandalone();
+    // Bodies first: they decide which of their colliders have a collision object of their own.
+    for (RigidBody* body : m_Bodies) body->Sync();
+    for (Collider* collider : m_Colliders) collider->SyncStandalone();
     for (FixedJoint* joint : m_Joints) joint->Sync();
 }
 
@@ -317,15 +299,9 @@ bool PhysicsWorld::Settled() const {
 }
 
 void PhysicsWorld::FixedStep(float fixedDeltaTime) {
-    m_RegistryChanged = false;
-    // One walk over the bodies while each is at hand: its sync, its colliders', its force.
-    for (RigidBody* body : m_Bodies) {
-        SyncBody(*body);
-        body->ApplyPendingForce(fixedDeltaTime);
-    }
-    for (Collider* collider : m_Loose) collider->SyncStandalone();
-    for (FixedJoint* joint : m_Joints) joint->Sync();
+    SyncTransforms();
     WakeBodiesTouchingControllers();
+    for (RigidBody* body : m_Bodies) body->ApplyPendingForce(fixedDeltaTime);
     // A world at rest since its last step, untouched and not woken, is left as it lies: Bullet
     // would move no body, and its contacts stay those it already reported.
     if (m_SettledAfterStep && m_SettledChanges == m_WorldChanges && Settled()) return;

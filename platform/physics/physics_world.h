@@ -81,17 +81,11 @@ private:
     void Unregister(FixedJoint& joint);
 
     void SyncIfChanged();
-    // Brings one body and the colliders on its object up to date.
-    void SyncBody(RigidBody& body);
-    // Colliders without a body, kept in registration order.
-    void AddLoose(Collider& collider);
-    void RemoveLoose(Collider& collider);
     // Counts what changes Bullet's world other than a step: objects, constraints and hand-made
     // moves coming and going.
     void NoteWorldChange() { ++m_WorldChanges; }
-    // Counts bodies coming and going, in the world or out of it: a joint need look again only
-    // after one did.
-    void NoteBodyChange() { ++m_BodyChanges; }
+    // Counts bodies made and destroyed: until one is, a body a joint saw is still there.
+    void NoteBodyRegistration() { ++m_BodyRegistrations; }
     // Nothing in Bullet's world that could move is awake.
     bool Settled() const;
     // Controllers do not wake what is near them the way Bullet's kinematic objects do; this
@@ -121,7 +115,7 @@ private:
     std::uint32_t m_NextSerial = 0;
     bool m_RegistryChanged = false;
     std::uint64_t m_WorldChanges = 0;
-    std::uint64_t m_BodyChanges = 0;
+    std::uint64_t m_BodyRegistrations = 0;
     // Set by a step after which everything lay asleep, with the world's change count then: a
     // step from there with no change and nothing woken would move nothing and start no contact.
     bool m_SettledAfterStep = false;
@@ -132,8 +126,6 @@ private:
 
     std::vector<RigidBody*> m_Bodies;
     std::vector<Collider*> m_Colliders;
-    // The colliders that no body carries; a body's own colliders are synced with it.
-    std::vector<Collider*> m_Loose;
     std::vector<FixedJoint*> m_Joints;
     ContactTracker m_Contacts;
 };

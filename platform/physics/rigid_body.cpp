@@ -229,7 +229,7 @@ void RigidBody::Enter(const glm::vec3& scale, int layer, bool trigger) {
     m_Rigid->setInterpolationAngularVelocity(m_Rigid->getAngularVelocity());
     m_World->Bullet().addRigidBody(m_Rigid.get(), PhysicsWorld::LayerGroup(layer), -1);
     m_World->NoteWorldChange();
-    m_World->NoteBodyChange();
+    ++m_Stints;
     m_InWorld = true;
     m_WasAwake = true;
 
@@ -267,7 +267,7 @@ void RigidBody::LeaveWorld() {
     m_World->RemoveJointsOf(*this);
     m_World->Bullet().removeRigidBody(m_Rigid.get());
     m_World->NoteWorldChange();
-    m_World->NoteBodyChange();
+    ++m_Stints;
     m_InWorld = false;
 }
 

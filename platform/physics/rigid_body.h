@@ -101,6 +101,7 @@ private:
     std::vector<const RigidBody*> m_NoCollision;
     bool m_InWorld = false;
     bool m_WasAwake = false;
+    std::uint32_t m_Stints = 0;  // counts entries into and exits from Bullet's world
 
     glm::vec3 m_CenterOfMass{0.0f};  // in the object's axes, scaled
     glm::vec3 m_PendingForce{0.0f};
