@@ -1,10 +1,12 @@
 #include "app/game_scenes.h"
 
 #include "app/combat_templates.h"
+#include "app/enemy_templates.h"
 #include "app/in_game_scene.h"
 #include "app/start_menu_scene.h"
 
 #include "app/player_template.h"
+#include "app/world_templates.h"
 #include "frontend/server_discovery.h"
 #include "platform/core/engine.h"
 #include "platform/discovery/lan_discovery.h"
@@ -33,15 +35,20 @@ void GameScenes::BuildLaunch(Engine& engine) {
     // Twenty ticks a second keep a remote view within a tick of its owner and cost each client a
     // fifth fewer datagrams and states than the engine's default.
     runtime.networkTickRate = 20.0f;
-    TemplateRegistry& templates = engine.GetTemplates();
-    RegisterCombatTemplates(templates);
-    runtime.defaultPlayerTemplate =
-        templates.Register(MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)))
-            .Id();
+    runtime.defaultPlayerTemplate = RegisterTemplates(engine).Id();
     network.AddComponent<LanDiscovery>();
     // Takes the LanDiscovery above and hears its answers.
     network.AddComponent<ServerDiscovery>();
     network.AddComponent<RandomPositionPlayerSpawner>();
+}
+
+const Template& GameScenes::RegisterTemplates(Engine& engine) {
+    TemplateRegistry& templates = engine.GetTemplates();
+    RegisterCombatTemplates(templates);
+    RegisterEnemyTemplates(templates);
+    WorldTemplates::Register(engine);
+    return templates.Register(
+        MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)));
 }
 
 void GameScenes::BuildStartMenu(Engine& engine) { StartMenuScene::Build(engine); }

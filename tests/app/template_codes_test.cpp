@@ -5,7 +5,7 @@
 
 #include "app/combat_templates.h"
 #include "app/enemy_templates.h"
-#include "app/player_template.h"
+#include "app/game_scenes.h"
 #include "app/world_templates.h"
 #include "platform/core/engine.h"
 #include "platform/net/net_protocol.h"
@@ -13,27 +13,22 @@
 namespace arena {
 namespace {
 
-// Registers the game's templates as the launch scene and the first match scene do; a peer that
-// has been in a match before registers the match's templates again.
-void RegisterGameTemplates(Engine& engine, bool again) {
+// Registers the match's templates again, as the match scene does at every build.
+void RegisterForMatch(Engine& engine) {
     TemplateRegistry& templates = engine.GetTemplates();
+    WorldTemplates::Register(engine);
     RegisterCombatTemplates(templates);
-    templates.Register(
-        MakePlayerTemplate(templates.Find(combat_templates::kBullet), templates.Find(combat_templates::kMissile)));
-    for (int round = 0; round < (again ? 2 : 1); ++round) {
-        WorldTemplates::Register(engine);
-        RegisterCombatTemplates(templates);
-        RegisterEnemyTemplates(templates);
-    }
+    RegisterEnemyTemplates(templates);
 }
 
 // Every template the server spawns while a match runs reaches a client by a code of one byte,
-// and the client makes the same template of it.
+// and the client makes the same template of it, whether it has built the match scene yet or not.
 TEST(TemplateCodesTest, TheGamesSpawnedTemplatesTravelAsOneByteCodesEveryPeerReadsAlike) {
     Engine server;
     Engine client;
-    RegisterGameTemplates(server, false);
-    RegisterGameTemplates(client, true);
+    GameScenes::RegisterTemplates(server);
+    RegisterForMatch(server);
+    GameScenes::RegisterTemplates(client);
     const WorldTemplates& world = WorldTemplates::Register(server);
     std::vector<std::string> spawned = {combat_templates::kBullet, combat_templates::kMissile,
                                         combat_templates::kEnemyBullet, enemy_templates::kGrunt,
@@ -61,6 +56,8 @@ TEST(TemplateCodesTest, TheGamesSpawnedTemplatesTravelAsOneByteCodesEveryPeerRea
         const Template* copy = client.GetTemplates().FindByCode(decoded.templateCode);
         ASSERT_NE(copy, nullptr) << name;
         EXPECT_EQ(copy->Name(), name);
+        RegisterForMatch(client);
+        EXPECT_EQ(client.GetTemplates().FindByCode(decoded.templateCode), copy) << name << " after the match scene";
     }
     EXPECT_EQ(server.GetTemplates().FindByCode(0), nullptr);
     EXPECT_EQ(server.GetTemplates().CodeOf(Template::IdOf("NoSuchTemplate")), 0u);

@@ -286,11 +286,22 @@ TEST_F(RemoteCallTest, BadInputFromTheServerSideIsDroppedByClients) {
     };
     PayloadWriter despawn;
     net_protocol::Encode(despawn, net_protocol::Despawn{777, true});
+    net_protocol::SpawnRecord uncoded;
+    uncoded.networkObjectId = 900;
+    uncoded.templateCode = 120;
+    uncoded.statelessComponents = true;
+    // A cube's probe carries its health, which a record of stateless components leaves out.
+    net_protocol::SpawnRecord stateless = uncoded;
+    stateless.networkObjectId = 901;
+    stateless.templateCode = first.Templates().CodeOf(Template::IdOf(net_testing::kCubeTemplate));
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* line;
     } cases[] = {
+        {"spawn of an unknown template code", net_protocol::ToBytes(uncoded), "unknown template code 120"},
+        {"stateless spawn of components with state", net_protocol::ToBytes(stateless),
+         "the state of object 901 does not match its components"},
         {"value too short", value(0, 0, {1, 0, 0}), "does not match its type"},
         {"value too long", value(0, 0, {1, 0, 0, 0, 0}), "does not match its type"},
         {"no such value", value(0, 9, {1, 0, 0, 0}), "no such value"},
