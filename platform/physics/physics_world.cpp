@@ -74,6 +74,13 @@ private:
     bool m_IncludeTriggers;
 };
 
+// Asks for every cache line of an object, without waiting for any.
+template <class T>
+void PrefetchObject(const T& object) {
+    const char* bytes = reinterpret_cast<const char*>(&object);
+    for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 // Still part of the scene as far as contacts go.
 bool Present(const Ref<Collider>& collider) {
     const Collider* live = collider.Get();
@@ -257,8 +264,23 @@ void PhysicsWorld::RemoveJointsOf(const RigidBody& body) {
 void PhysicsWorld::SyncTransforms() {
     m_RegistryChanged = false;
     // Bodies first: they decide which of their colliders have a collision object of their own.
-    for (RigidBody* body : m_Bodies) body->Sync();
-    for (Collider* collider : m_Colliders) collider->SyncStandalone();
+    // By the step most of this memory has left the core's caches, and each object is found only
+    // through the one before it; so each sync first asks for what bodies further on will read,
+    // one link of the chain per stage, and the loads overlap instead of waiting in turn.
+    constexpr std::size_t kStage = 2;
+    const std::size_t bodies = m_Bodies.size();
+    for (std::size_t i = 0; i < bodies; ++i) {
+        if (i + 3 * kStage < bodies) PrefetchObject(*m_Bodies[i + 3 * kStage]);
+        if (i + 2 * kStage < bodies) m_Bodies[i + 2 * kStage]->PrefetchLinks();
+        if (i + kStage < bodies) m_Bodies[i + kStage]->PrefetchColliders();
+        m_Bodies[i]->Sync();
+    }
+    const std::size_t colliders = m_Colliders.size();
+    for (std::size_t i = 0; i < colliders; ++i) {
+        if (i + 2 * kStage < colliders) PrefetchObject(*m_Colliders[i + 2 * kStage]);
+        if (i + kStage < colliders) PrefetchObject(m_Colliders[i + kStage]->Object());
+        m_Colliders[i]->SyncStandalone();
+    }
     for (FixedJoint* joint : m_Joints) joint->Sync();
 }
 

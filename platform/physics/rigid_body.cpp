@@ -95,6 +95,19 @@ void RigidBody::Detach(Collider& collider) {
     collider.m_Role = Collider::Role::Standalone;
 }
 
+void RigidBody::PrefetchLinks() const {
+    const char* object = reinterpret_cast<const char*>(&Object());
+    for (std::size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(object + offset);
+    __builtin_prefetch(m_Colliders.data());
+}
+
+void RigidBody::PrefetchColliders() const {
+    for (const Collider* collider : m_Colliders) {
+        __builtin_prefetch(collider);
+        __builtin_prefetch(reinterpret_cast<const char*>(collider) + 64);
+    }
+}
+
 void RigidBody::Sync() {
     const bool wanted = Object().ActiveInHierarchy();
     // Its colliders share its object, so they are out of the world with it and need no role.

@@ -80,6 +80,10 @@ private:
     void Attach(Collider& collider);
     void Detach(Collider& collider);
     void Sync();
+    // Start loading what Sync reads, a link at a time: the object and the list of colliders,
+    // then the colliders.
+    void PrefetchLinks() const;
+    void PrefetchColliders() const;
     void Enter(const glm::vec3& scale, int layer, bool trigger);
     void LeaveWorld();
     void ApplySettings();
