@@ -71,12 +71,24 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
 // socket this long at most, then runs the fixed steps it owes in one frame instead of waking for
 // each.
 constexpr std::chrono::milliseconds kUnattendedWait{100};
+constexpr std::chrono::milliseconds kLongestSleep{100};
 
 UdpTransport* UnattendedServer(Engine& engine) {
     const NetworkRuntime* runtime = NetworkRuntime::Current(engine);
     if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return nullptr;
     UdpTransport* transport = runtime->GetTransport();
     return transport != nullptr && transport->IsUnattended() ? transport : nullptr;
+}
+
+// How long a headless engine may sleep before its next frame. A dedicated server sleeps until its
+// next network tick too and runs the fixed steps owed since in that frame: what it does between
+// ticks reaches nobody sooner, and a wake for every fixed step cost a context switch and a cold
+// cache each time.
+std::chrono::nanoseconds UntilNextFrame(Engine& engine, const CommandLine& options) {
+    const std::chrono::nanoseconds step = engine.UntilNextFixedStep();
+    const NetworkRuntime* runtime = options.server ? NetworkRuntime::Current(engine) : nullptr;
+    if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return step;
+    return std::max(step, runtime->UntilNextTick());
 }
 
 // The keys are written too, so the file shows every binding a player may change.
@@ -260,7 +272,7 @@ int GameApp::Run() {
             if (engine.QuitRequested()) continue;
             // Without a window an engine has nothing to do between its fixed steps; the engines
             // of one process each keep to their own.
-            if (m_Options.headless && !instance->tickAtOnce && engine.UntilNextFixedStep().count() > 0) {
+            if (m_Options.headless && !instance->tickAtOnce && UntilNextFrame(engine, instance->options).count() > 0) {
                 running = true;
                 continue;
             }
@@ -289,13 +301,13 @@ int GameApp::Run() {
             break;
         }
         // Without a window there is no vsync to pace the loop: it sleeps until an engine's next
-        // fixed step, whose frame carries the network traffic and hooks along.
+        // frame is due (UntilNextFrame), never longer than a few ticks.
         if (m_Options.headless) {
-            std::chrono::nanoseconds idle = Engine::kFixedStep;
+            std::chrono::nanoseconds idle = kLongestSleep;
             for (const auto& instance : m_Instances) {
                 if (instance->engine->QuitRequested()) continue;
                 idle = std::min(idle, instance->tickAtOnce ? std::chrono::nanoseconds(0)
-                                                           : instance->engine->UntilNextFixedStep());
+                                                           : UntilNextFrame(*instance->engine, instance->options));
             }
             UdpTransport* unattended = m_Instances.size() == 1 ? UnattendedServer(*m_Instances.front()->engine) : nullptr;
             if (unattended != nullptr && idle.count() > 0) {

@@ -66,6 +66,10 @@ std::chrono::nanoseconds Engine::UntilNextFixedStep() const {
     return std::max(due - m_Clock->Now(), std::chrono::nanoseconds(0));
 }
 
+std::chrono::nanoseconds Engine::SinceLastFrame() const {
+    return std::max(m_Clock->Now() - m_LastNow, std::chrono::nanoseconds(0));
+}
+
 void Engine::RunPresentation() {
     for (const auto& system : m_Systems) system->BeforePresentation();
     RunStartedHooks(Component::kPresentHook, [](Component& component) { component.OnPresent(); });

@@ -57,6 +57,8 @@ public:
     // Time from now to the next fixed step: an engine without presentation has nothing to do
     // before it, so its frame loop sleeps that long.
     std::chrono::nanoseconds UntilNextFixedStep() const;
+    // The clock's time since the last frame began.
+    std::chrono::nanoseconds SinceLastFrame() const;
     // False on an engine nobody watches: no presentation step, no GUI pass.
     bool RunsPresentation() const { return m_Presentation; }
     // Grows with every change of any object's active flag or parent (a destroy counts too):

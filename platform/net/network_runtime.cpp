@@ -285,6 +285,14 @@ void NetworkRuntime::SendOutgoing() {
     transport->Flush();
 }
 
+std::chrono::nanoseconds NetworkRuntime::UntilNextTick() const {
+    const double interval = 1.0 / std::max(1.0f, networkTickRate);
+    const double since = std::chrono::duration<double>(GetEngine().SinceLastFrame()).count();
+    const double left = interval - m_TickClock - since;
+    if (left <= 0.0) return std::chrono::nanoseconds(0);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(left));
+}
+
 void NetworkRuntime::InterpolateRemoteCopies() {
     if (IsListening()) m_Transforms.Interpolate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -155,6 +156,9 @@ public:
     // end of the frames that reach a network tick, and the copies this peer does not own moved to their interpolated poses once a frame.
     void ReceiveIncoming();
     void SendOutgoing();
+    // How long until the next frame would send a network tick; zero when it is due or when
+    // nothing waits to go (the tick then goes with the first frame that has something).
+    std::chrono::nanoseconds UntilNextTick() const;
     void InterpolateRemoteCopies();
 
     // Used by the replicated objects and their networked components.
