@@ -80,15 +80,12 @@ UdpTransport* UnattendedServer(Engine& engine) {
     return transport != nullptr && transport->IsUnattended() ? transport : nullptr;
 }
 
-// How long a headless engine may sleep before its next frame. A dedicated server sleeps until its
-// next network tick too and runs the fixed steps owed since in that frame: what it does between
-// ticks reaches nobody sooner, and a wake for every fixed step cost a context switch and a cold
-// cache each time.
+// How long a headless engine may sleep before its next frame: a dedicated server runs the fixed
+// steps owed in the frame of its next network tick.
 std::chrono::nanoseconds UntilNextFrame(Engine& engine, const CommandLine& options) {
-    const std::chrono::nanoseconds step = engine.UntilNextFixedStep();
     const NetworkRuntime* runtime = options.server ? NetworkRuntime::Current(engine) : nullptr;
-    if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return step;
-    return std::max(step, runtime->UntilNextTick());
+    if (runtime == nullptr || !runtime->IsServer() || runtime->IsHost()) return engine.UntilNextFixedStep();
+    return runtime->UntilServerFrame();
 }
 
 // The keys are written too, so the file shows every binding a player may change.

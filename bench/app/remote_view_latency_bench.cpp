@@ -1,5 +1,5 @@
 // Input to remote view over loopback, on real time: a dedicated server and two clients, each paced
-// as the executable paces it (the server's 10 ms headless frames, the clients' 60 Hz frames), all
+// as the executable paces it (the server's frames at its network ticks, the clients' 60 Hz frames), all
 // stepped on this thread. The owner's stick is pushed at a random moment; the latency runs from the
 // owner's first frame that shows its character moving (walking or turning) to the other client's
 // first frame that shows it moved. The owner's own response to the stick is reported apart.
@@ -44,6 +44,7 @@ constexpr double kGoalExtraMs = 5.0;
 
 struct Paced {
     GameProcess* game;
+    // Zero for a dedicated server, which sleeps as long as its runtime says.
     Clock::duration frame;
     Clock::time_point next;
 };
@@ -56,7 +57,7 @@ struct Session {
 
     Session() {
         const auto now = Clock::now();
-        paced = {{&server, std::chrono::milliseconds(10), now},
+        paced = {{&server, Clock::duration::zero(), now},
                  {&owner, std::chrono::microseconds(16667), now},
                  {&observer, std::chrono::microseconds(16667), now}};
     }
@@ -68,7 +69,11 @@ struct Session {
             for (Paced& peer : paced) {
                 if (Clock::now() >= peer.next) {
                     peer.game->Step(0.0);
-                    peer.next += peer.frame;
+                    if (peer.frame == Clock::duration::zero()) {
+                        peer.next = Clock::now() + peer.game->Runtime().UntilServerFrame();
+                    } else {
+                        peer.next += peer.frame;
+                    }
                     if (stop(*peer.game)) return true;
                 }
                 soonest = std::min(soonest, peer.next);

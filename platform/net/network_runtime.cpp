@@ -293,6 +293,10 @@ std::chrono::nanoseconds NetworkRuntime::UntilNextTick() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(left));
 }
 
+std::chrono::nanoseconds NetworkRuntime::UntilServerFrame() const {
+    return std::max(GetEngine().UntilNextFixedStep(), UntilNextTick());
+}
+
 void NetworkRuntime::InterpolateRemoteCopies() {
     if (IsListening()) m_Transforms.Interpolate();
 }

@@ -159,6 +159,10 @@ public:
     // How long until the next frame would send a network tick; zero when it is due or when
     // nothing waits to go (the tick then goes with the first frame that has something).
     std::chrono::nanoseconds UntilNextTick() const;
+    // How long a dedicated server may sleep before its next frame: until its next network tick
+    // and its next fixed step. What it does between ticks reaches nobody sooner, and a wake for
+    // every fixed step costs a context switch and a cold cache each time.
+    std::chrono::nanoseconds UntilServerFrame() const;
     void InterpolateRemoteCopies();
 
     // Used by the replicated objects and their networked components.
