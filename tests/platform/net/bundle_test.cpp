@@ -235,6 +235,25 @@ TEST_F(BundleTest, WhatWaitedInSeveralDatagramsIsAllHandledInOneFrameInOrder) {
     EXPECT_EQ(onServer.calls, pings);
 }
 
+// A dedicated server sleeps as long as UntilServerFrame says: the frame it then runs is a network
+// tick, which sends what waited, so no tick is missed and no frame between ticks is needed.
+TEST_F(BundleTest, TheFrameADedicatedServerWakesForSendsItsTick) {
+    StepAll({&server, &client}, 10);
+    const double tick = 1.0 / server.runtime->networkTickRate;
+    for (int round = 0; round < 6; ++round) {
+        Character(server).SendClientRpc(kShowClientRpc, glm::vec3(static_cast<float>(round), 0, 0));
+        const double wait = std::chrono::duration<double>(server.runtime->UntilServerFrame()).count();
+        EXPECT_LE(wait, tick + 1e-9);
+        const enet_uint32 before = server.transport->Host()->totalSentPackets;
+        server.Step(wait);
+        EXPECT_EQ(server.transport->Host()->totalSentPackets - before, 1u) << "round " << round;
+        if (round > 0) {
+            EXPECT_GE(wait, server.engine->GetTime().fixedDeltaTime - 1e-9) << "round " << round;
+        }
+        client.Step(0.0);
+    }
+}
+
 // At the developer log level the end of a session says what was sent, kind by kind.
 TEST_F(BundleTest, ASessionsEndTellsADeveloperWhatWasSentByKind) {
     server.runtime->logLevel = NetworkLogLevel::Developer;
