@@ -71,6 +71,7 @@ bool StartBots(Engine& engine, const CommandLine& commandLine, BotClients& bots)
 // socket this long at most, then runs the fixed steps it owes in one frame instead of waking for
 // each.
 constexpr std::chrono::milliseconds kUnattendedWait{100};
+// However long engines say they may wait, the loop looks at signals and its run time this often.
 constexpr std::chrono::milliseconds kLongestSleep{100};
 
 UdpTransport* UnattendedServer(Engine& engine) {
@@ -267,8 +268,8 @@ int GameApp::Run() {
         for (const auto& instance : m_Instances) {
             Engine& engine = *instance->engine;
             if (engine.QuitRequested()) continue;
-            // Without a window an engine has nothing to do between its fixed steps; the engines
-            // of one process each keep to their own.
+            // Without a window an engine has nothing to do before its next frame is due
+            // (UntilNextFrame); the engines of one process each keep to their own.
             if (m_Options.headless && !instance->tickAtOnce && UntilNextFrame(engine, instance->options).count() > 0) {
                 running = true;
                 continue;
