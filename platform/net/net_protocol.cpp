@@ -1071,6 +1071,33 @@ void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t 
     }
 }
 
+glm::vec3 Pace(const TransformEntry& state) {
+    if (!state.hasPrevious || !OnGrid(state)) return glm::vec3(0.0f);
+    const auto span = static_cast<std::int32_t>(state.timeMs - state.previousTimeMs);
+    if (span <= 0 || span > kMaxPaceSpanMs) return glm::vec3(0.0f);
+    return (DequantizePosition(state.position) - DequantizePosition(state.previousPosition)) * (1000.0f / static_cast<float>(span));
+}
+
+glm::vec3 Spin(const TransformEntry& state) {
+    if (!state.hasPrevious) return glm::vec3(0.0f);
+    const auto span = static_cast<std::int32_t>(state.timeMs - state.previousTimeMs);
+    if (span <= 0 || span > kMaxPaceSpanMs) return glm::vec3(0.0f);
+    glm::quat turn = DequantizeRotation(state.rotation) * glm::inverse(DequantizeRotation(state.previousRotation));
+    // The short way round.
+    if (turn.w < 0.0f) turn = -turn;
+    const glm::vec3 axis(turn.x, turn.y, turn.z);
+    const float sine = glm::length(axis);
+    if (sine < 1e-6f) return glm::vec3(0.0f);
+    const float angle = 2.0f * std::atan2(sine, turn.w);
+    return axis * (angle * 1000.0f / (sine * static_cast<float>(span)));
+}
+
+glm::quat Turned(const glm::quat& rotation, const glm::vec3& spin, float seconds) {
+    const float rate = glm::length(spin);
+    if (rate == 0.0f || seconds == 0.0f) return rotation;
+    return glm::normalize(glm::angleAxis(rate * seconds, spin / rate) * rotation);
+}
+
 TransformDelta MakeDelta(const TransformEntry& state, const TransformEntry* baseline, std::uint16_t baselineOffset,
                          const glm::vec3& keyframeScale) {
     TransformDelta delta;

@@ -35,8 +35,10 @@ namespace net_protocol {
 // spawn records and despawns go without their length; version 13: a transform entry against the
 // shared baseline names its object by its place among that baseline's batch's, and a batch
 // header carries the low bytes of its sequence number and acknowledgement where they suffice,
-// and a keyframe leaves out the scale its object was built with.
-constexpr std::uint32_t kProtocolVersion = 13;
+// and a keyframe leaves out the scale its object was built with; version 14: a client carries
+// the server's copies on at the pace and turn of their last state, and the server leaves out
+// states that keep to that path.
+constexpr std::uint32_t kProtocolVersion = 14;
 // The most bytes of a requested player name a server reads; the name it keeps is shorter still.
 constexpr std::size_t kMaxRequestedNameBytes = 256;
 
@@ -412,6 +414,16 @@ glm::vec3 EntryPosition(const TransformEntry& entry);
 // rotation's largest component.
 constexpr std::int32_t kMaxPredictionMs = 1000;
 void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t position[3], std::uint32_t& rotation);
+// The pace, in units a second, at which state moved from the state it was coded against: what a
+// copy that holds no later state carries it on at, for at most kMaxCarryMs. Zero without such a
+// state, or when the span is not a positive one of at most kMaxPaceSpanMs.
+constexpr std::int32_t kMaxCarryMs = 3000;
+constexpr std::int32_t kMaxPaceSpanMs = 4000;
+glm::vec3 Pace(const TransformEntry& state);
+// The same for its rotation: the turn a second, about the direction of the vector, in radians.
+glm::vec3 Spin(const TransformEntry& state);
+// rotation turned on at spin for seconds.
+glm::quat Turned(const glm::quat& rotation, const glm::vec3& spin, float seconds);
 // The entry that carries state against baseline (none: a keyframe, baselineOffset ignored, whose
 // scale goes only when it is not keyframeScale: the object's scale as built, which every peer's
 // copy of it shares).

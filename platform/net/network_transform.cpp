@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -160,10 +161,35 @@ bool NetworkTransform::Unchanged(const OutgoingState& now, const OutgoingState& 
     const glm::vec3 along = net_protocol::EntryPosition(baseline.state) +
                             net_protocol::DequantizePosition(baseline.state.velocity) *
                                 static_cast<float>(now.time - baseline.time);
-    return glm::distance(net_protocol::EntryPosition(now.state), along) <= kBallisticTolerance;
+    return glm::distance(net_protocol::EntryPosition(now.state), along) <= kPathTolerance;
 }
 
-void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds) {
+bool NetworkTransform::CarriedOn(const OutgoingState& now, const OutgoingState& held, float pathTolerance) {
+    const bool flying = (now.state.velocity[0] | now.state.velocity[1] | now.state.velocity[2]) != 0 ||
+                        (held.state.velocity[0] | held.state.velocity[1] | held.state.velocity[2]) != 0;
+    if (flying) return Unchanged(now, held);
+    if (now.atRest) {
+        return Unchanged(now, held) && net_protocol::Pace(held.state) == glm::vec3(0.0f) &&
+               net_protocol::Spin(held.state) == glm::vec3(0.0f);
+    }
+    constexpr std::uint8_t kPlace = TransformEntry::kFullPosition | TransformEntry::kLocalSpace;
+    if ((now.state.flags & kPlace) != 0 || (held.state.flags & kPlace) != 0) return Unchanged(now, held);
+    TransformEntry atHeld = now.state;
+    std::copy(held.state.position, held.state.position + 3, atHeld.position);
+    atHeld.rotation = held.state.rotation;
+    if (!net_protocol::SameState(atHeld, held.state)) return false;
+    const auto ahead = static_cast<std::int32_t>(now.state.timeMs - held.state.timeMs);
+    const float seconds = static_cast<float>(std::clamp(ahead, 0, net_protocol::kMaxCarryMs)) / 1000.0f;
+    const glm::vec3 along = net_protocol::EntryPosition(held.state) + net_protocol::Pace(held.state) * seconds;
+    if (glm::distance(net_protocol::EntryPosition(now.state), along) > pathTolerance) return false;
+    const glm::quat turned =
+        net_protocol::Turned(net_protocol::DequantizeRotation(held.state.rotation), net_protocol::Spin(held.state), seconds);
+    // The angle between two rotations from their dot product: both signs are one rotation.
+    const float dot = std::fabs(glm::dot(turned, net_protocol::DequantizeRotation(now.state.rotation)));
+    return 2.0f * std::acos(std::min(1.0f, dot)) <= kTurnTolerance;
+}
+
+void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTime, double tickSeconds, bool carryOn) {
     const bool local = (entry.flags & TransformEntry::kLocalSpace) != 0;
     // Every entry sent until a state after the jump is acknowledged carries it: the copy jumps once.
     const bool jumps = (entry.flags & TransformEntry::kTeleport) != 0 && entry.jump != m_ReceivedJump;
@@ -198,8 +224,15 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     m_ReceivedFlying = flying;
     std::copy(velocity, velocity + 3, m_ReceivedVelocity);
 
-    State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation),
-                flying ? net_protocol::DequantizePosition(velocity) : glm::vec3(0.0f)};
+    State state{stateTime, m_ReceivedPosition, net_protocol::DequantizeRotation(m_ReceivedRotation)};
+    if (flying) {
+        state.velocity = net_protocol::DequantizePosition(velocity);
+        state.until = std::numeric_limits<double>::infinity();
+    } else if (carryOn && !local) {
+        state.velocity = net_protocol::Pace(entry);
+        state.spin = net_protocol::Spin(entry);
+        state.until = stateTime + net_protocol::kMaxCarryMs / 1000.0;
+    }
     if (snap) {
         m_Settled = false;
         m_Buffer.clear();
@@ -212,9 +245,16 @@ void NetworkTransform::ReceiveEntry(const TransformEntry& entry, double stateTim
     // standing there, changes nothing; buffered anew it would hold the copy at rest until
     // playback passed it, delaying the motion that follows.
     if (state.position == m_Buffer.back().position && state.rotation == m_Buffer.back().rotation &&
-        state.velocity == m_Buffer.back().velocity &&
+        state.velocity == m_Buffer.back().velocity && state.spin == m_Buffer.back().spin &&
         (!m_Settled || (CurrentPosition() == state.position && CurrentRotation() == state.rotation))) {
         return;
+    }
+    // A copy carried on past its last state goes on from where it stands: a state that corrects
+    // the path bends it there instead of making it jump back.
+    const State& last = m_Buffer.back();
+    if (!m_Settled && m_Buffer.size() == 1 && last.time < m_Playback &&
+        (last.velocity != glm::vec3(0.0f) || last.spin != glm::vec3(0.0f))) {
+        m_Buffer.back() = {m_Playback, CurrentPosition(), CurrentRotation()};
     }
     // A copy at rest sets off toward a new state at once, not an interpolation delay later.
     if (m_Settled) m_Buffer.back().time = std::max(m_Buffer.back().time, m_Playback);
@@ -318,10 +358,15 @@ void NetworkTransform::Interpolate(double now, double delaySeconds) {
     while (m_Buffer.size() >= 2 && m_Buffer[1].time <= playback) m_Buffer.pop_front();
     const State& from = m_Buffer.front();
     if (m_Buffer.size() == 1) {
-        const bool flies = from.velocity != glm::vec3(0.0f) && playback > from.time;
-        Apply(flies ? from.position + from.velocity * static_cast<float>(playback - from.time) : from.position,
-              from.rotation);
-        m_Settled = playback >= from.time && from.velocity == glm::vec3(0.0f);
+        const bool carried = from.velocity != glm::vec3(0.0f) || from.spin != glm::vec3(0.0f);
+        const bool moves = carried && playback > from.time;
+        const auto ahead = static_cast<float>(std::min(playback, from.until) - from.time);
+        if (moves) {
+            Apply(from.position + from.velocity * ahead, net_protocol::Turned(from.rotation, from.spin, ahead));
+        } else {
+            Apply(from.position, from.rotation);
+        }
+        m_Settled = playback >= from.time && !carried;
         return;
     }
     const State& to = m_Buffer[1];

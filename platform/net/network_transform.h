@@ -29,7 +29,10 @@ class RigidBody;
 //
 // A ballistic object (a projectile) flies straight on its rigid body: its states carry the body's
 // velocity, the copies fly on from the last state, and a new state goes out only when the
-// flight leaves the path the copies follow (a hit, a turn), not every tick.
+// flight leaves the path the copies follow (a hit, a turn), not every tick. Whatever else the
+// server sends goes the same way without a velocity on the wire: a client carries a copy on at
+// the pace and turn it moved to its last state with (net_protocol::Pace, Spin), and the server
+// sends a state when the object leaves that path.
 //
 // The server takes a client owner's states as claims: one that is not a number, lies beyond
 // kMaxCoordinate, or moves (or flies) faster than maxSpeed allows is neither applied nor
@@ -40,8 +43,14 @@ public:
     // A relayed object whose states stood this many ticks sets off when the next one comes.
     static constexpr int kRestTicks = 3;
 
-    // How far a ballistic object may stray from the path its copies fly before it is corrected.
-    static constexpr float kBallisticTolerance = 0.05f;
+    // How far an object may stray from the path its copies follow before it is corrected, and
+    // how far it may turn from the way they turn, in radians.
+    static constexpr float kPathTolerance = 0.05f;
+    static constexpr float kTurnTolerance = glm::radians(5.0f);
+    // A relayed state is timed by the server's reckoning of its owner's clock, which settles
+    // only over the first seconds, so the pace it gives errs more: its copies are kept closer to
+    // the path, so a correction bends their motion too little to see.
+    static constexpr float kRelayedPathTolerance = 0.015f;
 
     // Farther from the origin on any axis, a position or scale is refused.
     static constexpr float kMaxCoordinate = 1.0e4f;
@@ -76,6 +85,8 @@ public:
         net_protocol::TransformEntry state;
         // When it was simulated, on this peer's clock.
         double time = 0.0;
+        // It has stood a while: copies are to show it as it is, standing.
+        bool atRest = false;
     };
     // batchTime: the time the batch carries, the sender's last fixed step.
     // Owner: the state as it stands.
@@ -85,8 +96,14 @@ public:
     // Whether a receiver that holds baseline needs no state now: the same, the same but for a
     // step of the packed rotation, or a flight the copy follows along its path.
     static bool Unchanged(const OutgoingState& now, const OutgoingState& baseline);
-    // stateTime: when the sender simulated the state, on this peer's clock.
-    void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds);
+    // Whether a copy that carries on from held (at its pace, or along its flight) needs no state
+    // now: the same but for its pose, which lies within pathTolerance and kTurnTolerance of
+    // where the copy carries it; at rest, one that stands still there (Unchanged).
+    static bool CarriedOn(const OutgoingState& now, const OutgoingState& held, float pathTolerance);
+    // stateTime: when the sender simulated the state, on this peer's clock. carryOn: the copy
+    // moves on at the state's pace once playback passes it (a client's copy of what the server sends).
+    void ReceiveEntry(const net_protocol::TransformEntry& entry, double stateTime, double tickSeconds,
+                      bool carryOn = false);
     void Interpolate(double now, double delaySeconds);
     // Server: a state that sets a relayed object off again is waiting to be passed on.
     bool RelayRestartPending() const { return m_RelayRestart; }
@@ -107,8 +124,10 @@ private:
         double time = 0.0;
         glm::vec3 position{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        // Where a ballistic copy flies on from the state.
+        // Where the copy moves on from the state, and until when.
         glm::vec3 velocity{0.0f};
+        glm::vec3 spin{0.0f};
+        double until = 0.0;
     };
 
     void Apply(const glm::vec3& position, const glm::quat& rotation);

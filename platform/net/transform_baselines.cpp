@@ -36,6 +36,16 @@ const TransformBaselines::SentState* TransformBaselines::Baseline(NetworkObjectI
     return &baseline;
 }
 
+const TransformBaselines::SentState* TransformBaselines::Shown(NetworkObjectId id) const {
+    const SentHistory* history = FindSent(id);
+    if (history == nullptr) return nullptr;
+    if (history->states.empty()) return history->acknowledged ? &history->baseline : nullptr;
+    // Every state after the baseline is unacknowledged.
+    const SentState& newest = history->states.back();
+    const bool lost = m_NewestAck != 0 && Later(m_NewestAck, newest.sequence);
+    return lost || Age(newest.sequence) > kPendingBatches ? nullptr : &newest;
+}
+
 TransformBaselines::Shared TransformBaselines::SharedBaseline() const {
     const auto newest = std::find_if(m_Batches.rbegin(), m_Batches.rend(), [](const SentBatch& sent) { return sent.acknowledged; });
     if (newest == m_Batches.rend()) return {};

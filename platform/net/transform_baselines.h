@@ -60,6 +60,11 @@ public:
     bool ResolveHeader(net_protocol::TransformBatchHeader& header) const;
     // How the next batch's header may carry its sequence number.
     void FillSequence(net_protocol::TransformBatchHeader& header) const;
+    // The state of id the peer shows as far as is known here: the one sent last, unless its batch
+    // is known lost (one after it was acknowledged without it) or has gone unacknowledged for
+    // kPendingBatches; none then, or when nothing was sent.
+    static constexpr std::uint16_t kPendingBatches = 8;
+    const SentState* Shown(NetworkObjectId id) const;
     // Nothing of id was sent: it starts over with keyframes.
     void ForgetSent(NetworkObjectId id);
 

@@ -27,9 +27,9 @@ void TransformSync::Track(ReplicatedObject& object) {
         const auto place = std::lower_bound(m_Synced.begin(), m_Synced.end(), id,
                                             [](const auto& synced, NetworkObjectId wanted) { return synced.first < wanted; });
         if (place != m_Synced.end() && place->first == id) {
-            place->second = {&object, sync};
+            place->second = Synced{&object, sync, {}, 0};
         } else {
-            m_Synced.insert(place, {id, {&object, sync}});
+            m_Synced.insert(place, {id, Synced{&object, sync, {}, 0}});
         }
         // A spawn starts over; what a peer got of the object before it came may still be a baseline.
         for (auto& [peer, link] : m_Links) link.ForgetSent(object.NetworkObjectId());
@@ -156,7 +156,9 @@ void TransformSync::OnBatch(net_protocol::TransformBatch& batch, std::optional<C
             continue;
         }
         ++m_Traffic.Counts().transformEntriesReceived;
-        sync.ReceiveEntry(entry, entryTime, tick);
+        // A client carries the copies on between the server's states; the server sends a state
+        // when one leaves that path.
+        sync.ReceiveEntry(entry, entryTime, tick, !sender);
         m_RelayRestarted = m_RelayRestarted || (m_Session.IsServer() && sync.RelayRestartPending());
     }
     if (!sender) link.PruneReceived([&](NetworkObjectId id) { return FindSynced(id) != nullptr; });
@@ -218,15 +220,22 @@ std::size_t TransformSync::Send() {
         glm::vec3 builtScale{1.0f};
     };
     std::vector<Outgoing> outgoing;
-    for (const auto& [id, synced] : m_Synced) {
+    for (auto& [id, synced] : m_Synced) {
         NetworkTransform& sync = *synced.transform;
+        std::optional<Outgoing> item;
         if (synced.object->OwnerClientId() == local) {
-            outgoing.push_back({sync.OwnerState(now, batchTime), std::nullopt, synced.object->BuiltScale()});
+            item = Outgoing{sync.OwnerState(now, batchTime), std::nullopt, synced.object->BuiltScale()};
         } else if (m_Session.IsServer()) {
             if (auto state = sync.RelayState(batchTime)) {
-                outgoing.push_back({*state, synced.object->OwnerClientId(), synced.object->BuiltScale()});
+                item = Outgoing{*state, synced.object->OwnerClientId(), synced.object->BuiltScale()};
             }
         }
+        if (!item) continue;
+        const bool stood = net_protocol::SameState(item->state.state, synced.lastState);
+        synced.stoodTicks = stood ? synced.stoodTicks + 1 : 0;
+        synced.lastState = item->state.state;
+        item->state.atRest = synced.stoodTicks >= kRestTicks;
+        outgoing.push_back(*item);
     }
     const std::uint32_t batchTimeMs = net_protocol::BatchTimeMs(batchTime);
 
@@ -260,13 +269,19 @@ std::size_t TransformSync::Send() {
         for (const Outgoing& item : outgoing) {
             if (relays && item.owner && *item.owner == receiver) continue;
             const NetworkObjectId id = item.state.state.networkObjectId;
-            std::uint16_t offset = 0;
-            const TransformBaselines::SentState* baseline = link.Baseline(id, offset);
-            if (baseline != nullptr && NetworkTransform::Unchanged(item.state, {baseline->state, baseline->time})) {
-                continue;
-            }
             net_protocol::TransformEntry state = item.state.state;
             state.timeMs = batchTimeMs - static_cast<std::uint32_t>(std::int32_t{state.ageMs});
+            const NetworkTransform::OutgoingState current{state, item.state.time, item.state.atRest};
+            std::uint16_t offset = 0;
+            const TransformBaselines::SentState* baseline = link.Baseline(id, offset);
+            if (relays) {
+                // The client carries on the state it got last; one lost goes again once that is known.
+                const TransformBaselines::SentState* shown = link.Shown(id);
+                const float tolerance = item.owner ? NetworkTransform::kRelayedPathTolerance : NetworkTransform::kPathTolerance;
+                if (shown != nullptr && NetworkTransform::CarriedOn(current, {shown->state, shown->time}, tolerance)) continue;
+            } else if (baseline != nullptr && NetworkTransform::Unchanged(current, {baseline->state, baseline->time})) {
+                continue;
+            }
             if (baseline != nullptr) {
                 // A rotation a step from the predicted one is a steady turn's rounding, and one a
                 // step from the baseline's is its flicker: either goes as that one, so the entry

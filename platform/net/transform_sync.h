@@ -62,7 +62,12 @@ private:
     struct Synced {
         ReplicatedObject* object = nullptr;
         NetworkTransform* transform = nullptr;
+        // The state sent from at the last tick, and for how many ticks it has stood.
+        net_protocol::TransformEntry lastState;
+        int stoodTicks = 0;
     };
+    // An object whose state stood this many ticks is at rest.
+    static constexpr int kRestTicks = 2;
 
     const Synced* FindSynced(NetworkObjectId id) const;
     double TickSeconds() const;

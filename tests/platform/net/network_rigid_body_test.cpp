@@ -79,7 +79,7 @@ TEST(NetworkRigidBodyTest, ABallisticShotIsSentAtLaunchAndWhenItTurnsAndFliesOnT
         // On this link an acknowledgement is back within a few ticks.
         EXPECT_LE(sentOnLeg, 5u) << leg.name;
         const glm::vec3 then = shot.transform.Position() - leg.velocity * static_cast<float>(delay);
-        EXPECT_LT(glm::distance(copy.Position(), then), 2.0f * NetworkTransform::kBallisticTolerance) << leg.name;
+        EXPECT_LT(glm::distance(copy.Position(), then), 2.0f * NetworkTransform::kPathTolerance) << leg.name;
     }
     EXPECT_LT(glm::distance(copy.Position(), shot.transform.Position()), 0.01f);
 }

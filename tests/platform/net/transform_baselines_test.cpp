@@ -283,6 +283,52 @@ TEST(TransformBaselinesTest, AcknowledgementsInAnyOrderLeaveTheNewestAcknowledge
     }
 }
 
+TEST(TransformBaselinesTest, WhatThePeerShowsIsTheStateSentLastUntilItIsKnownLost) {
+    // A state of the object goes in the first batch; the cases go on from there.
+    const struct {
+        const char* what;
+        std::function<void(TransformBaselines&, std::uint16_t first)> after;
+        std::optional<float> shown;  // the state shown, by its x; none when it is not known
+    } cases[] = {
+        {"in flight", [](TransformBaselines&, std::uint16_t) {}, 1.0f},
+        {"acknowledged", [](TransformBaselines& link, std::uint16_t first) { link.OnAck(first, 0); }, 1.0f},
+        {"a later batch acknowledged without it",
+         [](TransformBaselines& link, std::uint16_t first) {
+             link.CommitBatch({8}, 0);
+             link.OnAck(static_cast<std::uint16_t>(first + 1), 0);
+         },
+         std::nullopt},
+        {"a newer state in flight over an acknowledged one",
+         [](TransformBaselines& link, std::uint16_t first) {
+             link.OnAck(first, 0);
+             link.RecordSent(At(2.0f), 0.0);
+             link.CommitBatch({7}, 0);
+         },
+         2.0f},
+        {"unacknowledged for too long",
+         [](TransformBaselines& link, std::uint16_t) {
+             for (int batch = 0; batch < TransformBaselines::kPendingBatches; ++batch) link.CommitBatch({8}, 0);
+         },
+         std::nullopt},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        TransformBaselines link;
+        EXPECT_EQ(link.Shown(7), nullptr);
+        const std::uint16_t first = link.NextSequence();
+        link.RecordSent(At(1.0f), 0.0);
+        link.CommitBatch({7}, 0);
+        item.after(link, first);
+        const TransformBaselines::SentState* shown = link.Shown(7);
+        if (!item.shown) {
+            EXPECT_EQ(shown, nullptr);
+            continue;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(net_protocol::SameState(shown->state, At(*item.shown)));
+    }
+}
+
 TEST(TransformBaselinesTest, AReceiverThatNeverAcknowledgesCostsABoundedHistory) {
     Link link;
     for (int tick = 0; tick < 1000; ++tick) link.Tick(At(0.01f * tick), false, true);

@@ -2,7 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "net_test_harness.h"
 
@@ -168,6 +170,58 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
     EXPECT_LE(host.runtime->GetStats().transformEntriesSent - sentBefore, 8u);
 }
 
+TEST_F(TransformSyncTest, AServerObjectOnAStraightPathCostsStatesOnlyWhereItBendsAndItsCopyKeepsToIt) {
+    SceneObject& walker = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *walker.GetComponent<ReplicatedObject>();
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 10);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    // Two legs of 1.5 s at 3 units a second, along x and then along z.
+    const glm::vec3 corner(4.5f, 0.0f, 0.0f);
+    const glm::vec3 end(4.5f, 0.0f, 4.5f);
+    const auto offLeg = [](const glm::vec3& point, const glm::vec3& from, const glm::vec3& to) {
+        const float along = std::clamp(glm::dot(point - from, to - from) / glm::dot(to - from, to - from), 0.0f, 1.0f);
+        return glm::distance(point, from + along * (to - from));
+    };
+    const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
+    // The copy plays two ticks and a step (six frames) behind.
+    constexpr int kBehind = 6;
+    std::vector<glm::vec3> walked{glm::vec3(0.0f)};
+    float farthest = 0.0f;
+    float lag = 0.0f;
+    for (int frame = 1; frame <= 150; ++frame) {
+        const float distance = 0.06f * static_cast<float>(frame);
+        walked.push_back(distance <= 4.5f ? glm::vec3(distance, 0.0f, 0.0f) : corner + glm::vec3(0.0f, 0.0f, distance - 4.5f));
+        walker.transform.SetPosition(walked.back());
+        StepAll({&host, &first, &second});
+        farthest = std::max(farthest, std::min(offLeg(seen.Position(), glm::vec3(0.0f), corner), offLeg(seen.Position(), corner, end)));
+        if (frame > 2 * kBehind) lag = std::max(lag, glm::distance(seen.Position(), walked[frame - kBehind]));
+    }
+    StepAll({&host, &first, &second}, 20);
+    // A state a tick would be 60 for each of the two clients.
+    EXPECT_LT(host.runtime->GetStats().transformEntriesSent - sentBefore, 30u);
+    // The copy goes on between states, cuts the corner by a little, and comes to rest where the
+    // object stands.
+    EXPECT_LT(lag, 0.1f);
+    EXPECT_LT(farthest, 0.1f);
+    EXPECT_LT(glm::distance(seen.Position(), end), 0.01f);
+}
+
+TEST_F(TransformSyncTest, AnObjectThatCreptLessThanThePathAllowsIsShownExactlyWhereItComesToRest) {
+    SceneObject& box = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *box.GetComponent<ReplicatedObject>();
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 10);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    for (int frame = 0; frame < 60; ++frame) {
+        box.transform.SetPosition(box.transform.Position() + glm::vec3(0.0005f, 0.0f, 0.0f));
+        StepAll({&host, &first, &second});
+    }
+    ASSERT_LT(glm::length(box.transform.Position()), NetworkTransform::kPathTolerance);
+    StepAll({&host, &first, &second}, 20);
+    EXPECT_LT(glm::distance(seen.Position(), box.transform.Position()), 0.005f);
+}
+
 TEST_F(TransformSyncTest, ABodyFlickeringBetweenNeighbouringRotationsCostsNothingWhileATurnGoes) {
     SceneObject& chip = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *chip.GetComponent<ReplicatedObject>();
@@ -193,7 +247,7 @@ TEST_F(TransformSyncTest, ABodyFlickeringBetweenNeighbouringRotationsCostsNothin
         bool sent;
     } cases[] = {
         {"a step either way", 1, false},
-        {"two steps either way", 2, true},
+        {"a turn past what the copy may be off by", 40, true},
     };
     for (const auto& testCase : cases) {
         const auto sentBefore = host.runtime->GetStats().transformEntriesSent;
@@ -302,7 +356,9 @@ TEST(LossTest, NoTransformIsDroppedWithoutLoss) {
     const auto sentBefore = host.runtime->GetStats().transformBatchesSent;
     const auto receivedBefore = client.runtime->GetStats().transformBatchesReceived;
     for (int frame = 0; frame < 300; ++frame) {
-        mover.transform.SetPosition(glm::vec3(frame * 0.01f, 0, 0));
+        // Round a tight circle, so no state carries on from the one before.
+        const float angle = static_cast<float>(frame) * 0.1f;
+        mover.transform.SetPosition(2.0f * glm::vec3(std::cos(angle), 0.0f, std::sin(angle)));
         StepAll({&host, &client});
     }
     StepAll({&host, &client}, 10);
