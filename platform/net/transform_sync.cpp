@@ -272,14 +272,15 @@ std::size_t TransformSync::Send() {
             net_protocol::TransformEntry state = item.state.state;
             state.timeMs = batchTimeMs - static_cast<std::uint32_t>(std::int32_t{state.ageMs});
             const NetworkTransform::OutgoingState current{state, item.state.time, item.state.atRest};
-            std::uint16_t offset = 0;
-            const TransformBaselines::SentState* baseline = link.Baseline(id, offset);
             if (relays) {
                 // The client carries on the state it got last; one lost goes again once that is known.
                 const TransformBaselines::SentState* shown = link.Shown(id);
                 const float tolerance = item.owner ? NetworkTransform::kRelayedPathTolerance : NetworkTransform::kPathTolerance;
                 if (shown != nullptr && NetworkTransform::CarriedOn(current, {shown->state, shown->time}, tolerance)) continue;
-            } else if (baseline != nullptr && NetworkTransform::Unchanged(current, {baseline->state, baseline->time})) {
+            }
+            std::uint16_t offset = 0;
+            const TransformBaselines::SentState* baseline = link.Baseline(id, offset);
+            if (!relays && baseline != nullptr && NetworkTransform::Unchanged(current, {baseline->state, baseline->time})) {
                 continue;
             }
             if (baseline != nullptr) {
