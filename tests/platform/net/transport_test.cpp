@@ -207,6 +207,29 @@ TEST_F(TransformSyncTest, AServerObjectOnAStraightPathCostsStatesOnlyWhereItBend
     EXPECT_LT(glm::distance(seen.Position(), end), 0.01f);
 }
 
+TEST_F(TransformSyncTest, ACopyCarriedOnThatFallsBehindCatchesUpWithoutAJump) {
+    SceneObject& walker = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+    auto& replicated = *walker.GetComponent<ReplicatedObject>();
+    replicated.Spawn(true);
+    StepAll({&host, &first, &second}, 10);
+    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    // 3 units a second, then a tenth faster: the copy carried on at the first pace falls behind
+    // until a state corrects it.
+    std::vector<float> shown;
+    for (int frame = 0; frame < 150; ++frame) {
+        walker.transform.SetPosition(walker.transform.Position() + glm::vec3(frame < 60 ? 0.06f : 0.066f, 0.0f, 0.0f));
+        StepAll({&host, &first, &second});
+        shown.push_back(seen.Position().x);
+    }
+    float largestChange = 0.0f;
+    for (std::size_t frame = 30; frame < shown.size(); ++frame) {
+        const float advance = shown[frame] - shown[frame - 1];
+        const float before = shown[frame - 1] - shown[frame - 2];
+        largestChange = std::max(largestChange, std::fabs(advance - before));
+    }
+    EXPECT_LT(largestChange, 0.02f);
+}
+
 TEST_F(TransformSyncTest, AnObjectThatCreptLessThanThePathAllowsIsShownExactlyWhereItComesToRest) {
     SceneObject& box = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
     auto& replicated = *box.GetComponent<ReplicatedObject>();
