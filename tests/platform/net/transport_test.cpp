@@ -20,7 +20,21 @@ using net_testing::StartHostWith;
 using net_testing::StepAll;
 using net_testing::StepUntil;
 
-class TransformSyncTest : public net_testing::HostAndTwoClients {};
+class TransformSyncTest : public net_testing::HostAndTwoClients {
+protected:
+    // A cube the host spawns, once both clients have it, and its copy on the first.
+    struct Spawned {
+        SceneObject& object;
+        const Transform& seen;
+    };
+    Spawned SpawnCube() {
+        SceneObject& made = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
+        ReplicatedObject& replicated = *made.GetComponent<ReplicatedObject>();
+        replicated.Spawn(true);
+        StepAll({&host, &first, &second}, 10);
+        return {made, first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform()};
+    }
+};
 
 TEST_F(TransformSyncTest, OwnersMotionReachesEveryCopySmoothlyThroughTheServer) {
     Transform& walker = first.runtime->GetPlayerObject(1)->GetTransform();
@@ -171,11 +185,7 @@ TEST_F(TransformSyncTest, ServerOwnedObjectsFollowAndStillOnesCostNothing) {
 }
 
 TEST_F(TransformSyncTest, AServerObjectOnAStraightPathCostsStatesOnlyWhereItBendsAndItsCopyKeepsToIt) {
-    SceneObject& walker = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
-    auto& replicated = *walker.GetComponent<ReplicatedObject>();
-    replicated.Spawn(true);
-    StepAll({&host, &first, &second}, 10);
-    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    const auto [walker, seen] = SpawnCube();
     // Two legs of 1.5 s at 3 units a second, along x and then along z.
     const glm::vec3 corner(4.5f, 0.0f, 0.0f);
     const glm::vec3 end(4.5f, 0.0f, 4.5f);
@@ -208,11 +218,7 @@ TEST_F(TransformSyncTest, AServerObjectOnAStraightPathCostsStatesOnlyWhereItBend
 }
 
 TEST_F(TransformSyncTest, ACopyCarriedOnThatFallsBehindCatchesUpWithoutAJump) {
-    SceneObject& walker = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
-    auto& replicated = *walker.GetComponent<ReplicatedObject>();
-    replicated.Spawn(true);
-    StepAll({&host, &first, &second}, 10);
-    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    const auto [walker, seen] = SpawnCube();
     // 3 units a second, then a tenth faster: the copy carried on at the first pace falls behind
     // until a state corrects it.
     std::vector<float> shown;
@@ -231,11 +237,7 @@ TEST_F(TransformSyncTest, ACopyCarriedOnThatFallsBehindCatchesUpWithoutAJump) {
 }
 
 TEST_F(TransformSyncTest, AnObjectThatCreptLessThanThePathAllowsIsShownExactlyWhereItComesToRest) {
-    SceneObject& box = host.engine->CreateInstance(*host.Templates().Find(kCubeTemplate));
-    auto& replicated = *box.GetComponent<ReplicatedObject>();
-    replicated.Spawn(true);
-    StepAll({&host, &first, &second}, 10);
-    const Transform& seen = first.runtime->FindSpawned(replicated.NetworkObjectId())->GetTransform();
+    const auto [box, seen] = SpawnCube();
     for (int frame = 0; frame < 60; ++frame) {
         box.transform.SetPosition(box.transform.Position() + glm::vec3(0.0005f, 0.0f, 0.0f));
         StepAll({&host, &first, &second});
