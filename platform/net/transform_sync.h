@@ -28,7 +28,9 @@ class TrafficLog;
 // against the newest state of it the peer acknowledged, carried on at the pace it moved from the
 // state before it (net_protocol::Predict), and is left out when nothing changed:
 // what the peer lost stays in the change until a batch holding it is acknowledged. An object
-// without an acknowledged state goes as a keyframe.
+// without an acknowledged state goes as a keyframe. The server also leaves out the state of an
+// object that keeps to the path the client carries its copy on along
+// (NetworkTransform::CarriedOn).
 class TransformSync {
 public:
     TransformSync(NetworkRuntime& runtime, SessionManager& session, TrafficLog& traffic)
@@ -62,7 +64,7 @@ private:
     struct Synced {
         ReplicatedObject* object = nullptr;
         NetworkTransform* transform = nullptr;
-        // The state sent from at the last tick, and for how many ticks it has stood.
+        // The object's state at the last tick, and for how many ticks in a row it has not changed.
         net_protocol::TransformEntry lastState;
         int stoodTicks = 0;
     };
