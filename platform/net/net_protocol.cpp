@@ -793,9 +793,11 @@ bool DecodeEntry(PayloadReader& reader, TransformDelta& entry, std::uint16_t sha
 }
 
 bool Decode(PayloadReader& reader, TransformBatch& message) {
+    // The kind byte came before.
+    if (reader.Remaining() + 1 > TransformBatch::kMaxBytes) return reader.Fail();
     if (!Decode(reader, message.header)) return false;
     message.entries.clear();
-    // Every entry takes at least a byte, so this bounds the vector by the datagram.
+    // Every entry takes at least a byte, so this bounds the vector by the batch.
     message.entries.reserve(reader.Remaining());
     // Entries of a batch without a sequence number could never be a baseline.
     if (!Sequenced(message.header) && reader.Remaining() > 0) return reader.Fail();

@@ -324,6 +324,11 @@ struct TransformBatchHeader {
 // Whether a header numbers its batch (one without a number carries an acknowledgement alone).
 inline bool Sequenced(const TransformBatchHeader& header) { return header.sequence != 0 || header.sequenceLowByte; }
 struct TransformBatch {
+    // A sender closes a batch once it holds kTargetBytes, below a typical path MTU so ENet never
+    // fragments it; no batch then comes near kMaxBytes, and a receiver refuses a longer one rather
+    // than decode a whole message's worth of entries.
+    static constexpr std::size_t kTargetBytes = 1100;
+    static constexpr std::size_t kMaxBytes = 2 * kTargetBytes;
     TransformBatchHeader header;
     std::vector<TransformDelta> entries;
     // The ids of the entries of the batch of the shared baseline, ascending (none without one).

@@ -16,11 +16,6 @@
 
 namespace arena {
 
-namespace {
-// Transform batches stay below a typical path MTU, so ENet never fragments them.
-constexpr std::size_t kTransformBatchLimit = 1100;
-}  // namespace
-
 void TransformSync::Track(ReplicatedObject& object) {
     if (auto* sync = object.Object().GetComponent<NetworkTransform>()) {
         const NetworkObjectId id = object.NetworkObjectId();
@@ -307,7 +302,7 @@ std::size_t TransformSync::Send() {
             ids.push_back(id);
             ++sentStates;
             ++m_Traffic.Counts().transformEntriesSent;
-            if (writer.Size() >= kTransformBatchLimit) {
+            if (writer.Size() >= net_protocol::TransformBatch::kTargetBytes) {
                 flush();
                 begin();
             }

@@ -1206,6 +1206,22 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     PayloadReader reader(std::span<const std::uint8_t>(writer.Bytes()).subspan(1));
     TransformBatch decoded;
     EXPECT_FALSE(Decode(reader, decoded));
+    // A batch of keyframes as long as a batch may be is taken, one entry longer is not.
+    TransformBatch many{{0, 1}, {}};
+    for (PayloadWriter sized; sized.Size() <= TransformBatch::kMaxBytes;) {
+        state.networkObjectId = static_cast<NetworkObjectId>(many.entries.size() + 1);
+        many.entries.push_back(MakeDelta(state, nullptr, 0));
+        sized = PayloadWriter();
+        Encode(sized, many);
+    }
+    PayloadWriter longest;
+    Encode(longest, TransformBatch{many.header, {many.entries.begin(), many.entries.end() - 1}});
+    PayloadWriter tooLong;
+    Encode(tooLong, many);
+    PayloadReader longestReader(std::span<const std::uint8_t>(longest.Bytes()).subspan(1));
+    EXPECT_TRUE(Decode(longestReader, decoded));
+    PayloadReader tooLongReader(std::span<const std::uint8_t>(tooLong.Bytes()).subspan(1));
+    EXPECT_FALSE(Decode(tooLongReader, decoded));
 }
 
 // A decoded batch's entries find their objects from the batch of its shared baseline, or fail it.
