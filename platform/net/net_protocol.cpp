@@ -1073,17 +1073,25 @@ void Predict(const TransformEntry& baseline, std::uint32_t timeMs, std::int16_t 
     }
 }
 
-glm::vec3 Pace(const TransformEntry& state) {
-    if (!state.hasPrevious || !OnGrid(state)) return glm::vec3(0.0f);
+namespace {
+// The milliseconds from the state state was coded against to it, when a pace may be taken over
+// them; 0 otherwise.
+std::int32_t PaceSpanMs(const TransformEntry& state) {
+    if (!state.hasPrevious) return 0;
     const auto span = static_cast<std::int32_t>(state.timeMs - state.previousTimeMs);
-    if (span <= 0 || span > kMaxPaceSpanMs) return glm::vec3(0.0f);
+    return span > 0 && span <= kMaxPaceSpanMs ? span : 0;
+}
+}  // namespace
+
+glm::vec3 Pace(const TransformEntry& state) {
+    const std::int32_t span = PaceSpanMs(state);
+    if (span == 0) return glm::vec3(0.0f);
     return (DequantizePosition(state.position) - DequantizePosition(state.previousPosition)) * (1000.0f / static_cast<float>(span));
 }
 
 glm::vec3 Spin(const TransformEntry& state) {
-    if (!state.hasPrevious) return glm::vec3(0.0f);
-    const auto span = static_cast<std::int32_t>(state.timeMs - state.previousTimeMs);
-    if (span <= 0 || span > kMaxPaceSpanMs) return glm::vec3(0.0f);
+    const std::int32_t span = PaceSpanMs(state);
+    if (span == 0) return glm::vec3(0.0f);
     glm::quat turn = DequantizeRotation(state.rotation) * glm::inverse(DequantizeRotation(state.previousRotation));
     // The short way round.
     if (turn.w < 0.0f) turn = -turn;
