@@ -23,6 +23,16 @@ Bytes Encode(const Args&... args) {
     return writer.Take();
 }
 
+// A transform batch: a header numbering the batch 1 and sharing the baseline one batch back,
+// then entries as given.
+Bytes BatchSharingOneBack(const Bytes& entries) {
+    PayloadWriter writer;
+    net_protocol::Encode(writer, net_protocol::TransformBatchHeader{0, 1, 0, 0, 1});
+    Bytes bytes = writer.Take();
+    bytes.insert(bytes.end(), entries.begin(), entries.end());
+    return bytes;
+}
+
 // 1.0f, 2.0f, 3.0f, 0.0f, 90.0f, 0.5f and -6.0f as little-endian bytes.
 #define F1 0x00, 0x00, 0x80, 0x3F
 #define F2 0x00, 0x00, 0x00, 0x40
@@ -1160,10 +1170,7 @@ TEST(ProtocolTest, MalformedTransformEntriesFailTheirBatch) {
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
-        PayloadWriter writer;
-        Encode(writer, TransformBatchHeader{0, 1, 0, 0, 1});
-        Bytes bytes = writer.Bytes();
-        bytes.insert(bytes.end(), item.entry.begin(), item.entry.end());
+        const Bytes bytes = BatchSharingOneBack(item.entry);
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
         TransformBatch decoded;
         EXPECT_FALSE(Decode(reader, decoded));
@@ -1244,10 +1251,7 @@ TEST(ProtocolTest, EntriesFindTheirObjectsAmongTheSharedBaselinesOrFailTheirBatc
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);
-        PayloadWriter writer;
-        Encode(writer, TransformBatchHeader{0, 1, 0, 0, 1});
-        Bytes bytes = writer.Bytes();
-        bytes.insert(bytes.end(), item.entries.begin(), item.entries.end());
+        const Bytes bytes = BatchSharingOneBack(item.entries);
         PayloadReader reader(std::span<const std::uint8_t>(bytes).subspan(1));
         TransformBatch decoded;
         ASSERT_TRUE(Decode(reader, decoded));
